@@ -1,0 +1,24 @@
+# Cross-compiles for 32-bit Windows with MinGW-w64's posix-thread compilers; tests run under Wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+set(KESTRA_MINGW i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${KESTRA_MINGW}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${KESTRA_MINGW}-g++-posix)
+set(CMAKE_RC_COMPILER ${KESTRA_MINGW}-windres)
+set(CMAKE_STRIP ${KESTRA_MINGW}-strip)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${KESTRA_MINGW})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# add_test() runs every Windows program through this.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)
+
+find_program(KESTRA_CCACHE ccache)
+if(KESTRA_CCACHE)
+    set(CMAKE_C_COMPILER_LAUNCHER ${KESTRA_CCACHE})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${KESTRA_CCACHE})
+endif()
