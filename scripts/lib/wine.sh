@@ -8,9 +8,10 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export ALSA_CONFIG_PATH=$KESTRA_ROOT/scripts/lib/alsa-null.conf
 
 # Puts a `wine` that can start 32-bit programs on PATH. Where the kernel refuses 32-bit Linux programs, Wine's own
-# loader runs under QEMU's user-mode emulator from a private tree with the packages' layout.
+# loader runs under QEMU's user-mode emulator from a private tree with the packages' layout (KESTRA_WINE_EMULATED=1
+# forces that road).
 wine_use() {
-    if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    if [ "${KESTRA_WINE_EMULATED:-0}" != 1 ] && /usr/lib/wine/wine --version >/dev/null 2>&1; then
         export PATH=/usr/lib/wine:$PATH
         return 0
     fi
@@ -32,7 +33,7 @@ wine_emulated_tree() {
             [ -x "$tree/bin/wine" ] && exit 0
             local tmp
             tmp=$(mktemp -d "$KESTRA_CACHE/wine-emulated/tmp.XXXXXX")
-            "$KESTRA_ROOT/scripts/lib/fetch-qemu" "$tmp/qemu" >&2
+            "$KESTRA_ROOT/scripts/lib/fetch-qemu" "$tmp/qemu" >&2 || exit 1
             mkdir -p "$tmp/usr/lib/wine" "$tmp/usr/lib/i386-linux-gnu/wine/i386-unix" "$tmp/usr/share" "$tmp/bin"
             cp /usr/lib/wine/wine "$tmp/usr/lib/wine/wine"
             ln -s /usr/lib/wine/wineserver64 "$tmp/usr/lib/wine/wineserver"
@@ -52,7 +53,7 @@ wine_emulated_tree() {
             sed -i "s|$tmp|$tree|g" "$tmp/bin/wine" "$tmp/bin/wineserver"
             ln -sfn "$tree/qemu/usr/bin/qemu-i386" "$tmp/usr/lib/wine/wine-preloader"
             mv "$tmp" "$tree"
-        ) 9>"$KESTRA_CACHE/wine-emulated/lock"
+        ) 9>"$KESTRA_CACHE/wine-emulated/lock" || die "could not make the emulated Wine tree"
     fi
     echo "$tree"
 }
@@ -70,14 +71,15 @@ wine_template() {
             local tmp
             tmp=$(mktemp -d "$KESTRA_CACHE/wine-prefix/tmp.XXXXXX")
             say "Making the Wine prefix template"
-            WINEPREFIX=$tmp/prefix wine wineboot -i </dev/null >/dev/null 2>&1
+            WINEPREFIX=$tmp/prefix wine wineboot -i </dev/null >"$tmp/wineboot.log" 2>&1 ||
+                { cat "$tmp/wineboot.log" >&2; exit 1; }
             WINEPREFIX=$tmp/prefix wine regedit /S "$(wine_windows_path "$KESTRA_ROOT/scripts/lib/prefix.reg")" \
                 </dev/null >/dev/null 2>&1
             WINEPREFIX=$tmp/prefix wineserver -w
             touch "$tmp/ready"
             rm -rf "$dir"
             mv "$tmp" "$dir"
-        ) 9>"$KESTRA_CACHE/wine-prefix/lock"
+        ) 9>"$KESTRA_CACHE/wine-prefix/lock" || die "could not make the Wine prefix template"
     fi
     echo "$dir/prefix"
 }
