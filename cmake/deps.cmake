@@ -37,6 +37,9 @@ kestra_import_dep(dep::tinyxml libtinyxml.a INCLUDE tinyxml DEFINES TIXML_USE_ST
 # The standard library comes first on the link line: it calls into the VM.
 kestra_import_dep(dep::squirrel libsqstdlib.a INCLUDE squirrel LINK ${deps_lib}/libsquirrel.a)
 kestra_import_dep(dep::dlmalloc libdlmalloc.a INCLUDE dlmalloc)
+kestra_import_dep(dep::ircclient libircclient.a INCLUDE libircclient LINK ws2_32)
+# The interface's headers: windll/decs.h, which brings unzip.h and windll/structs.h.
+kestra_import_dep(dep::unzip libunzip.a INCLUDE unzip DEFINES WINDLL)
 
 kestra_import_dep(GTest::gtest libgtest.a)
 kestra_import_dep(GTest::gtest_main libgtest_main.a LINK GTest::gtest)
