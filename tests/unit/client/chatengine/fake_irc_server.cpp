@@ -40,8 +40,10 @@ FakeIrcServer::~FakeIrcServer()
     stopListening();
     m_acceptor.join();
     for (auto& c : m_clients) {
+        c->stopReading = true;
         closesocket(c->socket);
-        c->reader.join();
+        if (c->reader.joinable())
+            c->reader.join();
     }
 }
 
@@ -87,7 +89,17 @@ void FakeIrcServer::readLoop(size_t index)
     std::string pending;
     char buffer[4096];
     for (;;) {
-        const int n = recv(c->socket, buffer, sizeof buffer, 0);
+        // Never block inside recv: a reset needs the socket closed while nobody reads it.
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(c->socket, &readable);
+        timeval wait{0, 20'000};
+        if (c->stopReading)
+            return;
+        const int ready = select(0, &readable, nullptr, nullptr, &wait);
+        if (ready == 0)
+            continue;
+        const int n = ready < 0 ? -1 : recv(c->socket, buffer, sizeof buffer, 0);
         if (n <= 0)
             break;
         pending.append(buffer, n);
@@ -190,17 +202,6 @@ void FakeIrcServer::closeClient(size_t index)
 {
     if (Client* c = client(index))
         shutdown(c->socket, SD_BOTH);
-}
-
-void FakeIrcServer::resetClient(size_t index)
-{
-    if (Client* c = client(index)) {
-        linger hard{1, 0};
-        setsockopt(c->socket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard), sizeof hard);
-        closesocket(c->socket);
-        std::lock_guard lock(m_mutex);
-        c->socket = INVALID_SOCKET;
-    }
 }
 
 void FakeIrcServer::onLine(std::function<void(size_t client, const std::string& line)> handler)

@@ -4,6 +4,7 @@
 
 #include <winsock2.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -44,9 +45,8 @@ public:
     // Sends raw bytes; `sendLine` adds CR LF.
     void sendRaw(const std::string& bytes, size_t client = 0);
     void sendLine(const std::string& line, size_t client = 0) { sendRaw(line + "\r\n", client); }
-    // Ends the connection with a clean close (FIN), or with a reset (RST).
+    // Ends the connection with a clean close. (A reset cannot be made from here: Wine closes cleanly.)
     void closeClient(size_t client = 0);
-    void resetClient(size_t client = 0);
     // Stops accepting: later connection attempts are refused.
     void stopListening();
 
@@ -58,6 +58,7 @@ private:
         SOCKET socket = INVALID_SOCKET;
         std::vector<std::string> lines;
         bool closed = false;
+        std::atomic<bool> stopReading{false};
         std::thread reader;
     };
 
