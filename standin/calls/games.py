@@ -17,7 +17,6 @@ from ..replies import (
     Xml,
     data,
     fields,
-    plain,
     word,
     word_list,
 )

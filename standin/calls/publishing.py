@@ -242,7 +242,8 @@ def mp3_upload(call):
     existing = call.db["items"].get(guid)
     if existing is not None and existing.get("publisher") != account["id"]:
         raise Refused(ACCESSERROR)
-    name = form.text("path").replace("\\", "/").rsplit("/", 1)[-1]
+    # The client sends a file's own name; anything with a folder in it is refused.
+    name = form.text("path")
     if not UPLOAD_NAME.match(name):
         raise BadRequest("file name refused")
     content = form.files("content")
