@@ -51,7 +51,7 @@ def _today(call):
 
 
 def _added_today(call, account):
-    return call.db.setdefault("items_added", {}).get(str(account["id"]), {}).get(_today(call), 0)
+    return call.db.get("items_added", {}).get(str(account["id"]), {}).get(_today(call), 0)
 
 
 def _count_added(call, account):
