@@ -31,6 +31,7 @@ class Settings:
     presence_lifetime: float = 900.0
     programs: Path | None = None
     crl: Path | None = None
+    site_url: str = "http://www.kestra.example"
 
 
 def parse_arguments(argv):
@@ -46,6 +47,8 @@ def parse_arguments(argv):
     parser.add_argument("--control-port", type=int, help="loopback HTTP port of the test control interface")
     parser.add_argument("--programs", type=Path, help="folder with the programs that the service hands out")
     parser.add_argument("--presence-lifetime", type=float, default=900.0, help="seconds a published status lives")
+    parser.add_argument("--site-url", default="http://www.kestra.example",
+                        help="site root put before the links that leave the client, such as news pages")
     parser.add_argument("--bind", default="127.0.0.1", help="loopback address to listen on")
     arguments = parser.parse_args(argv)
     if not ipaddress.ip_address(arguments.bind).is_loopback:
@@ -60,7 +63,7 @@ def main(argv=None):
     crl = arguments.crl
     if crl is None and arguments.cert is not None and (arguments.cert.parent / "ca.crl").is_file():
         crl = arguments.cert.parent / "ca.crl"
-    settings = Settings(arguments.presence_lifetime, arguments.programs, crl)
+    settings = Settings(arguments.presence_lifetime, arguments.programs, crl, arguments.site_url.rstrip("/"))
 
     store = Store(arguments.state)
     if arguments.fresh or not store.exists():

@@ -161,7 +161,9 @@ def get_news(call):
         entry = document.add("item")
         entry.add("id", news["id"])
         entry.add("html", news["html"])
-        entry.add("url", news["url"])
+        # The client opens the link as it stands, so a site path becomes a whole address.
+        url = news["url"]
+        entry.add("url", call.settings.site_url + url if url.startswith("/") else url)
     return document.reply()
 
 

@@ -67,13 +67,22 @@ def test_downloads_carry_their_length(standin):
 
 
 def test_update_page_answers_bare_words(standin):
-    cases = [({"version": "0.7.16", "act": "check"}, "DONE"),
-             ({"version": "0.7.15", "act": "check"}, "NONCRITICAL"),
-             ({"version": "0.6.9", "act": "check"}, "CRITICAL"),
-             ({"version": "", "act": "check", "downloader": 1}, "CRITICAL"),
-             ({"version": "1.0.0.0", "act": "check", "downloader": 1}, "DONE")]
+    def check(fields):
+        return standin.post("/kestra/update.php", list(fields.items())).body.decode()
+
+    assert check({"version": "0.7.16", "act": "check"}) == "DONE"
+    assert check({"version": "", "act": "check", "downloader": 1}) == "NONCRITICAL"
+    standin.control("state", {"updates": {
+        "client": {"version": "0.7.20", "min_version": "0.7.10", "critical": False},
+        "downloader": {"version": "1.2.0.0", "min_version": "", "critical": True},
+    }})
+    cases = [({"version": "0.7.16", "act": "check"}, "NONCRITICAL"),
+             ({"version": "0.7.9", "act": "check"}, "CRITICAL"),
+             ({"version": "0.7.20", "act": "check"}, "DONE"),
+             ({"version": "1.1.9.9", "act": "check", "downloader": 1}, "CRITICAL"),
+             ({"version": "1.2.0.0", "act": "check", "downloader": 1}, "DONE")]
     for fields, word in cases:
-        assert standin.post("/kestra/update.php", list(fields.items())).body == word.encode(), fields
+        assert check(fields) == word, fields
 
 
 def test_state_survives_a_restart(tmp_path):
