@@ -15,7 +15,11 @@ PINNED = 4102444800.0
 
 
 def load_seed(store, seed_file=SEED_FILE):
-    seed = json.loads(Path(seed_file).read_text(encoding="utf-8"))
+    with store.exclusive():
+        _load(store, json.loads(Path(seed_file).read_text(encoding="utf-8")))
+
+
+def _load(store, seed):
     for folder in (store.files, store.blobs):
         shutil.rmtree(folder, ignore_errors=True)
     db = {

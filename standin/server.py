@@ -78,7 +78,8 @@ def main(argv=None):
     servers.append(Server((arguments.bind, arguments.http_port), service))
     ports.append(f"http={servers[-1].server_address[1]}")
     if arguments.cert is not None:
-        servers.append(Server((arguments.bind, arguments.https_port), service, tls_context(arguments.cert, arguments.key)))
+        tls = tls_context(arguments.cert, arguments.key)
+        servers.append(Server((arguments.bind, arguments.https_port), service, tls))
         ports.append(f"https={servers[-1].server_address[1]}")
     if arguments.control_port is not None:
 

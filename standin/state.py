@@ -41,6 +41,12 @@ class Store:
             self._save()
 
     @contextmanager
+    def exclusive(self):
+        """Holds off every call, for work on the folder itself such as seeding it anew."""
+        with self._lock:
+            yield
+
+    @contextmanager
     def read(self):
         with self._lock:
             yield self._data

@@ -2,7 +2,8 @@
 
 from . import account, friends, gamedata, games, publishing, site
 
-EXACT = {route.path: route for family in (account, friends, games, gamedata, publishing, site) for route in family.ROUTES}
+FAMILIES = (account, friends, games, gamedata, publishing, site)
+EXACT = {route.path: route for family in FAMILIES for route in family.ROUTES}
 PREFIXES = site.PREFIX_ROUTES
 
 

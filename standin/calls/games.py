@@ -20,8 +20,8 @@ from ..replies import (
     word,
     word_list,
 )
+from ..programs import ITEM_DOWNLOADER, program_bytes
 from .common import WRITES, Route, item_of, money, title_of, version_key
-from ..programs import program_bytes
 
 VOTE_POINTS = (10, 8, 2)
 LIKE, DISLIKE = 10, 2
@@ -96,7 +96,7 @@ def get_downloader(call):
     if not (owner or _free(item)):
         raise Refused(ACCESSERROR)
     if not call.form.flag("data_only"):
-        return data(program_bytes(call.settings, "item_downloader.exe"))
+        return data(program_bytes(call.settings, ITEM_DOWNLOADER))
     torrent = call.store.get_blob(item.get("torrent", ""))
 
     def blob(content):

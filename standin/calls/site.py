@@ -129,7 +129,8 @@ def token_login(call):
     sessions = call.db.setdefault("site_sessions", {})
     for key in [key for key, entry in sessions.items() if entry["expires"] < call.now]:
         del sessions[key]
-    sessions[hashlib.sha256(session.encode()).hexdigest()] = {"user": account["id"], "expires": call.now + SESSION_LIFETIME}
+    key = hashlib.sha256(session.encode()).hexdigest()
+    sessions[key] = {"user": account["id"], "expires": call.now + SESSION_LIFETIME}
     reply = Reply(b"", 302)
     reply.headers["Location"] = back
     reply.headers["Set-Cookie"] = f"{SESSION_COOKIE}={session}; Path=/; HttpOnly"
@@ -149,7 +150,8 @@ def user_page(call):
         if viewer is None or viewer["id"] != account["id"]:
             return page("Purchases", "<p>Open this page from the Kestra client to log in.</p>", 403)
         owned = [item for item in call.db["items"].values() if account["id"] in item.get("owners", [])]
-        return page(f"Purchases of {account['nick']}", "<ul>" + "".join(f"<li>{_item_link(i)}</li>" for i in owned) + "</ul>")
+        listing = "".join(f"<li>{_item_link(item)}</li>" for item in owned)
+        return page(f"Purchases of {account['nick']}", f"<ul>{listing}</ul>")
     body = (
         f'<p><img src="{escape(account.get("avatar", ""))}" alt=""></p>'
         f"<p>{escape(account.get('names', ''))}</p><p>{escape(account.get('location', ''))}</p>"
