@@ -26,7 +26,7 @@ class Service:
 
     def answer(self, method, path, query, headers, fields):
         route = calls.find(path)
-        if route is None or route.handler is None:
+        if route is None:
             return page("Not found", "<p>There is no such page.</p>", status=404)
         form = Form(fields)
         try:

@@ -267,7 +267,9 @@ def reload_torrents(call):
 
 
 def _own_title(call, account, create=False):
-    title_id = call.form.text("title_id")
+    title_id = call.form.text("title_id").strip()
+    if not title_id:
+        raise BadRequest("empty title id")
     title = call.db["titles"].get(title_id)
     if title is None:
         if not create:
