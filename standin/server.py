@@ -22,7 +22,7 @@ if __package__ in (None, ""):
 from standin.control import ControlServer  # noqa: E402
 from standin.httpd import Server, Service, serve_in_thread, tls_context  # noqa: E402
 from standin.journal import Faults, RequestLog  # noqa: E402
-from standin.seed import load_seed  # noqa: E402
+from standin.seeding import load_seed  # noqa: E402
 from standin.state import Store  # noqa: E402
 
 
