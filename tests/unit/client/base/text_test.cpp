@@ -391,3 +391,27 @@ TEST(TextTable, LoadsLocaleUnitsAndReplacesEverythingAtOnce)
     EXPECT_FALSE(table.load(L"no_such_locale"));
     EXPECT_EQ(table.lookup("MENU_EDIT_CUT"_id), L"Ausschneiden") << "a missing resource keeps the texts";
 }
+
+TEST(TextTable, EveryLanguageResourceLoadsWithTheKeysOfEnglish)
+{
+    ktTextTable table;
+    ASSERT_TRUE(table.load(L"en_locale")) << "a lower-case name finds the resource";
+    const std::size_t englishKeys = table.size();
+    EXPECT_GT(englishKeys, 10u);
+    EXPECT_EQ(table.lookup("MENU_EDIT_CUT"_id), L"Cut");
+    EXPECT_EQ(table.lookup("DOWNLOADING_DESC"_id), L"Downloaded %s of %s (%d%%); %s/sec");
+
+    const struct {
+        const wchar_t* resource;
+        const wchar_t* cut;
+    } languages[] = {{L"de_locale", L"Ausschneiden"}, {L"es_locale", L"Cortar"}, {L"fr_locale", L"Couper"},
+                     {L"it_locale", L"Taglia"},       {L"pl_locale", L"Wytnij"}, {L"ru_locale", L"Вырезать"}};
+    for (const auto& language : languages) {
+        ASSERT_TRUE(table.load(language.resource)) << language.resource;
+        EXPECT_EQ(table.size(), englishKeys) << language.resource;
+        EXPECT_EQ(table.lookup("MENU_EDIT_CUT"_id), language.cut) << language.resource;
+    }
+
+    ASSERT_TRUE(loadTextTable(L"pl_locale"));
+    EXPECT_EQ(lookupText("MENU_EDIT_DEL"_id), L"Usuń");
+}
