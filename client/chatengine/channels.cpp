@@ -3,8 +3,7 @@
 uint32_t ktChatEngine::join(ktChatHandle handle, const char* channel, const char* key)
 {
     m_serverMap.lock();
-    m_sessionMap.lock();
-    const auto& sessions = m_sessionMap.get();
+    const auto& sessions = m_sessionMap.lock();
     const auto found = sessions.find(handle);
     ktChatSession* session = found == sessions.end() ? nullptr : found->second;
     if (session && session->handles.count(handle)) {

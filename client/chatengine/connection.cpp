@@ -101,14 +101,12 @@ int runLoop(ktChatSession& session, int* error)
 uint32_t ktChatEngine::connect(ktChatHandle handle, const char* server, uint16_t port, const char* login,
                                const char* nick, const char* password)
 {
-    m_serverMap.lock();
-    auto& servers = m_serverMap.get();
+    auto& servers = m_serverMap.lock();
     if (const auto s = servers.find(std::string_view(server)); s != servers.end()) {
         if (const auto n = s->second.find(std::string_view(nick)); n != s->second.end()) {
             ktChatSession* session = n->second;
             session->handles.insert(handle);
-            m_sessionMap.lock();
-            m_sessionMap.get()[handle] = session;
+            m_sessionMap.lock()[handle] = session;
             m_sessionMap.unlock();
             // Before the server accepted the registration, the handle hears of it with the session's other handles.
             if (session->connected)
@@ -176,16 +174,14 @@ void ktChatEngine::runSession(ktChatSession* session)
 // Enters the session in the engine's maps, unless a disconnect has already stopped it.
 bool ktChatEngine::registerSession(ktChatSession* session)
 {
-    m_serverMap.lock();
+    auto& servers = m_serverMap.lock();
     m_connecting.erase(session);
     const bool stopped = session->stopRequested;
     if (!stopped) {
-        m_serverMap.get()[session->server][session->nick] = session;
-        m_sessionMap.lock();
-        m_sessionMap.get()[session->connectingHandle] = session;
+        servers[session->server][session->nick] = session;
+        m_sessionMap.lock()[session->connectingHandle] = session;
         m_sessionMap.unlock();
-        m_sessionRegistry.lock();
-        m_sessionRegistry.get()[session->irc] = session;
+        m_sessionRegistry.lock()[session->irc] = session;
         m_sessionRegistry.unlock();
         session->registered = true;
     }
@@ -213,19 +209,15 @@ void ktChatEngine::reportEnd(ktChatSession* session, int runResult, int error)
 
 void ktChatEngine::endSession(ktChatSession* session, bool wasRegistered)
 {
-    m_serverMap.lock();
+    auto& servers = m_serverMap.lock();
     m_connecting.erase(session);
     if (wasRegistered) {
-        m_sessionMap.lock();
-        std::erase_if(m_sessionMap.get(), [&](const auto& entry) { return entry.second == session; });
+        std::erase_if(m_sessionMap.lock(), [&](const auto& entry) { return entry.second == session; });
         m_sessionMap.unlock();
-        m_sessionRegistry.lock();
-        m_sessionRegistry.get().erase(session->irc);
+        m_sessionRegistry.lock().erase(session->irc);
         m_sessionRegistry.unlock();
-        m_channelListRequests.lock();
-        m_channelListRequests.get().erase(session->irc);
+        m_channelListRequests.lock().erase(session->irc);
         m_channelListRequests.unlock();
-        auto& servers = m_serverMap.get();
         if (const auto s = servers.find(session->server); s != servers.end()) {
             if (const auto n = s->second.find(session->nick); n != s->second.end() && n->second == session)
                 s->second.erase(n);
@@ -242,17 +234,15 @@ void ktChatEngine::endSession(ktChatSession* session, bool wasRegistered)
 
 void ktChatEngine::disconnect(ktChatHandle handle)
 {
-    m_sessionMap.lock();
-    m_sessionMap.get().erase(handle);
+    m_sessionMap.lock().erase(handle);
     m_sessionMap.unlock();
 
-    m_serverMap.lock();
+    auto& servers = m_serverMap.lock();
     // A session that is still connecting has nobody else: it is stopped before it registers.
     for (ktChatSession* session : m_connecting) {
         if (session->handles.erase(handle) && session->handles.empty())
             session->stopRequested = true;
     }
-    auto& servers = m_serverMap.get();
     for (auto s = servers.begin(); s != servers.end();) {
         auto& nicks = s->second;
         for (auto n = nicks.begin(); n != nicks.end();) {

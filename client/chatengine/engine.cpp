@@ -35,7 +35,7 @@ ktChatEngine::ktChatEngine()
 
 ktChatEngine::~ktChatEngine()
 {
-    for (auto& [handle, queue] : m_eventQueues.get()) {
+    for (auto& [handle, queue] : m_eventQueues.unguarded()) {
         for (ktChatEvent* event : queue)
             event->release();
     }
@@ -66,8 +66,9 @@ bool ktChatEngine::stopSessions()
     m_serverMap.lock();
     for (ktChatSession* session : m_connecting)
         session->stopRequested = true;
-    for (auto& [irc, session] : m_sessionRegistry.get())
+    for (auto& [irc, session] : m_sessionRegistry.lock())
         session->stopRequested = true;
+    m_sessionRegistry.unlock();
     unlockApi();
     const DWORD start = GetTickCount();
     while (m_sessionThreads.load() > 0 && GetTickCount() - start < kSessionStopWait)
@@ -90,8 +91,7 @@ ktChatHandle ktChatEngine::addAdapter(std::unique_ptr<ktChatListenerAdapter> ada
 ktChatSession* ktChatEngine::findSession(ktChatHandle handle)
 {
     m_serverMap.lock();
-    m_sessionMap.lock();
-    const auto& map = m_sessionMap.get();
+    const auto& map = m_sessionMap.lock();
     const auto it = map.find(handle);
     ktChatSession* session = it == map.end() ? nullptr : it->second;
     m_sessionMap.unlock();
@@ -103,8 +103,7 @@ ktChatSession* ktChatEngine::findSession(ktChatHandle handle)
 ktChatSession* ktChatEngine::findSessionByIrc(irc_session_t* irc)
 {
     m_serverMap.lock();
-    m_sessionRegistry.lock();
-    const auto& map = m_sessionRegistry.get();
+    const auto& map = m_sessionRegistry.lock();
     const auto it = map.find(irc);
     ktChatSession* session = it == map.end() ? nullptr : it->second;
     m_sessionRegistry.unlock();
@@ -129,8 +128,7 @@ void ktChatEngine::postEvent(ktChatHandle handle, ktChatEvent* event)
         return;
     event->addRef();
     if (handle != 0) {
-        m_eventQueues.lock();
-        m_eventQueues.get()[handle].push_back(event);
+        m_eventQueues.lock()[handle].push_back(event);
         event->addRef();
         m_eventQueues.unlock();
     }
@@ -177,8 +175,7 @@ void ktChatEngine::postToChannel(std::string_view channel, irc_session_t* irc, k
 void ktChatEngine::dispatchEvents(ktChatHandle handle)
 {
     for (;;) {
-        m_eventQueues.lock();
-        auto& queues = m_eventQueues.get();
+        auto& queues = m_eventQueues.lock();
         const auto it = queues.find(handle);
         if (it == queues.end() || it->second.empty()) {
             m_eventQueues.unlock();

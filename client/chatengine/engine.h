@@ -10,19 +10,6 @@
 #include <memory>
 #include <vector>
 
-// Holds a locked container's lock for a scope, also when an exception leaves it.
-template <typename Container>
-class Hold {
-public:
-    explicit Hold(Container& container) : m_container(container) { m_container.lock(); }
-    ~Hold() { m_container.unlock(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    Container& m_container;
-};
-
 struct ktOutgoingMessage {
     ktChatHandle handle;
     ktString target;
@@ -101,18 +88,18 @@ private:
     bool stopSessions();
 
     std::vector<std::unique_ptr<ktChatListenerAdapter>> m_adapters;
-    ktLockedContainer<std::map<ktChatHandle, std::deque<ktChatEvent*>>> m_eventQueues;
+    ktLockedContainer<ktMap<ktChatHandle, std::deque<ktChatEvent*, ktAllocator<ktChatEvent*>>>> m_eventQueues;
     // Its lock is the API lock, which also guards every session and `m_connecting`.
-    ktLockedContainer<std::map<ktString, std::map<ktString, ktChatSession*, std::less<>>, std::less<>>> m_serverMap;
-    ktLockedContainer<std::map<ktChatHandle, ktChatSession*>> m_sessionMap;
-    ktLockedContainer<std::map<irc_session_t*, ktChatSession*>> m_sessionRegistry;
-    ktLockedContainer<std::map<irc_session_t*, ktChatChannelListRequest>> m_channelListRequests;
-    ktLockedContainer<std::deque<ktOutgoingMessage>> m_outgoingQueue;
+    ktLockedContainer<ktMap<ktString, ktMap<ktString, ktChatSession*>>> m_serverMap;
+    ktLockedContainer<ktMap<ktChatHandle, ktChatSession*>> m_sessionMap;
+    ktLockedContainer<ktMap<irc_session_t*, ktChatSession*>> m_sessionRegistry;
+    ktLockedContainer<ktMap<irc_session_t*, ktChatChannelListRequest>> m_channelListRequests;
+    ktLockedContainer<std::deque<ktOutgoingMessage, ktAllocator<ktOutgoingMessage>>> m_outgoingQueue;
     UniqueHandle m_senderThread;
     UniqueHandle m_senderStopEvent;
     UniqueHandle m_senderDoneEvent;
     DWORD m_senderThreadId = 0;
     // Sessions whose thread has not registered them yet, so that disconnect can still stop them.
-    std::set<ktChatSession*> m_connecting;
+    std::set<ktChatSession*, std::less<>, ktAllocator<ktChatSession*>> m_connecting;
     std::atomic<int> m_sessionThreads{0};
 };

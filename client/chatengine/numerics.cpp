@@ -112,8 +112,7 @@ void ktChatEngine::onIrcJoinRefused(irc_session_t* irc, const char* channel)
 
 void ktChatEngine::onIrcListStart(irc_session_t* irc)
 {
-    m_channelListRequests.lock();
-    m_channelListRequests.get()[irc].entries.clear();
+    m_channelListRequests.lock()[irc].entries.clear();
     m_channelListRequests.unlock();
     if (ktChatSession* session = findSessionByIrc(irc)) {
         for (auto& [name, record] : session->channels)
@@ -125,8 +124,7 @@ void ktChatEngine::onIrcListStart(irc_session_t* irc)
 void ktChatEngine::onIrcListEntry(irc_session_t* irc, const char* channel, const char* modes, const char* count)
 {
     const int32_t users = chatengine::parseCount(count);
-    m_channelListRequests.lock();
-    ktChatChannelListEntry& entry = m_channelListRequests.get()[irc].entries[ktString(channel)];
+    ktChatChannelListEntry& entry = m_channelListRequests.lock()[irc].entries[ktString(channel)];
     entry.userCount = users;
     entry.modeFlags = chatengine::channelModeFlags(modes);
     m_channelListRequests.unlock();
@@ -140,8 +138,7 @@ void ktChatEngine::onIrcListEntry(irc_session_t* irc, const char* channel, const
 
 void ktChatEngine::onIrcListEnd(irc_session_t* irc, const char* server)
 {
-    m_channelListRequests.lock();
-    auto& requests = m_channelListRequests.get();
+    auto& requests = m_channelListRequests.lock();
     const ktChatChannelListRequest& request = requests[irc];
     postToHandles(request.requesters, new ktChatChannelListEvent(server, request));
     requests.erase(irc);
@@ -159,8 +156,7 @@ uint32_t ktChatEngine::listChannels(ktChatHandle handle)
     ktChatSession* session = findSession(handle);
     if (!session)
         return 0;
-    m_channelListRequests.lock();
-    auto& requests = m_channelListRequests.get();
+    auto& requests = m_channelListRequests.lock();
     if (const auto open = requests.find(session->irc); open != requests.end()) {
         open->second.requesters.insert(handle);
     } else if (session->connected && irc_cmd_list(session->irc, nullptr) == 0) {

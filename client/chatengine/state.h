@@ -13,13 +13,13 @@
 #include <string_view>
 
 using ktChatHandle = uint32_t;
-using ktChatHandleSet = std::set<ktChatHandle>;
+using ktChatHandleSet = std::set<ktChatHandle, std::less<>, ktAllocator<ktChatHandle>>;
 
 struct ktChatNickOrder {
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const { return chatengine::nickLess(a, b); }
 };
-using ktChatNickSet = std::set<ktString, ktChatNickOrder>;
+using ktChatNickSet = std::set<ktString, ktChatNickOrder, ktAllocator<ktString>>;
 
 struct ktChatChannelRecord {
     bool namesPending = false;  // a names reply is expected or under way
@@ -37,7 +37,7 @@ struct ktChatChannelRecord {
     void takeNames(std::string_view names);
 };
 
-using ktChatChannelMap = std::map<ktString, ktChatChannelRecord, std::less<>>;
+using ktChatChannelMap = ktMap<ktString, ktChatChannelRecord>;
 
 // One chat connection, owned by its session thread from `connect` until the thread ends.
 struct ktChatSession {
@@ -67,5 +67,5 @@ struct ktChatChannelListEntry {
 
 struct ktChatChannelListRequest {
     ktChatHandleSet requesters;
-    std::map<ktString, ktChatChannelListEntry, std::less<>> entries;
+    ktMap<ktString, ktChatChannelListEntry> entries;
 };

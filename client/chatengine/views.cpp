@@ -23,7 +23,7 @@ public:
         if constexpr (std::is_same_v<Char, char>) {
             m_text = text;
         } else if (text) {
-            m_converted = utf8FromWide(text, -1);
+            m_converted = wideToUtf8(text);
             m_text = m_converted->c_str();
         }
     }

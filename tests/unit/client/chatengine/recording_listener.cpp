@@ -1,17 +1,9 @@
 #include "recording_listener.h"
 
-#include "client/chatengine/host.h"
-
 #include <windows.h>
 
 #include <atomic>
 #include <thread>
-
-unsigned chatHostRunGuarded(const std::function<void()>& body)
-{
-    body();
-    return 0;
-}
 
 namespace {
 
