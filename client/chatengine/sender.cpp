@@ -1,5 +1,6 @@
-#include "client/base/threads/crashguard.h"
 #include "client/chatengine/engine.h"
+
+#include "client/base/threads/crashguard.h"
 #include "client/chatengine/pieces.h"
 
 namespace {
