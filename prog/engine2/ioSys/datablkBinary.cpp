@@ -26,7 +26,7 @@ public:
         const int mask = m_slots.count() - 1;
         for (int i = int(hashOf(text)) & mask;; i = (i + 1) & mask) {
             if (m_slots[i] < 0) {
-                m_slots[i] = m_names.addNameId(text);
+                m_slots[i] = m_names.appendNewName(text);
                 return m_slots[i];
             }
             if (std::strcmp(m_names.getName(m_slots[i]), text) == 0)

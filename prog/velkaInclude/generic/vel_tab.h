@@ -18,8 +18,8 @@ struct GenSlice {
 // given; otherwise the new slots are left for the caller. Returns the position used.
 int tab_insert_items(void*& data, int& count, MemAllocator* allocator, int& capacity, int elemSize, int at,
                      const void* items, int n, int step);
-// The capacity of a block that must hold `needed` elements: at least one step, and at least half again the
-// current count, so that a long run of appends copies every element only a few times.
+// The capacity of a block that must hold `needed` elements: small arrays double, larger ones grow by half again
+// their count in whole steps, so that a long run of appends copies every element only a few times.
 int tab_grown_capacity(int count, int needed, int step);
 
 template <typename T>
