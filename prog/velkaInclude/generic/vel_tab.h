@@ -80,6 +80,20 @@ public:
         VEL_ASSERT(m_capacity >= num);
     }
 
+    // Count becomes n in a block of exactly n elements; the contents are not kept, the caller overwrites them.
+    // Nothing happens when n is the count already.
+    void reallocNoCopy(int n)
+    {
+        if (n == num && n > 0)
+            return;
+        clear();
+        if (n > 0) {
+            data = static_cast<T*>(m_allocator->alloc(size_t(n) * sizeof(T)));
+            m_capacity = int(m_allocator->getSize(data) / sizeof(T));
+        }
+        num = n > 0 ? n : 0;
+    }
+
     // Gives back the block's room beyond n elements (n >= the count).
     void shrinkBlock(int n)
     {
