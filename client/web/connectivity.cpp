@@ -3,8 +3,8 @@
 
 #include "client/web/connectivity.h"
 
-#include <iphlpapi.h>
 #include <icmpapi.h>
+#include <iphlpapi.h>
 
 #include "client/base/threads/event.h"
 #include "client/base/threads/mainthread.h"
@@ -81,8 +81,8 @@ bool probe(const IcmpBinding& icmp, const char* host, bool current)
     alignas(ICMP_ECHO_REPLY) unsigned char replies[kReplyBufferBytes + sizeof(ICMP_ECHO_REPLY)] = {};
     char payload[sizeof kPayload];
     memcpy(payload, kPayload, sizeof payload);
-    const DWORD count = icmp.send(handle, address, payload, sizeof payload, nullptr, replies, kReplyBufferBytes,
-                                  kEchoTimeoutMs);
+    const DWORD count =
+        icmp.send(handle, address, payload, sizeof payload, nullptr, replies, kReplyBufferBytes, kEchoTimeoutMs);
     const DWORD error = GetLastError();
     icmp.close(handle);
     if (count > 0)
