@@ -3,8 +3,10 @@
 
 #include "client/web/connectivity.h"
 
-#include <icmpapi.h>
+// The address types first: the echo header does not bring them.
 #include <iphlpapi.h>
+
+#include <icmpapi.h>
 
 #include "client/base/threads/event.h"
 #include "client/base/threads/mainthread.h"
