@@ -50,7 +50,7 @@ HMODULE systemModule(const ktWString& name, bool& loadedHere)
 
 } // namespace
 
-ktExeResBehavior::ktExeResBehavior() : htmlBehavior(kHtmlGroupDraw, "exe_res") {}
+ktExeResBehavior::ktExeResBehavior() : htmlBehavior("exe_res", kHtmlGroupDraw) {}
 
 ktExeResBehavior::~ktExeResBehavior()
 {

@@ -4,7 +4,7 @@
 #include "client/ui/engine/registry.h"
 
 ktHyperlinkBehavior::ktHyperlinkBehavior(ktUrlOpener* urlOpener)
-    : htmlBehavior(kHtmlGroupMouse, "hyperlink"), m_urlOpener(urlOpener)
+    : htmlBehavior("hyperlink", kHtmlGroupMouse), m_urlOpener(urlOpener)
 {
 }
 

@@ -57,7 +57,7 @@ void showPanelForOption(HELEMENT root, HELEMENT option)
 
 } // namespace
 
-ktSelectChangerBehavior::ktSelectChangerBehavior() : htmlBehavior(kHtmlGroupBehaviorEvent, "select_changer") {}
+ktSelectChangerBehavior::ktSelectChangerBehavior() : htmlBehavior("select_changer", kHtmlGroupBehaviorEvent) {}
 
 void ktSelectChangerBehavior::attached(HELEMENT element)
 {

@@ -24,7 +24,7 @@ HWND topWindowOf(HELEMENT element)
 
 } // namespace
 
-ktWindowFrameBehavior::ktWindowFrameBehavior() : htmlBehavior(kHtmlGroupMouse, "window_frame") {}
+ktWindowFrameBehavior::ktWindowFrameBehavior() : htmlBehavior("window_frame", kHtmlGroupMouse) {}
 
 bool ktWindowFrameBehavior::onMouse(HELEMENT element, HELEMENT, UINT code, POINT, UINT buttons, UINT)
 {

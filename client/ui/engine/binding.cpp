@@ -3,6 +3,8 @@
 #include "client/base/files/files.h"
 #include "client/base/loader/memorymodule.h"
 
+#include "platform/htmlkit/engine.h"
+
 #include <cstddef>
 #include <cstring>
 
@@ -40,6 +42,11 @@ static_assert(offsetof(ktHtmlLayoutApi, HTMLayoutGetElementHwnd) == sizeof(void*
 static_assert(offsetof(ktHtmlLayoutApi, HTMLayoutRender) == sizeof(void*) * kHtmlEntryCount);
 
 ktHtmlLayoutApi g_api{};
+
+void* lookupExport(void* module, const char* name)
+{
+    return getMemoryProcAddress(static_cast<ktMemoryModule*>(module), name);
+}
 
 void** entrySlot(int index)
 {
@@ -79,6 +86,8 @@ bool loadHtmlEngine()
     g_api.module = module;
     for (int i = 0; i < kHtmlEntryCount; ++i)
         *entrySlot(i) = getMemoryProcAddress(module, kEntryNames[i]);
+    // The kit's standard behaviours reach the engine through a table of their own.
+    htmlKitBind(lookupExport, module);
     return true;
 }
 
@@ -86,6 +95,7 @@ void unloadHtmlEngine()
 {
     if (!g_api.module)
         return;
+    htmlKitUnbind();
     freeMemoryLibrary(static_cast<ktMemoryModule*>(g_api.module));
     std::memset(&g_api, 0, sizeof(g_api));
 }

@@ -8,7 +8,6 @@
 
 #include "platform/htmlkit/eventhandler.h"
 
-#include <cstring>
 #include <cwchar>
 
 namespace {
@@ -32,24 +31,6 @@ UINT serveLoadData(NMHL_LOAD_DATA* request, ktHTMLBasedDlg* dialog)
     if (startsWith(url, L"res:"))
         return 1;
     return 0;
-}
-
-// Hands the engine the handler of the first named behaviour of that exact name.
-void attachNamedBehavior(NMHL_ATTACH_BEHAVIOR* request)
-{
-    if (!request->behaviorName)
-        return;
-    for (htmlBehavior* behavior = firstNamedBehavior(); behavior; behavior = behavior->next) {
-        if (std::strcmp(behavior->name, request->behaviorName) != 0)
-            continue;
-        htmlEventHandler* handler = behavior->handlerFor(request->element);
-        if (!handler)
-            return;
-        request->elementProc = &htmlEventHandler::elementProc;
-        request->elementTag = handler;
-        request->elementEvents = handler->subscription;
-        return;
-    }
 }
 
 } // namespace
