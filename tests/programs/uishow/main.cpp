@@ -2,7 +2,8 @@
 // end-to-end tests that drive the dialogs with real input. What the dialog returns, and every setting or action it
 // asks for, is written to the --out file as key=value lines.
 //
-//   uishow DIALOG [--lang xx] [--out FILE] [--logged-in] [--proxy-mode N] [--reopen N] [--popups N] [--repeat N]
+//   uishow DIALOG [--lang xx] [--out FILE] [--layout FILE] [--logged-in] [--proxy-mode N] [--popups-pos N]
+//          [--reopen N] [--popups N] [--repeat N] [--auto-close MS]
 #include <winsock2.h>
 #include <windows.h>
 
@@ -27,6 +28,7 @@
 #include "client/ui/popups/connection.h"
 #include "client/ui/popups/useronline.h"
 #include "tests/programs/uishow/fakes.h"
+#include "tests/programs/uishow/layout.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -217,6 +219,8 @@ Options parseOptions(int argc, wchar_t** argv)
             options.language = argv[++i];
         else if (argument == L"--out" && hasValue)
             setRecordFile(argv[++i]);
+        else if (argument == L"--layout" && hasValue)
+            startLayoutSnapshots(argv[++i], 150);
         else if (argument == L"--logged-in")
             setLoggedIn(true);
         else if (argument == L"--proxy-mode" && hasValue)
