@@ -21,10 +21,8 @@ namespace {
 class ktAppFriendsDlg : public ktFriendsDlg {
 public:
     explicit ktAppFriendsDlg(ktFriendLists& lists)
-        : ktFriendsDlg(&m_friendsView, &m_blacklistView), m_friendsView(lists.friends),
-          m_blacklistView(lists.blacklist)
-    {
-    }
+        : ktFriendsDlg(&m_friendsView, &m_blacklistView), m_friendsView(lists.friends), m_blacklistView(lists.blacklist)
+    {}
 
 private:
     ktFriendMapView m_friendsView;
@@ -35,8 +33,7 @@ class ktMakeUserOnlinePopup : public ktQueuedTask {
 public:
     ktMakeUserOnlinePopup(const ktWString& nick, const ktWString& avatar, bool online)
         : m_nick(nick), m_avatar(avatar), m_online(online)
-    {
-    }
+    {}
     void run() override { new ktUserOnlinePopup(m_nick, m_avatar, m_online); }
 
 private:

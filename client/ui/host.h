@@ -1,6 +1,7 @@
-// What the user interface needs from the folders above it: the application object and its main window, the game
-// overlay, and (until their headers settle) the settings record. Each is defined there; the test programs and the unit
-// tests that reach one define their own. UI thread only, unless a line says otherwise.
+// What the user interface needs from the folders above it: the application's icons, version, friend operations and
+// the end of the main loop (the core). Each is defined there; the test programs and the unit tests that reach one
+// define their own. The settings the dialogs show and the game overlay come through the two small interfaces below,
+// which a program may replace. UI thread only, unless a line says otherwise.
 #pragma once
 
 #include <windows.h>
@@ -11,27 +12,22 @@
 
 // ---- The application (core)
 
-// True while a user is logged in.
-bool isLoggedIn();
 // The icon the application loaded at start-up under that id, or null. Id 0 is the application icon.
-HICON findLoadedIcon(int id);
+HICON iconById(std::int32_t id);
 // The client's version, three numbers joined by dots.
-ktWString getClientVersionText();
-// The full address of a path on the service's web site, for the interface language.
-ktWString buildSiteUrl(const ktWString& path);
-// A modal loop met the end of the program: the main loop must stop too.
-void requestApplicationQuit(int exitCode);
+const wchar_t* getClientVersionText();
+// The main loop stops after the current message; a modal loop that met WM_QUIT asks for it.
+void requestQuit();
 
 // The friend operations of the application object.
 void openChatWithFriend(std::int64_t userId);
 void refreshFriendsNow();
 void startRemoveFriendById(std::int64_t userId);
-void startManageFriendByNick(const ktWString& nick, bool toBlacklist);
-void removeUserByNick(const ktWString& nick);
-void showProfileDialog(const ktWString& nick, const ktWString& titleId);
+void startManageFriendByNick(const ktWString& nick, bool blacklist);
+void removeFriendByNick(const ktWString& nick);
 
-// What the dialogs read of the application's two user maps (friends, blacklist). Every call takes the map's lock
-// for its own duration.
+// ---- The user maps, as the friends and profile dialogs read them
+
 struct ktUserRow {
     std::int64_t id = 0;
     ktWString nick;
@@ -39,6 +35,8 @@ struct ktUserRow {
 };
 using ktUserRows = ktVector<ktUserRow>;
 
+// One of the application's two user maps (friends, blacklist). Every call takes the map's lock for its own
+// duration.
 class ktUserMapView {
 public:
     // Every entry, in key order.
@@ -50,19 +48,11 @@ protected:
     ~ktUserMapView() = default;
 };
 
-// ---- The game overlay (game API)
+// ---- The settings the dialogs show and change
 
-bool overlayIsActive();
-void overlayAddWindow(HWND window);
-void overlayRemoveWindow(HWND window);
-void overlayRaiseWindow(HWND window);
-void overlayRender();
-
-// ---- The settings record
-
-// The values the dialogs show, as the record holds them.
 struct ktUiSettings {
     ktWString language;
+    bool loggedIn = false;
     std::uint32_t popupsPos = 1;
     std::uint32_t friendsSort = 1;
     std::uint32_t proxyMode = 0;
@@ -81,39 +71,72 @@ struct ktUiSettings {
     bool chatShowJoinMsg = true;
     bool chatShowLeaveMsg = true;
 };
-ktUiSettings readUiSettings();
 
-// Each stores the value and saves the settings when it changed.
-void setSendStatus(bool value);
-void setAlertFriendOnline(bool value);
-void setAlertFriendOffline(bool value);
-void setPopupsPos(std::uint32_t value);
-void setFriendsStatusUpdTime(std::uint32_t value);
-void setChatChannelsUpdTime(std::uint32_t value);
-void setChatStrings(std::uint32_t value);
-void setChatAutoconnect(bool value);
-void setChatAutojoinKestra(bool value);
-void setChatShowDate(bool value);
-void setChatShowTime(bool value);
-void setChatShowJoinMsg(bool value);
-void setChatShowLeaveMsg(bool value);
-void setFriendsSort(std::uint32_t value);
-// Stores the three texts without saving.
-void setProxy(const ktWString& address, const ktWString& login, const ktWString& password);
-// Stores the mode, saves when it changed, and always works out the proxy again.
-void setProxyMode(std::uint32_t mode);
-// The stored proxy address for plain HTTP.
-ktWString buildProxyUrl();
-bool isAutorunEnabled();
-void setAutorun(bool on);
+// The settings record and the registry services beside it. The program's own store is the registry's; the test
+// programs put theirs in place.
+class ktUiSettingsStore {
+public:
+    virtual ktUiSettings read() = 0;
+    // Each stores the value and saves when it changed.
+    virtual void setSendStatus(bool value) = 0;
+    virtual void setAlertFriendOnline(bool value) = 0;
+    virtual void setAlertFriendOffline(bool value) = 0;
+    virtual void setPopupsPos(std::uint32_t value) = 0;
+    virtual void setFriendsStatusUpdTime(std::uint32_t value) = 0;
+    virtual void setChatChannelsUpdTime(std::uint32_t value) = 0;
+    virtual void setChatStrings(std::uint32_t value) = 0;
+    virtual void setChatAutoconnect(bool value) = 0;
+    virtual void setChatAutojoinKestra(bool value) = 0;
+    virtual void setChatShowDate(bool value) = 0;
+    virtual void setChatShowTime(bool value) = 0;
+    virtual void setChatShowJoinMsg(bool value) = 0;
+    virtual void setChatShowLeaveMsg(bool value) = 0;
+    virtual void setFriendsSort(std::uint32_t value) = 0;
+    // Stores the three texts without saving.
+    virtual void setProxy(const ktWString& address, const ktWString& login, const ktWString& password) = 0;
+    // Stores the mode, saves when it changed, and always works out the proxy again.
+    virtual void setProxyMode(std::uint32_t mode) = 0;
+    // The stored proxy address for plain HTTP.
+    virtual ktWString buildProxyUrl() = 0;
+    virtual bool isAutorunEnabled() = 0;
+    virtual void setAutorun(bool on) = 0;
+    // Window placement under a dialog's name.
+    virtual bool loadWindowPos(const ktWString& name, int& x, int& y, int defaultX, int defaultY) = 0;
+    virtual bool loadWindowSize(const ktWString& name, int& width, int& height, int defaultWidth,
+                                int defaultHeight) = 0;
+    virtual void saveWindowPos(const ktWString& name, int x, int y) = 0;
+    virtual void saveWindowSize(const ktWString& name, int width, int height) = 0;
+    // The accounts that have used the client on this machine, appended to the list.
+    virtual void listAccounts(ktWStringList& accounts) = 0;
+    // Records the news items of these ids as read.
+    virtual void markNewsRead(const ktWStringList& ids) = 0;
 
-// Window placement under a dialog's name.
-bool loadWindowPos(const ktWString& name, int& x, int& y, int defaultX, int defaultY);
-bool loadWindowSize(const ktWString& name, int& width, int& height, int defaultWidth, int defaultHeight);
-void saveWindowPos(const ktWString& name, int x, int y);
-void saveWindowSize(const ktWString& name, int width, int height);
+protected:
+    ~ktUiSettingsStore() = default;
+};
 
-// The accounts that have used the client on this machine, appended to the list.
-void listAccounts(ktWStringList& accounts);
-// Records the news items of these ids as read.
-void markNewsRead(const ktWStringList& ids);
+ktUiSettingsStore& uiSettings();
+// Puts another store in place; null brings the registry's back.
+void setUiSettingsStore(ktUiSettingsStore* store);
+
+// ---- The game overlay: while a game shows it, dialogs are drawn into the game.
+
+class ktDialogOverlay {
+public:
+    virtual bool isActive() = 0;
+    virtual void addWindow(HWND window) = 0;
+    virtual void removeWindow(HWND window) = 0;
+    virtual void raiseWindow(HWND window) = 0;
+    virtual void render() = 0;
+
+protected:
+    ~ktDialogOverlay() = default;
+};
+
+// The game API puts its overlay host here; without one no dialog is drawn into a game.
+void setDialogOverlay(ktDialogOverlay* overlay);
+bool overlayIsActive();
+void overlayAddWindow(HWND window);
+void overlayRemoveWindow(HWND window);
+void overlayRaiseWindow(HWND window);
+void overlayRender();

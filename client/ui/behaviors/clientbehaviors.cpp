@@ -3,8 +3,7 @@
 ktClientBehaviors::ktClientBehaviors(ktUrlOpener* urlOpener)
     : m_hyperlink(new ktHyperlinkBehavior(urlOpener)), m_exeRes(new ktExeResBehavior),
       m_selectChanger(new ktSelectChangerBehavior)
-{
-}
+{}
 
 ktClientBehaviors::~ktClientBehaviors()
 {

@@ -5,8 +5,7 @@
 
 ktHyperlinkBehavior::ktHyperlinkBehavior(ktUrlOpener* urlOpener)
     : htmlBehavior("hyperlink", kHtmlGroupMouse), m_urlOpener(urlOpener)
-{
-}
+{}
 
 bool ktHyperlinkBehavior::onMouse(HELEMENT element, HELEMENT, UINT code, POINT, UINT buttons, UINT)
 {

@@ -17,8 +17,7 @@ class ktProgressUpdateTask : public ktQueuedTask {
 public:
     ktProgressUpdateTask(HWND window, std::int32_t value, const ktWString& comment)
         : m_window(window), m_value(value), m_comment(comment)
-    {
-    }
+    {}
     void run() override { renderProgress(m_window, "PROGRESS"_id, "PROGRESS_COMMENT"_id, m_value, m_comment); }
 
 private:
@@ -31,13 +30,12 @@ private:
 
 ktAboutDlg::ktAboutDlg()
     : ktHTMLBasedDlg(kAboutTexts, static_cast<std::int32_t>(std::size(kAboutTexts)), DLG_MODAL | DLG_BRING_TO_FRONT)
-{
-}
+{}
 
 void ktAboutDlg::onInitDialog()
 {
     HWND w = window();
-    const ktWString text = formatLocaleTextS("ABOUT_PROGRAM"_id, getClientVersionText());
+    const ktWString text = formatLocaleTextS("ABOUT_PROGRAM"_id, ktWString(getClientVersionText()));
     setElementAttribute(w, "KESTRA_SITE"_id, "href", lookupText("KESTRA_SITE_URL"_id));
     setElementText(w, "KESTRA_SITE"_id, lookupText("KESTRA_SITE"_id));
     setElementHtml(w, "ABOUT_PROGRAM"_id, text);

@@ -7,9 +7,16 @@
 namespace {
 
 constexpr ktTextId kChangePassTexts[] = {
-    "PASS_USER"_id,           "PASS_GENERATE"_id,       "NEW_PASS_DESC"_id,       "PASS_CONFIRM_DESC"_id,
-    "PASS_GEN_DESC"_id,       "PASS_GEN_RULE1_DESC"_id, "PASS_GEN_RULE2_DESC"_id, "PASS_GEN_RULE3_DESC"_id,
-    "OK"_id,                  "CANCEL"_id,
+    "PASS_USER"_id,
+    "PASS_GENERATE"_id,
+    "NEW_PASS_DESC"_id,
+    "PASS_CONFIRM_DESC"_id,
+    "PASS_GEN_DESC"_id,
+    "PASS_GEN_RULE1_DESC"_id,
+    "PASS_GEN_RULE2_DESC"_id,
+    "PASS_GEN_RULE3_DESC"_id,
+    "OK"_id,
+    "CANCEL"_id,
 };
 
 } // namespace
@@ -18,8 +25,7 @@ ktChangePassDlg::ktChangePassDlg(bool allowOwn)
     : ktHTMLBasedDlg(kChangePassTexts, static_cast<std::int32_t>(std::size(kChangePassTexts)),
                      DLG_MODAL | DLG_BRING_TO_FRONT),
       allowOwnPassword(allowOwn)
-{
-}
+{}
 
 bool ktChangePassDlg::isStrongPassword(const ktWString& password)
 {

@@ -16,8 +16,7 @@ constexpr ktTextId kFatalTexts[] = {
 ktEnterTextDlg::ktEnterTextDlg(ktTextId prompt, const wchar_t* initialText)
     : ktHTMLBasedDlg(kEnterTexts, static_cast<std::int32_t>(std::size(kEnterTexts)), DLG_MODAL | DLG_BRING_TO_FRONT),
       promptId(prompt), text(initialText ? initialText : L"")
-{
-}
+{}
 
 void ktEnterTextDlg::onInitDialog()
 {
@@ -37,8 +36,7 @@ void ktEnterTextDlg::onButtonClick(ktTextId id)
 ktFatalErrorDlg::ktFatalErrorDlg(const wchar_t* reportText, bool offer)
     : ktHTMLBasedDlg(kFatalTexts, static_cast<std::int32_t>(std::size(kFatalTexts)), DLG_MODAL | DLG_BRING_TO_FRONT),
       report(reportText ? reportText : L""), offerEmail(offer)
-{
-}
+{}
 
 void ktFatalErrorDlg::onInitDialog()
 {

@@ -2,7 +2,10 @@
 
 #include "client/base/text/format.h"
 #include "client/base/text/html.h"
+#include "client/base/text/texttable.h"
+#include "client/base/threads/mainthread.h"
 #include "client/base/win/menu.h"
+#include "client/ui/dialogs/profile.h"
 #include "client/ui/dom/dom.h"
 
 #include <algorithm>
@@ -24,8 +27,7 @@ ktFriendsDlg::ktFriendsDlg(const ktUserMapView* friends, const ktUserMapView* bl
     : ktHTMLBasedDlg(kFriendsTexts, static_cast<std::int32_t>(std::size(kFriendsTexts)),
                      DLG_BRING_TO_FRONT | DLG_REMEMBER_POSITION | DLG_REMEMBER_SIZE | DLG_SNAP),
       m_friends(friends), m_blacklist(blacklist)
-{
-}
+{}
 
 ktFriendsDlg::~ktFriendsDlg()
 {
@@ -82,7 +84,7 @@ void ktFriendsDlg::fillLists()
     HWND w = window();
     if (!w)
         return;
-    const std::uint32_t order = readUiSettings().friendsSort;
+    const std::uint32_t order = uiSettings().read().friendsSort;
     ktUserRows friends = m_friends ? m_friends->copyRows() : ktUserRows{};
     ktUserRows blacklist = m_blacklist ? m_blacklist->copyRows() : ktUserRows{};
     for (ktUserRow& row : blacklist)
@@ -106,7 +108,7 @@ void ktFriendsDlg::onInitDialog()
 {
     HWND w = window();
     setElementAttribute(w, "APP_MINIMIZE"_id, "accesskey", ktWString(L"!ESCAPE"));
-    const std::uint32_t order = readUiSettings().friendsSort;
+    const std::uint32_t order = uiSettings().read().friendsSort;
     setElementChecked(w, "FRIENDS_BY_NAME"_id, order == 1);
     setElementChecked(w, "FRIENDS_BY_STATUS"_id, order == 2);
     fillLists();
@@ -128,10 +130,10 @@ void ktFriendsDlg::onButtonClick(ktTextId id)
     if (id == "APP_MINIMIZE"_id) {
         requestClose();
     } else if (id == "FRIENDS_BY_NAME"_id) {
-        setFriendsSort(1);
+        uiSettings().setFriendsSort(1);
         fillLists();
     } else if (id == "FRIENDS_BY_STATUS"_id) {
-        setFriendsSort(2);
+        uiSettings().setFriendsSort(2);
         fillLists();
     } else if (id == "FRIENDS_RELOAD"_id) {
         refreshFriendsNow();
@@ -182,8 +184,10 @@ void ktFriendsDlg::showProfile(std::int64_t id)
         nick = row.nick;
     if (nick.empty() && m_blacklist && m_blacklist->findUser(id, row))
         nick = row.nick;
-    if (!nick.empty())
-        showProfileDialog(nick, ktWString());
+    if (nick.empty())
+        return;
+    ktProfileDlg profile(nick, ktWString(), m_friends, m_blacklist);
+    profile.open(mainWindowHandle(), lookupText("CAPTION_PROFILE"_id), ktWString(L"dlg_profile.htm"));
 }
 
 void ktFriendsDlg::onCommand(std::uint32_t command)

@@ -12,10 +12,18 @@
 namespace {
 
 constexpr ktTextId kLoginTexts[] = {
-    "LOGIN_DESC"_id,      "PASS_DESC"_id,       "REMEMBER"_id,
-    "OK"_id,              "NEW_USER"_id,        "CHANGE_PASS"_id,
-    "LOGIN_REGISTERED_DESC"_id, "LOGIN_FAST_REGISTER_DESC"_id, "FAST_LOGIN_DESC"_id,
-    "FAST_LOGIN_CONFIRM_DESC"_id, "FAST_LOGIN_TEXT"_id, "FAST_REMEMBER"_id,
+    "LOGIN_DESC"_id,
+    "PASS_DESC"_id,
+    "REMEMBER"_id,
+    "OK"_id,
+    "NEW_USER"_id,
+    "CHANGE_PASS"_id,
+    "LOGIN_REGISTERED_DESC"_id,
+    "LOGIN_FAST_REGISTER_DESC"_id,
+    "FAST_LOGIN_DESC"_id,
+    "FAST_LOGIN_CONFIRM_DESC"_id,
+    "FAST_LOGIN_TEXT"_id,
+    "FAST_REMEMBER"_id,
 };
 
 constexpr std::size_t kMinimumLogin = 6;
@@ -38,8 +46,7 @@ bool noModifiers(std::uint32_t keys)
 ktLoginDlg::ktLoginDlg(const wchar_t* initialLogin, const wchar_t* initialPassword)
     : ktHTMLBasedDlg(kLoginTexts, static_cast<std::int32_t>(std::size(kLoginTexts)), DLG_MODAL | DLG_BRING_TO_FRONT),
       login(initialLogin ? initialLogin : L""), password(initialPassword ? initialPassword : L"")
-{
-}
+{}
 
 ktVector<const wchar_t*> ktLoginDlg::matchSuggestions(const ktWStringList& accounts, const ktWString& typed)
 {
@@ -69,11 +76,11 @@ ktWString ktLoginDlg::suggestionHtml(const ktVector<const wchar_t*>& suggestions
 void ktLoginDlg::onInitDialog()
 {
     HWND w = window();
-    setElementText(w, "CANCEL"_id, lookupText(isLoggedIn() ? "CANCEL"_id : "ANONYM"_id));
+    setElementText(w, "CANCEL"_id, lookupText(uiSettings().read().loggedIn ? "CANCEL"_id : "ANONYM"_id));
     setElementValue(w, "LOGIN"_id, login);
     setElementValue(w, "PASSWORD"_id, password);
     setElementHtml(w, "EULA_ACCEPT"_id, lookupText("EULA_ACCEPT"_id));
-    listAccounts(m_savedLogins);
+    uiSettings().listAccounts(m_savedLogins);
 }
 
 void ktLoginDlg::onButtonClick(ktTextId id)

@@ -11,13 +11,13 @@ constexpr ktTextId kNewChannelTexts[] = {"NEW_CHANNEL_DESC"_id, "OK"_id, "CANCEL
 ktNewChannelDlg::ktNewChannelDlg()
     : ktHTMLBasedDlg(kNewChannelTexts, static_cast<std::int32_t>(std::size(kNewChannelTexts)),
                      DLG_MODAL | DLG_BRING_TO_FRONT)
-{
-}
+{}
 
 bool ktNewChannelDlg::isValidChannelName(const ktWString& name)
 {
     for (wchar_t c : name) {
-        const bool allowed = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_';
+        const bool allowed =
+            (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_';
         if (!allowed)
             return false;
     }

@@ -30,8 +30,7 @@ bool isOpenableLink(const ktWString& url)
 ktNewsDlg::ktNewsDlg(ktNewsList* newsList, ktTextId captionId)
     : ktHTMLBasedDlg(kNewsTexts, static_cast<std::int32_t>(std::size(kNewsTexts)), DLG_BRING_TO_FRONT),
       m_newsList(newsList), m_current(newsList->items.begin()), m_captionId(captionId)
-{
-}
+{}
 
 ktNewsDlg::~ktNewsDlg()
 {
@@ -103,7 +102,7 @@ void ktNewsDlg::closeAndMarkRead(std::int32_t code)
     ktWStringList ids;
     for (const ktNewsItem& item : m_newsList->items)
         ids.push_back(item.id);
-    markNewsRead(ids);
+    uiSettings().markNewsRead(ids);
     // The window goes here, and the dialog with it: nothing of it is used afterwards.
     endDialog(code);
 }

@@ -88,20 +88,18 @@ ktWString fieldText(HWND window, ktTextId id)
 }
 
 // A list or number field that yields no integer leaves its setting as it is.
-template <typename Setter>
-void storeInteger(HWND window, ktTextId id, Setter setter)
+void storeInteger(HWND window, ktTextId id, void (ktUiSettingsStore::*setter)(std::uint32_t))
 {
     std::int32_t value = 0;
     if (getElementIntValue(window, id, value))
-        setter(static_cast<std::uint32_t>(value));
+        (uiSettings().*setter)(static_cast<std::uint32_t>(value));
 }
 
 } // namespace
 
 ktOptionsDlg::ktOptionsDlg()
     : ktHTMLBasedDlg(kOptionTexts, static_cast<std::int32_t>(std::size(kOptionTexts)), DLG_MODAL | DLG_BRING_TO_FRONT)
-{
-}
+{}
 
 void ktOptionsDlg::splitProxyAddress(const ktWString& address, ktWString& server, bool& hasPort, std::int32_t& port)
 {
@@ -121,8 +119,8 @@ void ktOptionsDlg::splitProxyAddress(const ktWString& address, ktWString& server
 void ktOptionsDlg::onInitDialog()
 {
     HWND w = window();
-    const ktUiSettings settings = readUiSettings();
-    setElementChecked(w, "START_WITH_WINDOWS"_id, isAutorunEnabled());
+    const ktUiSettings settings = uiSettings().read();
+    setElementChecked(w, "START_WITH_WINDOWS"_id, uiSettings().isAutorunEnabled());
 
     m_proxyMode = static_cast<std::int32_t>(settings.proxyMode);
     for (std::int32_t mode = 0; mode < static_cast<std::int32_t>(std::size(kProxyRadios)); ++mode)
@@ -132,7 +130,7 @@ void ktOptionsDlg::onInitDialog()
     ktWString server;
     bool hasPort = false;
     std::int32_t port = 0;
-    splitProxyAddress(buildProxyUrl(), server, hasPort, port);
+    splitProxyAddress(uiSettings().buildProxyUrl(), server, hasPort, port);
     if (hasPort)
         setElementIntValue(w, "NET_PROXY_PORT"_id, port);
     setElementValue(w, "NET_PROXY_SERVER"_id, server);
@@ -196,7 +194,7 @@ void ktOptionsDlg::finish(std::int32_t code)
         return;
     }
     HWND w = window();
-    setAutorun(isElementChecked(w, "START_WITH_WINDOWS"_id));
+    uiSettings().setAutorun(isElementChecked(w, "START_WITH_WINDOWS"_id));
 
     if (m_proxyMode == kCustomProxy) {
         const ktWString server = fieldText(w, "NET_PROXY_SERVER"_id);
@@ -206,26 +204,26 @@ void ktOptionsDlg::finish(std::int32_t code)
         if (server.empty())
             m_proxyMode = 0;
         else
-            setProxy(formatWString(L"%s:%d", server.c_str(), port), fieldText(w, "NET_PROXY_LOGIN"_id),
-                     fieldText(w, "NET_PROXY_PASS"_id));
+            uiSettings().setProxy(formatWString(L"%s:%d", server.c_str(), port), fieldText(w, "NET_PROXY_LOGIN"_id),
+                                  fieldText(w, "NET_PROXY_PASS"_id));
     }
-    setProxyMode(static_cast<std::uint32_t>(m_proxyMode));
+    uiSettings().setProxyMode(static_cast<std::uint32_t>(m_proxyMode));
 
-    setSendStatus(isElementChecked(w, "KTNET_SEND_STATUS"_id));
-    setAlertFriendOnline(isElementChecked(w, "KTNET_ALERT_FRIEND_ONLINE"_id));
-    setAlertFriendOffline(isElementChecked(w, "KTNET_ALERT_FRIEND_OFFLINE"_id));
-    storeInteger(w, "POPUP_POSITION"_id, setPopupsPos);
-    storeInteger(w, "UPD_STATUS_TIME"_id, setFriendsStatusUpdTime);
-    storeInteger(w, "CHAT_CHANNELS_UPD"_id, setChatChannelsUpdTime);
+    uiSettings().setSendStatus(isElementChecked(w, "KTNET_SEND_STATUS"_id));
+    uiSettings().setAlertFriendOnline(isElementChecked(w, "KTNET_ALERT_FRIEND_ONLINE"_id));
+    uiSettings().setAlertFriendOffline(isElementChecked(w, "KTNET_ALERT_FRIEND_OFFLINE"_id));
+    storeInteger(w, "POPUP_POSITION"_id, &ktUiSettingsStore::setPopupsPos);
+    storeInteger(w, "UPD_STATUS_TIME"_id, &ktUiSettingsStore::setFriendsStatusUpdTime);
+    storeInteger(w, "CHAT_CHANNELS_UPD"_id, &ktUiSettingsStore::setChatChannelsUpdTime);
     // A line count below 1 would leave the chat without its lines: such a number changes nothing.
     std::int32_t lines = 0;
     if (getElementIntValue(w, "CHAT_STRINGS"_id, lines) && lines >= 1)
-        setChatStrings(static_cast<std::uint32_t>(lines));
-    setChatAutoconnect(isElementChecked(w, "AUTOCONNECT"_id));
-    setChatAutojoinKestra(isElementChecked(w, "AUTOJOIN"_id));
-    setChatShowDate(isElementChecked(w, "CHAT_SHOW_MSG_DATE"_id));
-    setChatShowTime(isElementChecked(w, "CHAT_SHOW_MSG_TIME"_id));
-    setChatShowJoinMsg(isElementChecked(w, "MSG_CONNECTED"_id));
-    setChatShowLeaveMsg(isElementChecked(w, "MSG_LEAVE"_id));
+        uiSettings().setChatStrings(static_cast<std::uint32_t>(lines));
+    uiSettings().setChatAutoconnect(isElementChecked(w, "AUTOCONNECT"_id));
+    uiSettings().setChatAutojoinKestra(isElementChecked(w, "AUTOJOIN"_id));
+    uiSettings().setChatShowDate(isElementChecked(w, "CHAT_SHOW_MSG_DATE"_id));
+    uiSettings().setChatShowTime(isElementChecked(w, "CHAT_SHOW_MSG_TIME"_id));
+    uiSettings().setChatShowJoinMsg(isElementChecked(w, "MSG_CONNECTED"_id));
+    uiSettings().setChatShowLeaveMsg(isElementChecked(w, "MSG_LEAVE"_id));
     endDialog(DLG_RESULT_OK);
 }

@@ -10,6 +10,7 @@
 #include "client/ui/text/counts.h"
 #include "client/web/forms.h"
 #include "client/web/hosts.h"
+#include "client/web/links.h"
 #include "client/web/results.h"
 #include "client/web/web_client.h"
 
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr ktTextId kProfileTexts[] = {"NAME_DESC"_id, "ADDRESS_DESC"_id, "OCCUPATION_DESC"_id,
+constexpr ktTextId kProfileTexts[] = {"NAME_DESC"_id,  "ADDRESS_DESC"_id, "OCCUPATION_DESC"_id,
                                       "MOTTO_DESC"_id, "URL_DESC"_id,     "OK"_id};
 constexpr ktTaskId kFetchTask = TASK_GROUP_DIALOGS | 0x28;
 constexpr UINT WM_KT_FRIENDS_UPDATED = 0x8007;
@@ -29,9 +30,9 @@ struct UserClass {
     ktTextId text;
 };
 constexpr UserClass kUserClasses[] = {
-    {L"frozen", "STATUS_FROZEN_DESC"_id},      {L"reader", "STATUS_READER_DESC"_id},
-    {L"fastregister", "STATUS_USER_DESC"_id},  {L"normal", "STATUS_USER_DESC"_id},
-    {L"special", "STATUS_USER_DESC"_id},       {L"publisher", "STATUS_USER_DESC"_id},
+    {L"frozen", "STATUS_FROZEN_DESC"_id},       {L"reader", "STATUS_READER_DESC"_id},
+    {L"fastregister", "STATUS_USER_DESC"_id},   {L"normal", "STATUS_USER_DESC"_id},
+    {L"special", "STATUS_USER_DESC"_id},        {L"publisher", "STATUS_USER_DESC"_id},
     {L"moderator", "STATUS_MODERATOR_DESC"_id}, {L"admin", "STATUS_ADMIN_DESC"_id},
     {L"god", "STATUS_ADMIN_DESC"_id},
 };
@@ -56,8 +57,7 @@ ktProfileDlg::ktProfileDlg(const ktWString& nick, const ktWString& titleId, cons
     : ktHTMLBasedDlg(kProfileTexts, static_cast<std::int32_t>(std::size(kProfileTexts)),
                      DLG_MODAL | DLG_BRING_TO_FRONT | DLG_LOADS_HTTP),
       m_nick(nick), m_titleId(titleId), m_friends(friends), m_blacklist(blacklist)
-{
-}
+{}
 
 ktProfileDlg::~ktProfileDlg()
 {
@@ -209,7 +209,7 @@ void ktProfileDlg::onButtonClick(ktTextId id)
     else if (id == "MENU_ADD_BLACK"_id)
         startManageFriendByNick(m_nick, true);
     else if (id == "MENU_REMOVE_FRIEND"_id || id == "MENU_REMOVE_BLACK"_id)
-        removeUserByNick(m_nick);
+        removeFriendByNick(m_nick);
 }
 
 void ktProfileDlg::openProfileOnSite()

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"ktHTMLBasedDlg";
-constexpr std::uint32_t kBaseStyle = 0x16C00000;  // WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION
+constexpr std::uint32_t kBaseStyle = 0x16C00000;   // WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION
 constexpr std::uint32_t kBaseExStyle = 0x00000080; // WS_EX_TOOLWINDOW
 constexpr UINT kEditCommandFirst = 121;
 constexpr UINT kEditCommandLast = 125;
@@ -47,8 +47,7 @@ SIZE windowSizeForClient(std::int32_t width, std::int32_t height, std::uint32_t 
 
 ktHTMLBasedDlg::ktHTMLBasedDlg(const ktTextId* idTable, std::int32_t idCount, std::uint32_t flags)
     : m_flags(flags), m_idTable(idTable), m_idCount(idCount)
-{
-}
+{}
 
 ktHTMLBasedDlg::~ktHTMLBasedDlg()
 {
@@ -73,8 +72,8 @@ bool ktHTMLBasedDlg::registerWindowClass()
     windowClass.style = CS_DBLCLKS;
     windowClass.lpfnWndProc = windowProc;
     windowClass.hInstance = moduleInstance();
-    windowClass.hIcon = findLoadedIcon(0);
-    windowClass.hIconSm = findLoadedIcon(0);
+    windowClass.hIcon = iconById(0);
+    windowClass.hIconSm = iconById(0);
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kWindowClass;
@@ -107,9 +106,8 @@ std::int32_t ktHTMLBasedDlg::open(HWND owner, const ktWString& caption, const kt
         return m_result;
     }
 
-    HWND window = CreateWindowExW(getExStyle(), kWindowClass, caption.c_str(), getStyle(), CW_USEDEFAULT,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, moduleInstance(),
-                                  this);
+    HWND window = CreateWindowExW(getExStyle(), kWindowClass, caption.c_str(), getStyle(), CW_USEDEFAULT, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, moduleInstance(), this);
     if (!window)
         return DLG_RESULT_FAILED;
     m_window = window;
@@ -142,7 +140,7 @@ void ktHTMLBasedDlg::runModalLoop()
             const int exitCode = got == 0 ? static_cast<int>(message.wParam) : 1;
             if (m_window)
                 DestroyWindow(m_window);
-            requestApplicationQuit(exitCode);
+            requestQuit();
             PostQuitMessage(exitCode);
             break;
         }
@@ -226,8 +224,8 @@ void ktHTMLBasedDlg::bringToFront()
     SetWindowPos(m_window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
     const DWORD ownThread = GetCurrentThreadId();
     const DWORD foregroundThread = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
-    const bool attach = foregroundThread && foregroundThread != ownThread &&
-                        AttachThreadInput(ownThread, foregroundThread, TRUE);
+    const bool attach =
+        foregroundThread && foregroundThread != ownThread && AttachThreadInput(ownThread, foregroundThread, TRUE);
     BringWindowToTop(m_window);
     SetForegroundWindow(m_window);
     SetFocus(m_window);
@@ -383,13 +381,14 @@ void ktHTMLBasedDlg::onCreate(HWND window)
         if (!name.empty()) {
             int savedX = x;
             int savedY = y;
-            if ((m_flags & DLG_REMEMBER_POSITION) && loadWindowPos(name, savedX, savedY, x, y)) {
+            if ((m_flags & DLG_REMEMBER_POSITION) && uiSettings().loadWindowPos(name, savedX, savedY, x, y)) {
                 x = savedX;
                 y = savedY;
             }
             int savedWidth = size.cx;
             int savedHeight = size.cy;
-            if ((m_flags & DLG_REMEMBER_SIZE) && loadWindowSize(name, savedWidth, savedHeight, size.cx, size.cy)) {
+            if ((m_flags & DLG_REMEMBER_SIZE) &&
+                uiSettings().loadWindowSize(name, savedWidth, savedHeight, size.cx, size.cy)) {
                 // The saved size is the whole window; the page's minimum is measured without frame and caption.
                 const SIZE frame = windowSizeForClient(0, 0, exStyle);
                 std::int32_t clientWidth = savedWidth - frame.cx;
@@ -424,9 +423,9 @@ void ktHTMLBasedDlg::savePosition()
     RECT rect{};
     if (!name.empty() && GetWindowRect(m_window, &rect)) {
         if (m_flags & DLG_REMEMBER_POSITION)
-            saveWindowPos(name, rect.left, rect.top);
+            uiSettings().saveWindowPos(name, rect.left, rect.top);
         if (m_flags & DLG_REMEMBER_SIZE)
-            saveWindowSize(name, rect.right - rect.left, rect.bottom - rect.top);
+            uiSettings().saveWindowSize(name, rect.right - rect.left, rect.bottom - rect.top);
     }
     m_window = nullptr;
     onDestroyed();

@@ -333,7 +333,7 @@ LRESULT ktHTMLBasedDlg::onSnapRect(WPARAM edges, ktSnapRequest* request)
 }
 
 bool ktHTMLBasedDlg::snapToMonitorEdges(std::int32_t dx, std::int32_t dy, std::uint32_t edges, std::int32_t& refX,
-                                         std::int32_t& refY, RECT& snapped)
+                                        std::int32_t& refY, RECT& snapped)
 {
     ktVector<RECT> monitors;
     EnumDisplayMonitors(nullptr, nullptr, collectMonitorRect, reinterpret_cast<LPARAM>(&monitors));
@@ -347,22 +347,34 @@ bool ktHTMLBasedDlg::snapToMonitorEdges(std::int32_t dx, std::int32_t dy, std::u
     const bool resize = edges != 0;
 
     auto tryAxes = [&](const RECT& target, bool inside) {
-        Axis horizontal{r.left,           r.right,
-                        r.top,            r.bottom,
-                        dx,               dy,
-                        cx,               refY,
-                        (edges & kEdgeLeft) != 0, (edges & kEdgeRight) != 0,
-                        (edges & kEdgeTop) != 0,  (edges & kEdgeBottom) != 0};
+        Axis horizontal{r.left,
+                        r.right,
+                        r.top,
+                        r.bottom,
+                        dx,
+                        dy,
+                        cx,
+                        refY,
+                        (edges & kEdgeLeft) != 0,
+                        (edges & kEdgeRight) != 0,
+                        (edges & kEdgeTop) != 0,
+                        (edges & kEdgeBottom) != 0};
         const bool h = resize ? snapResizeAxis(horizontal, target.left, target.right, inside, target.top, target.bottom)
                               : snapMoveAxis(horizontal, target.left, target.right, inside, target.top, target.bottom);
         if (h)
             return true;
-        Axis vertical{r.top,           r.bottom,
-                      r.left,          r.right,
-                      dy,              dx,
-                      cy,              refX,
-                      (edges & kEdgeTop) != 0, (edges & kEdgeBottom) != 0,
-                      (edges & kEdgeLeft) != 0, (edges & kEdgeRight) != 0};
+        Axis vertical{r.top,
+                      r.bottom,
+                      r.left,
+                      r.right,
+                      dy,
+                      dx,
+                      cy,
+                      refX,
+                      (edges & kEdgeTop) != 0,
+                      (edges & kEdgeBottom) != 0,
+                      (edges & kEdgeLeft) != 0,
+                      (edges & kEdgeRight) != 0};
         return resize ? snapResizeAxis(vertical, target.top, target.bottom, inside, target.left, target.right)
                       : snapMoveAxis(vertical, target.top, target.bottom, inside, target.left, target.right);
     };

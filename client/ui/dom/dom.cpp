@@ -173,8 +173,8 @@ bool setElementChecked(HWND window, ktTextId id, bool on)
 bool setElementEnabled(HWND window, ktTextId id, bool enabled)
 {
     HELEMENT element = lookup(window, id);
-    return element &&
-           ok(api().HTMLayoutSetElementState(element, enabled ? 0 : kStateDisabled, enabled ? kStateDisabled : 0, TRUE));
+    return element && ok(api().HTMLayoutSetElementState(element, enabled ? 0 : kStateDisabled,
+                                                        enabled ? kStateDisabled : 0, TRUE));
 }
 
 bool focusElement(HWND window, ktTextId id)
@@ -236,8 +236,7 @@ bool setElementIntValue(HWND window, ktTextId id, std::int32_t value)
 bool setElementText(HWND window, ktTextId id, const ktWString& text)
 {
     HELEMENT element = lookup(window, id);
-    return element &&
-           ok(api().HTMLayoutSetElementInnerText16(element, text.c_str(), static_cast<UINT>(text.size()))) &&
+    return element && ok(api().HTMLayoutSetElementInnerText16(element, text.c_str(), static_cast<UINT>(text.size()))) &&
            updateNow(element);
 }
 

@@ -1,9 +1,9 @@
 #include "client/ui/dom/edit.h"
 
 #include "client/base/strings.h"
+#include "client/base/text/format.h"
 #include "client/base/win/clipboard.h"
 #include "client/base/win/menu.h"
-#include "client/base/text/format.h"
 #include "client/ui/dom/dom.h"
 #include "client/ui/engine/adapter.h"
 #include "client/ui/engine/registry.h"

@@ -88,8 +88,7 @@ class ktHeldElement {
 public:
     explicit ktHeldElement(HELEMENT element)
         : m_element(element && htmlApi().HTMLayout_UseElement(element) == HLDOM_OK ? element : nullptr)
-    {
-    }
+    {}
     ~ktHeldElement()
     {
         if (m_element)

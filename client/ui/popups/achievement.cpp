@@ -30,7 +30,8 @@ private:
 } // namespace
 
 ktAchievementPopup::ktAchievementPopup(const ktWString& titleId, const ktWString& achievementId)
-    : ktPopupDlg(DLG_LOADS_HTTP), m_titleId(titleId), m_achievementId(achievementId)
+    : ktPopupDlg(DLG_LOADS_HTTP), m_titleId(titleId), m_achievementId(achievementId),
+      m_language(uiSettings().read().language)
 {
     enqueuePopup(this);
 }
@@ -69,7 +70,7 @@ std::uint32_t ktAchievementPopup::fetchAchievementInfo(void* argument)
     ktFormParams form;
     addFormString(form, "title_id", popup->m_titleId, true);
     addFormString(form, "achievement_id", popup->m_achievementId, false);
-    addFormString(form, "lang", readUiSettings().language, false);
+    addFormString(form, "lang", popup->m_language, false);
     ktByteBuffer reply;
     const ktString url = apiUrl("achievement_info.php");
     ktWString picture;

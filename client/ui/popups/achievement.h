@@ -30,6 +30,7 @@ private:
 
     ktWString m_titleId;
     ktWString m_achievementId;
+    ktWString m_language; // read on the UI thread, sent by the fetch
     ktWString m_imageUrl;
     ktWString m_header;
     ktWString m_description;

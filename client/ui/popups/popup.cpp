@@ -64,9 +64,8 @@ std::uint32_t popupCornerFromTaskbar()
 
 ktPopupDlg::ktPopupDlg(std::uint32_t flags)
     : ktHTMLBasedDlg(nullptr, 0, flags | DLG_POPUP), m_stamp(GetTickCount()),
-      m_corner(popupCornerFor(readUiSettings().popupsPos))
-{
-}
+      m_corner(popupCornerFor(uiSettings().read().popupsPos))
+{}
 
 ktPopupDlg::~ktPopupDlg()
 {

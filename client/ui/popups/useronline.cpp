@@ -6,6 +6,7 @@
 #include "client/base/threads/mainthread.h"
 #include "client/ui/dom/dom.h"
 #include "client/ui/host.h"
+#include "client/web/links.h"
 
 ktUserOnlinePopup::ktUserOnlinePopup(const ktWString& nick, const ktWString& avatarPath, bool online)
     : ktPopupDlg(0), m_nick(nick), m_avatarPath(avatarPath), m_online(online)

@@ -17,7 +17,7 @@
 namespace {
 
 FILE* g_record = nullptr;
-bool g_loggedIn = false;
+ktUiSettings g_settings;
 ktMap<ktWString, POINT> g_positions;
 ktMap<ktWString, SIZE> g_sizes;
 bool g_autorun = false;
@@ -62,17 +62,6 @@ void record(const wchar_t* key, const ktWString& value)
     const ktString line = wideToUtf8((ktWString(key) + L"=" + value + L"\n").c_str());
     std::fwrite(line.data(), 1, line.size(), g_record);
     std::fflush(g_record);
-}
-
-void setLoggedIn(bool loggedIn)
-{
-    g_loggedIn = loggedIn;
-}
-
-ktUiSettings& uiSettings()
-{
-    static ktUiSettings settings;
-    return settings;
 }
 
 const ktUserMapView& fakeFriends()
@@ -128,29 +117,19 @@ unsigned long privateBytes()
 
 // ---- The application (core)
 
-bool isLoggedIn()
-{
-    return g_loggedIn;
-}
-
-HICON findLoadedIcon(int)
+HICON iconById(std::int32_t)
 {
     return LoadIconW(GetModuleHandleW(nullptr), L"APPLICATION_ICON");
 }
 
-ktWString getClientVersionText()
+const wchar_t* getClientVersionText()
 {
-    return ktWString(L"1.4.2");
+    return L"1.4.2";
 }
 
-ktWString buildSiteUrl(const ktWString& path)
+void requestQuit()
 {
-    return L"http://127.0.0.1:9" + path;
-}
-
-void requestApplicationQuit(int exitCode)
-{
-    record(L"quit", formatWString(L"%d", exitCode));
+    record(L"quit", L"1");
 }
 
 void openChatWithFriend(std::int64_t userId)
@@ -173,14 +152,9 @@ void startManageFriendByNick(const ktWString& nick, bool toBlacklist)
     record(toBlacklist ? L"add_black" : L"add_friend", nick);
 }
 
-void removeUserByNick(const ktWString& nick)
+void removeFriendByNick(const ktWString& nick)
 {
     record(L"remove_user", nick);
-}
-
-void showProfileDialog(const ktWString& nick, const ktWString&)
-{
-    record(L"show_profile", nick);
 }
 
 void pumpMessagesModal()
@@ -202,162 +176,161 @@ bool sendWebRequest(const char*, const ktByteBuffer*, ktByteBuffer&, const char*
     return false;
 }
 
-// ---- The game overlay: no game runs here.
-
-bool overlayIsActive()
-{
-    return false;
-}
-void overlayAddWindow(HWND) {}
-void overlayRemoveWindow(HWND) {}
-void overlayRaiseWindow(HWND) {}
-void overlayRender() {}
+namespace {
 
 // ---- The settings record, in memory; every write is logged.
 
-ktUiSettings readUiSettings()
+class FakeStore final : public ktUiSettingsStore {
+public:
+    ktUiSettings read() override { return g_settings; }
+
+    void setSendStatus(bool value) override
+    {
+        g_settings.sendStatus = value;
+        recordSetting(L"send_status", value);
+    }
+    void setAlertFriendOnline(bool value) override
+    {
+        g_settings.alertFriendOnline = value;
+        recordSetting(L"alert_friend_online", value);
+    }
+    void setAlertFriendOffline(bool value) override
+    {
+        g_settings.alertFriendOffline = value;
+        recordSetting(L"alert_friend_offline", value);
+    }
+    void setPopupsPos(std::uint32_t value) override
+    {
+        g_settings.popupsPos = value;
+        recordSetting(L"popups_pos", value);
+    }
+    void setFriendsStatusUpdTime(std::uint32_t value) override
+    {
+        g_settings.friendsStatusUpdTime = value;
+        recordSetting(L"friends_status_upd_time", value);
+    }
+    void setChatChannelsUpdTime(std::uint32_t value) override
+    {
+        g_settings.chatChannelsUpdTime = value;
+        recordSetting(L"chat_channels_upd_time", value);
+    }
+    void setChatStrings(std::uint32_t value) override
+    {
+        g_settings.chatStrings = value;
+        recordSetting(L"chat_strings", value);
+    }
+    void setChatAutoconnect(bool value) override
+    {
+        g_settings.chatAutoconnect = value;
+        recordSetting(L"chat_autoconnect", value);
+    }
+    void setChatAutojoinKestra(bool value) override
+    {
+        g_settings.chatAutojoinKestra = value;
+        recordSetting(L"chat_autojoin_kestra", value);
+    }
+    void setChatShowDate(bool value) override
+    {
+        g_settings.chatShowDate = value;
+        recordSetting(L"chat_show_date", value);
+    }
+    void setChatShowTime(bool value) override
+    {
+        g_settings.chatShowTime = value;
+        recordSetting(L"chat_show_time", value);
+    }
+    void setChatShowJoinMsg(bool value) override
+    {
+        g_settings.chatShowJoinMsg = value;
+        recordSetting(L"chat_show_join_msg", value);
+    }
+    void setChatShowLeaveMsg(bool value) override
+    {
+        g_settings.chatShowLeaveMsg = value;
+        recordSetting(L"chat_show_leave_msg", value);
+    }
+    void setFriendsSort(std::uint32_t value) override
+    {
+        g_settings.friendsSort = value;
+        recordSetting(L"friends_sort", value);
+    }
+    void setProxy(const ktWString& address, const ktWString& login, const ktWString& password) override
+    {
+        g_proxy = address;
+        g_settings.proxyLogin = login;
+        g_settings.proxyPass = password;
+        record(L"proxy", address);
+        record(L"proxy_login", login);
+        record(L"proxy_pass", password);
+    }
+    void setProxyMode(std::uint32_t mode) override
+    {
+        g_settings.proxyMode = mode;
+        recordSetting(L"proxy_mode", mode);
+    }
+    ktWString buildProxyUrl() override { return g_proxy; }
+    bool isAutorunEnabled() override { return g_autorun; }
+    void setAutorun(bool on) override
+    {
+        g_autorun = on;
+        recordSetting(L"autorun", on);
+    }
+
+    bool loadWindowPos(const ktWString& name, int& x, int& y, int, int) override
+    {
+        const auto found = g_positions.find(name);
+        if (found == g_positions.end())
+            return false;
+        x = found->second.x;
+        y = found->second.y;
+        return true;
+    }
+    bool loadWindowSize(const ktWString& name, int& width, int& height, int, int) override
+    {
+        const auto found = g_sizes.find(name);
+        if (found == g_sizes.end())
+            return false;
+        width = found->second.cx;
+        height = found->second.cy;
+        return true;
+    }
+    void saveWindowPos(const ktWString& name, int x, int y) override
+    {
+        g_positions[name] = POINT{x, y};
+        record(L"saved_pos", formatWString(L"%d,%d", x, y));
+    }
+    void saveWindowSize(const ktWString& name, int width, int height) override
+    {
+        g_sizes[name] = SIZE{width, height};
+        record(L"saved_size", formatWString(L"%d,%d", width, height));
+    }
+
+    void listAccounts(ktWStringList& accounts) override
+    {
+        accounts.push_back(L"anna.k");
+        accounts.push_back(L"Andy.m");
+        accounts.push_back(L"борис@почта.рф");
+    }
+
+    void markNewsRead(const ktWStringList& ids) override
+    {
+        ktWString joined;
+        for (const ktWString& id : ids)
+            joined += (joined.empty() ? L"" : L",") + id;
+        record(L"news_read", joined);
+    }
+};
+
+FakeStore g_store;
+
+} // namespace
+
+ktUiSettings& fakeSettings()
 {
-    return uiSettings();
+    return g_settings;
 }
 
-void setSendStatus(bool value)
+void installFakeSettings()
 {
-    uiSettings().sendStatus = value;
-    recordSetting(L"send_status", value);
-}
-void setAlertFriendOnline(bool value)
-{
-    uiSettings().alertFriendOnline = value;
-    recordSetting(L"alert_friend_online", value);
-}
-void setAlertFriendOffline(bool value)
-{
-    uiSettings().alertFriendOffline = value;
-    recordSetting(L"alert_friend_offline", value);
-}
-void setPopupsPos(std::uint32_t value)
-{
-    uiSettings().popupsPos = value;
-    recordSetting(L"popups_pos", value);
-}
-void setFriendsStatusUpdTime(std::uint32_t value)
-{
-    uiSettings().friendsStatusUpdTime = value;
-    recordSetting(L"friends_status_upd_time", value);
-}
-void setChatChannelsUpdTime(std::uint32_t value)
-{
-    uiSettings().chatChannelsUpdTime = value;
-    recordSetting(L"chat_channels_upd_time", value);
-}
-void setChatStrings(std::uint32_t value)
-{
-    uiSettings().chatStrings = value;
-    recordSetting(L"chat_strings", value);
-}
-void setChatAutoconnect(bool value)
-{
-    uiSettings().chatAutoconnect = value;
-    recordSetting(L"chat_autoconnect", value);
-}
-void setChatAutojoinKestra(bool value)
-{
-    uiSettings().chatAutojoinKestra = value;
-    recordSetting(L"chat_autojoin_kestra", value);
-}
-void setChatShowDate(bool value)
-{
-    uiSettings().chatShowDate = value;
-    recordSetting(L"chat_show_date", value);
-}
-void setChatShowTime(bool value)
-{
-    uiSettings().chatShowTime = value;
-    recordSetting(L"chat_show_time", value);
-}
-void setChatShowJoinMsg(bool value)
-{
-    uiSettings().chatShowJoinMsg = value;
-    recordSetting(L"chat_show_join_msg", value);
-}
-void setChatShowLeaveMsg(bool value)
-{
-    uiSettings().chatShowLeaveMsg = value;
-    recordSetting(L"chat_show_leave_msg", value);
-}
-void setFriendsSort(std::uint32_t value)
-{
-    uiSettings().friendsSort = value;
-    recordSetting(L"friends_sort", value);
-}
-void setProxy(const ktWString& address, const ktWString& login, const ktWString& password)
-{
-    g_proxy = address;
-    uiSettings().proxyLogin = login;
-    uiSettings().proxyPass = password;
-    record(L"proxy", address);
-    record(L"proxy_login", login);
-    record(L"proxy_pass", password);
-}
-void setProxyMode(std::uint32_t mode)
-{
-    uiSettings().proxyMode = mode;
-    recordSetting(L"proxy_mode", mode);
-}
-ktWString buildProxyUrl()
-{
-    return g_proxy;
-}
-bool isAutorunEnabled()
-{
-    return g_autorun;
-}
-void setAutorun(bool on)
-{
-    g_autorun = on;
-    recordSetting(L"autorun", on);
-}
-
-bool loadWindowPos(const ktWString& name, int& x, int& y, int, int)
-{
-    const auto found = g_positions.find(name);
-    if (found == g_positions.end())
-        return false;
-    x = found->second.x;
-    y = found->second.y;
-    return true;
-}
-bool loadWindowSize(const ktWString& name, int& width, int& height, int, int)
-{
-    const auto found = g_sizes.find(name);
-    if (found == g_sizes.end())
-        return false;
-    width = found->second.cx;
-    height = found->second.cy;
-    return true;
-}
-void saveWindowPos(const ktWString& name, int x, int y)
-{
-    g_positions[name] = POINT{x, y};
-    record(L"saved_pos", formatWString(L"%d,%d", x, y));
-}
-void saveWindowSize(const ktWString& name, int width, int height)
-{
-    g_sizes[name] = SIZE{width, height};
-    record(L"saved_size", formatWString(L"%d,%d", width, height));
-}
-
-void listAccounts(ktWStringList& accounts)
-{
-    accounts.push_back(L"anna.k");
-    accounts.push_back(L"Andy.m");
-    accounts.push_back(L"борис@почта.рф");
-}
-
-void markNewsRead(const ktWStringList& ids)
-{
-    ktWString joined;
-    for (const ktWString& id : ids)
-        joined += (joined.empty() ? L"" : L",") + id;
-    record(L"news_read", joined);
+    setUiSettingsStore(&g_store);
 }

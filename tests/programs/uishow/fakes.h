@@ -11,8 +11,9 @@ class ktProgressDlg;
 void record(const wchar_t* key, const ktWString& value);
 void setRecordFile(const wchar_t* path);
 
-void setLoggedIn(bool loggedIn);
-ktUiSettings& uiSettings();
+// The settings the dialogs see; installFakeSettings puts them in place of the registry's.
+ktUiSettings& fakeSettings();
+void installFakeSettings();
 
 const ktUserMapView& fakeFriends();
 const ktUserMapView& fakeBlacklist();

@@ -55,11 +55,11 @@ BOOL CALLBACK describe(HELEMENT element, LPVOID param)
     htmlApi().HTMLayoutIsElementVisible(element, &visible);
     htmlApi().HTMLayoutIsElementEnabled(element, &enabled);
     htmlApi().HTMLayoutGetElementState(element, &state);
-    snapshot->text += formatString("element %lu %s %ld %ld %ld %ld %d %d %d %d value=%s\n",
-                                   static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(snapshot->window)),
-                                   wideToUtf8(id).c_str(), topLeft.x, topLeft.y, bottomRight.x, bottomRight.y,
-                                   visible ? 1 : 0, enabled ? 1 : 0, (state & kStateChecked) ? 1 : 0,
-                                   element == snapshot->focused ? 1 : 0, valueOf(element).c_str());
+    snapshot->text +=
+        formatString("element %lu %s %ld %ld %ld %ld %d %d %d %d value=%s\n",
+                     static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(snapshot->window)), wideToUtf8(id).c_str(),
+                     topLeft.x, topLeft.y, bottomRight.x, bottomRight.y, visible ? 1 : 0, enabled ? 1 : 0,
+                     (state & kStateChecked) ? 1 : 0, element == snapshot->focused ? 1 : 0, valueOf(element).c_str());
     return FALSE;
 }
 
@@ -80,10 +80,9 @@ void writeLayoutSnapshot()
         RECT rect{};
         if (!window || !GetWindowRect(window, &rect))
             continue;
-        text += formatString("window %lu %s %ld %ld %ld %ld\n",
-                             static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(window)),
-                             wideToUtf8(dialog->documentName().c_str()).c_str(), rect.left, rect.top, rect.right,
-                             rect.bottom);
+        text += formatString(
+            "window %lu %s %ld %ld %ld %ld\n", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(window)),
+            wideToUtf8(dialog->documentName().c_str()).c_str(), rect.left, rect.top, rect.right, rect.bottom);
         HELEMENT root = nullptr;
         if (htmlApi().HTMLayoutGetRootElement(window, &root) != HLDOM_OK || !root)
             continue;

@@ -55,10 +55,7 @@ public:
     void onMouseDown(ktTextId, const wchar_t*) override {}
     void onDoubleClick(ktTextId, const wchar_t*) override {}
     bool onRightButtonDown(ktTextId, const wchar_t*) override { return true; }
-    bool onElementContextMenu(HELEMENT target) override
-    {
-        return !showEditMenuFor(target, getElementWindow(target));
-    }
+    bool onElementContextMenu(HELEMENT target) override { return !showEditMenuFor(target, getElementWindow(target)); }
     void openUrl(const ktWString& url) override { record(L"open_url", url); }
 };
 
@@ -158,7 +155,7 @@ int showDialog(const Options& options)
         return 0;
     }
     if (name == L"fatal") {
-        ktFatalErrorDlg dialog(fakeCrashReport().c_str(), isLoggedIn());
+        ktFatalErrorDlg dialog(fakeCrashReport().c_str(), fakeSettings().loggedIn);
         const int result = dialog.open(owner, caption("CAPTION_FATAL"_id), ktWString(L"dlg_fatal.htm"));
         record(L"result", formatWString(L"%d", result));
         record(L"attach_email", dialog.attachEmail ? L"1" : L"0");
@@ -222,11 +219,11 @@ Options parseOptions(int argc, wchar_t** argv)
         else if (argument == L"--layout" && hasValue)
             startLayoutSnapshots(argv[++i], 150);
         else if (argument == L"--logged-in")
-            setLoggedIn(true);
+            fakeSettings().loggedIn = true;
         else if (argument == L"--proxy-mode" && hasValue)
-            uiSettings().proxyMode = static_cast<std::uint32_t>(_wtoi(argv[++i]));
+            fakeSettings().proxyMode = static_cast<std::uint32_t>(_wtoi(argv[++i]));
         else if (argument == L"--popups-pos" && hasValue)
-            uiSettings().popupsPos = static_cast<std::uint32_t>(_wtoi(argv[++i]));
+            fakeSettings().popupsPos = static_cast<std::uint32_t>(_wtoi(argv[++i]));
         else if (argument == L"--reopen" && hasValue)
             options.reopen = _wtoi(argv[++i]);
         else if (argument == L"--popups" && hasValue)
@@ -250,7 +247,8 @@ int wmain(int argc, wchar_t** argv)
         std::fwprintf(stderr, L"usage: uishow DIALOG [--lang xx] [--out FILE] [--logged-in]\n");
         return 2;
     }
-    uiSettings().language = options.language;
+    installFakeSettings();
+    fakeSettings().language = options.language;
     if (!loadTextTable(options.language + L"_locale")) {
         std::fwprintf(stderr, L"uishow: no locale %ls\n", options.language.c_str());
         return 2;

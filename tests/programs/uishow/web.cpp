@@ -15,7 +15,8 @@ bool showWebDialog(const ktWString& name)
     if (name == L"news") {
         auto* list = new ktNewsList;
         const wchar_t* texts[] = {
-            L"<h1>Harrow: the winter update</h1><p>New maps, a new campaign and <a href=\"http://www.kestra.example/item.php?id=7\">twelve new weapons</a>.</p>",
+            L"<h1>Harrow: the winter update</h1><p>New maps, a new campaign and <a "
+            L"href=\"http://www.kestra.example/item.php?id=7\">twelve new weapons</a>.</p>",
             L"<h1>Weekend sale</h1><p>Every game of the catalogue at half price until Monday.</p>",
             L"<h1>Kestra 1.4</h1><p>Friends, chat and achievements in one place.</p>",
         };
@@ -53,8 +54,8 @@ bool showWebDialog(const ktWString& name)
             if (!window || !PostMessageW(window, WM_KT_PROFILE_DATA, 0, reinterpret_cast<LPARAM>(fields)))
                 delete fields;
         }).detach();
-        const int result = dialog.open(mainWindowHandle(), lookupText("CAPTION_PROFILE"_id),
-                                       ktWString(L"dlg_profile.htm"));
+        const int result =
+            dialog.open(mainWindowHandle(), lookupText("CAPTION_PROFILE"_id), ktWString(L"dlg_profile.htm"));
         record(L"result", formatWString(L"%d", result));
         return true;
     }

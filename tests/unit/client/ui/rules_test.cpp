@@ -37,12 +37,8 @@ TEST(LoginSuggestions, MatchTheStartIgnoringCaseUntilOneIsExact)
         const wchar_t* typed;
         const wchar_t* listed;
     } cases[] = {
-        {L"an", L"anna.k|Andy.m|"},
-        {L"AN", L"anna.k|Andy.m|"},
-        {L"ANNA.K", L"anna.k|"},
-        {L"anna.k", L""},
-        {L"Бор", L"борис@почта.рф|"},
-        {L"x", L""},
+        {L"an", L"anna.k|Andy.m|"}, {L"AN", L"anna.k|Andy.m|"},   {L"ANNA.K", L"anna.k|"},
+        {L"anna.k", L""},           {L"Бор", L"борис@почта.рф|"}, {L"x", L""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(joined(ktLoginDlg::matchSuggestions(accounts, ktWString(c.typed))), c.listed) << c.typed;
@@ -61,9 +57,8 @@ TEST(PasswordRule, NeedsLengthVarietyAndNotDigitsAlone)
         const wchar_t* password;
         bool strong;
     } cases[] = {
-        {L"abcdefg", false},  {L"aabbaabb", false}, {L"abcdefgh", true},   {L"12345678", false},
-        {L"1234567a", true},  {L"AaBbCcDd", false}, {L"a b c d e", false}, {L"пароль12", true},
-        {L"ABCDEFGa", true},  {L"", false},
+        {L"abcdefg", false},  {L"aabbaabb", false},  {L"abcdefgh", true}, {L"12345678", false}, {L"1234567a", true},
+        {L"AaBbCcDd", false}, {L"a b c d e", false}, {L"пароль12", true}, {L"ABCDEFGa", true},  {L"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ktChangePassDlg::isStrongPassword(ktWString(c.password)), c.strong) << c.password;
@@ -104,10 +99,10 @@ TEST(FriendsList, SortsByNameOrByPresenceAndStaysStable)
 TEST(FriendsList, ShowsNicksAsTextWithTheirPresence)
 {
     const ktUserRows rows{{5, L"<b>x", true}, {-6, L"y&z", false}};
-    EXPECT_EQ(ktFriendsDlg::listHtml(rows, true),
-              L"<option value='u5' class='chat_online_user'>&lt;b&gt;x</option>"
-              L"<option value='u-6' class='chat_offline_user'>y&amp;z</option>");
-    EXPECT_EQ(ktFriendsDlg::listHtml(rows, false), L"<option value='u5'>&lt;b&gt;x</option><option value='u-6'>y&amp;z</option>");
+    EXPECT_EQ(ktFriendsDlg::listHtml(rows, true), L"<option value='u5' class='chat_online_user'>&lt;b&gt;x</option>"
+                                                  L"<option value='u-6' class='chat_offline_user'>y&amp;z</option>");
+    EXPECT_EQ(ktFriendsDlg::listHtml(rows, false),
+              L"<option value='u5'>&lt;b&gt;x</option><option value='u-6'>y&amp;z</option>");
 }
 
 TEST(FriendsList, ReadsUserIdsFromOptionValues)
