@@ -171,10 +171,6 @@ void pumpMessagesModal()
     }
 }
 
-bool sendWebRequest(const char*, const ktByteBuffer*, ktByteBuffer&, const char*, ktTransferProgress)
-{
-    return false;
-}
 
 namespace {
 

@@ -20,7 +20,3 @@ void startRemoveFriendById(std::int64_t) {}
 void startManageFriendByNick(const ktWString&, bool) {}
 void removeFriendByNick(const ktWString&) {}
 void pumpMessagesModal() {}
-bool sendWebRequest(const char*, const ktByteBuffer*, ktByteBuffer&, const char*, ktTransferProgress)
-{
-    return false;
-}

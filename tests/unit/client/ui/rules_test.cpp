@@ -1,16 +1,20 @@
 // The dialogs' own rules, apart from any page: suggestions, password strength, channel names, friend lists, proxy
-// addresses, home pages, user classes and popup corners.
+// addresses, home pages, user classes, achievement replies and popup corners.
 #include "client/base/text/texttable.h"
 #include "client/ui/dialogs/changepass.h"
 #include "client/ui/dialogs/friends.h"
 #include "client/ui/dialogs/login.h"
 #include "client/ui/dialogs/newchannel.h"
 #include "client/ui/dialogs/options.h"
+#include "client/ui/dialogs/profile.h"
+#include "client/ui/popups/achievement.h"
 #include "client/ui/popups/popup.h"
 #include "client/ui/popups/useronline.h"
 #include "client/ui/text/counts.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -172,4 +176,56 @@ TEST(UserOnlinePopup, PutsTheNickInAsTextAndOnlyIntoOneString)
     loadTexts(L"USER_STATUS_ONLINE\t= User <b>%s</b> is online.\r\nUSER_STATUS_OFFLINE\t= %s left after %d\r\n");
     EXPECT_EQ(ktUserOnlinePopup::statusLine(ktWString(L"<i>x&"), true), L"User <b>&lt;i&gt;x&amp;</b> is online.");
     EXPECT_EQ(ktUserOnlinePopup::statusLine(ktWString(L"x"), false), L"%s left after %d");
+}
+
+TEST(ProfileLinks, KeepEitherSchemeInAnyCaseAndAddOneOtherwise)
+{
+    const struct {
+        const wchar_t* value;
+        const wchar_t* link;
+    } cases[] = {
+        {L"adam.example", L"http://adam.example"},          {L"http://adam.example", L"http://adam.example"},
+        {L"HTTP://adam.example", L"HTTP://adam.example"},   {L"https://adam.example/x", L"https://adam.example/x"},
+        {L"Https://adam.example", L"Https://adam.example"}, {L"ftp://adam.example", L"http://ftp://adam.example"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ktProfileDlg::homePageLink(ktWString(c.value)), c.link) << c.value;
+}
+
+TEST(ProfileClasses, NameTheirTextExactly)
+{
+    ktTextId text{};
+    EXPECT_TRUE(ktProfileDlg::userClassText(ktWString(L"moderator"), text));
+    EXPECT_EQ(text, "STATUS_MODERATOR_DESC"_id);
+    EXPECT_TRUE(ktProfileDlg::userClassText(ktWString(L"god"), text));
+    EXPECT_EQ(text, "STATUS_ADMIN_DESC"_id);
+    EXPECT_TRUE(ktProfileDlg::userClassText(ktWString(L"publisher"), text));
+    EXPECT_EQ(text, "STATUS_USER_DESC"_id);
+    EXPECT_FALSE(ktProfileDlg::userClassText(ktWString(L"Moderator"), text));
+    EXPECT_FALSE(ktProfileDlg::userClassText(ktWString(), text));
+}
+
+TEST(AchievementInfo, NeedsDataOfExactlyThreeItems)
+{
+    const struct {
+        const char* reply;
+        bool shown;
+    } cases[] = {
+        {"img/ach/1.png;First blood;Win a round", true},
+        {"img/ach/1.png;Title;A; with a semicolon", false},
+        {"ERROR;a;b", false},
+        {"DONE", false},
+        {"", false},
+        {"a;b", false},
+    };
+    for (const auto& c : cases) {
+        ktByteBuffer reply(c.reply, c.reply + std::strlen(c.reply));
+        ktWString picture, header, description;
+        EXPECT_EQ(ktAchievementPopup::readInfo(reply, picture, header, description), c.shown) << c.reply;
+        if (c.shown) {
+            EXPECT_EQ(picture, L"img/ach/1.png");
+            EXPECT_EQ(header, L"First blood");
+            EXPECT_EQ(description, L"Win a round");
+        }
+    }
 }
