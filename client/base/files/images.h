@@ -40,7 +40,7 @@ ktImageCheck checkImageFile(const ktImageLimits& limits);
 bool readImageSize(const ktByteBuffer& bytes, std::int32_t& width, std::int32_t& height);
 ktImageKind imageKindOf(const std::uint8_t* bytes, std::size_t count);
 
-ktImageCheck checkImage120x75(const wchar_t* path);  // an item's icon
-ktImageCheck checkImage120x90(const wchar_t* path);  // a screenshot preview
-ktImageCheck checkImage800x600(const wchar_t* path); // a screenshot
+ktImageCheck checkImage120x75(const wchar_t* path);    // an item's icon
+ktImageCheck checkImage120x90(const wchar_t* path);    // a screenshot preview
+ktImageCheck checkImage800x600(const wchar_t* path);   // a screenshot
 ktImageCheck checkImage240x240(const ktWString& path); // an achievement icon

@@ -160,7 +160,8 @@ ktWString utf16UntilZero(const std::uint8_t* bytes, std::size_t count, bool bigE
     }
     ktWString text;
     for (std::size_t i = 0; i + 1 < count; i += 2) {
-        const wchar_t unit = static_cast<wchar_t>(bigEndian ? bytes[i] << 8 | bytes[i + 1] : bytes[i] | bytes[i + 1] << 8);
+        const wchar_t unit =
+            static_cast<wchar_t>(bigEndian ? bytes[i] << 8 | bytes[i + 1] : bytes[i] | bytes[i + 1] << 8);
         if (unit == 0)
             break;
         text += unit;

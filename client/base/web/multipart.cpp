@@ -40,8 +40,8 @@ void appendFormPart(ktByteBuffer& body, const ktString& name, const void* bytes,
                     const char* fileName, const char* boundary)
 {
     if (!fileName)
-        appendText(body, formatString("--%s\r\nContent-Disposition: form-data; name=\"%s\"\r\n\r\n", boundary,
-                                      name.c_str()));
+        appendText(body,
+                   formatString("--%s\r\nContent-Disposition: form-data; name=\"%s\"\r\n\r\n", boundary, name.c_str()));
     else
         appendText(body, formatString("--%s\r\nContent-Disposition: form-data; name=\"%s\"; filename=\"%s\"\r\n"
                                       "Content-Type: %s\r\nContent-Transfer-Encoding: binary\r\n\r\n",

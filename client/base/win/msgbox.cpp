@@ -52,8 +52,8 @@ void setMessageBoxButtonTexts(unsigned flags, ktButtonCaption first, ktButtonCap
 {
     // Control ids of the first, second and third button of each set; 0 where the set has no such button.
     static constexpr int positions[7][3] = {
-        {IDOK, 0, 0},          {IDOK, IDCANCEL, 0},       {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL},
-        {IDYES, IDNO, 0},      {IDRETRY, IDCANCEL, 0},    {IDCANCEL, IDTRYAGAIN, IDCONTINUE},
+        {IDOK, 0, 0},     {IDOK, IDCANCEL, 0},    {IDABORT, IDRETRY, IDIGNORE},       {IDYES, IDNO, IDCANCEL},
+        {IDYES, IDNO, 0}, {IDRETRY, IDCANCEL, 0}, {IDCANCEL, IDTRYAGAIN, IDCONTINUE},
     };
     ktVector<ButtonCaption>& map = buttonCaptionMap();
     map.clear();

@@ -98,7 +98,8 @@ void applyWindowRegion(HWND window, HRGN topLeft, HRGN topRight, HRGN bottomRigh
     const struct {
         HRGN region;
         bool right, bottom;
-    } corners[] = {{topLeft, false, false}, {topRight, true, false}, {bottomRight, true, true}, {bottomLeft, false, true}};
+    } corners[] = {
+        {topLeft, false, false}, {topRight, true, false}, {bottomRight, true, true}, {bottomLeft, false, true}};
     for (const auto& corner : corners) {
         if (!corner.region)
             continue;
