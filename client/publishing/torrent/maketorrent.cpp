@@ -9,17 +9,12 @@
 #include "client/base/text/texttable.h"
 #include "client/publishing/bencode/codec.h"
 #include "client/publishing/torrent/piecehasher.h"
+#include "client/web/paths.h"
 #include "platform/win/handles.h"
 
 #include <shlwapi.h>
 
 #include <ctime>
-
-#if __has_include("client/web/paths.h")
-#include "client/web/paths.h"
-#else
-void splitFolderAndName(const ktWString& path, ktWString& folder, ktWString& name);
-#endif
 
 namespace {
 
