@@ -2,6 +2,8 @@
 // a unit test that reaches one defines its own.
 #pragma once
 
+#include <windows.h>
+
 #include "client/base/strings.h"
 #include "client/base/text/textid.h"
 
@@ -27,3 +29,10 @@ ktProgressDlg* openProgressWindow(ktTextId caption);
 void setProgressWindow(ktProgressDlg* window, std::int32_t percent, const ktWString& text);
 // Asks the window to close; `destroy` also deletes it (only for a window that openProgressWindow made).
 void closeProgressWindow(ktProgressDlg* window, bool destroy);
+
+// The HTML layer's edit operations on a window's focused element; each does nothing without one.
+void cutSelection(HWND window);
+void copySelection(HWND window);
+void pasteText(HWND window);
+void deleteSelection(HWND window);
+void selectAllText(HWND window);
