@@ -357,6 +357,27 @@ void View::adopt(Element* e)
             n->state |= HL_STATE_DISABLED;
         if ((n->tag() == "input" || n->tag() == "button" || n->tag() == "option") && n->hasAttribute("checked"))
             n->state |= HL_STATE_CHECKED;
+        if (n->tag() == "option" && n->hasAttribute("selected") && !(n->state & HL_STATE_CURRENT)) {
+            // The first selected option of a single-choice list is its current one.
+            Element* list = n->parent();
+            while (list && list->tag() != "select" && list->tag() != "widget")
+                list = list->parent();
+            const bool multiple = list && list->hasAttribute("multiple");
+            bool taken = false;
+            if (list && !multiple) {
+                std::vector<Element*> scan{list};
+                while (!scan.empty() && !taken) {
+                    Element* o = scan.back();
+                    scan.pop_back();
+                    if (o != n && o->tag() == "option" && (o->state & HL_STATE_CURRENT))
+                        taken = true;
+                    for (Element* c : o->children())
+                        scan.push_back(c);
+                }
+            }
+            if (!taken)
+                n->state |= HL_STATE_CURRENT | HL_STATE_CHECKED;
+        }
         if (n->hasAttribute("readonly"))
             n->state |= HL_STATE_READONLY;
         if (n->tag() == "a" && n->hasAttribute("href"))

@@ -61,7 +61,7 @@ textarea, widget[type=htmlarea] {
 input[type=text], input[type=password], input[type=number], input[type=email], input[type=search], input:not([type])
   { width: 150px; height: 24px; }
 input[type=number] { width: 70px; }
-textarea { width: 220px; height: 72px; overflow: auto; white-space: pre-wrap; }
+textarea { width: 220px; height: 72px; white-space: pre-wrap; }
 widget[type=htmlarea] { display: block; overflow: auto; cursor: default; }
 input:focus, textarea:focus, select:focus, widget[type=htmlarea]:focus { border-color: #3b82f6; }
 input:hover, textarea:hover { border-color: #8d96a5; }
@@ -77,7 +77,7 @@ button:disabled, input[type=button]:disabled, input[type=submit]:disabled {
 input[type=checkbox], input[type=radio], button[type=checkbox], button[type=radio] {
   background-color: transparent; border: none; padding: 0; cursor: pointer; text-align: left; white-space: normal; }
 input[type=checkbox], input[type=radio] { width: 14px; height: 14px; margin: 1px 4px 1px 1px; vertical-align: middle; }
-button[type=checkbox], button[type=radio] { padding-left: 20px; }
+button[type=checkbox], button[type=radio] { padding-left: 20px; margin-right: 10px; }
 button[type=checkbox]:hover, button[type=radio]:hover { background-color: transparent; }
 input[type=checkbox]:disabled, input[type=radio]:disabled, button[type=checkbox]:disabled, button[type=radio]:disabled
   { color: #a3a8b0; background-color: transparent; }
