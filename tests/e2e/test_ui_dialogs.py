@@ -226,8 +226,8 @@ def test_escape_in_the_options_stores_nothing(world):
     world.key("Escape")
     log = dialog.finished()
     assert log["result"] == "2"
-    assert not [key for key in log if key not in ("result", "handles", "gdi_objects", "user_objects",
-                                                   "private_bytes")]
+    counts = ("handles", "gdi_objects", "user_objects", "private_bytes")
+    assert not [key for key in log if key != "result" and not key.startswith(counts)]
 
 
 # ---- The small dialogs
