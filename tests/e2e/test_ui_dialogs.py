@@ -37,7 +37,7 @@ class Element:
 class Dialog:
     """One run of uishow: a dialog, its page as the user sees it, and its log."""
 
-    def __init__(self, world, name, *args, lang="en"):
+    def __init__(self, world, name, *args, lang="en", wait=True):
         self.world = world
         folder = world.prefix.parent
         self.layout_file = folder / f"{name}.layout"
@@ -46,7 +46,8 @@ class Dialog:
             path.unlink(missing_ok=True)
         self.process = world.start(UISHOW, name, "--lang", lang, "--layout", windows_path(self.layout_file),
                                    "--out", windows_path(self.out_file), *args)
-        self.window()
+        if wait:
+            self.window()
 
     # What the user sees
 
