@@ -4,7 +4,6 @@
 
 #include "client/base/text/convert.h"
 #include "client/base/text/format.h"
-#include "client/base/text/html.h"
 #include "client/base/text/localized.h"
 #include "client/base/text/texttable.h"
 #include "client/base/text/textutil.h"
@@ -143,12 +142,6 @@ ktTextId ktGameItemsDlg::descriptionFieldId(const ktWString& language)
     return languageFieldId(L"DESCRIPTION_", language);
 }
 
-ktWString ktGameItemsDlg::optionHtml(const ktWString& guid, const ktWString& title)
-{
-    return formatWString(L"<option value='%s'>%s</option>", escapeHtmlText(guid).c_str(),
-                         escapeHtmlText(title).c_str());
-}
-
 void ktGameItemsDlg::onTitleInfoLoaded()
 {
     SendMessageW(window(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(titleName.c_str()));
@@ -199,7 +192,7 @@ void ktGameItemsDlg::renderExistingItems()
         byTitle[item.title] = guid;
     ktWString html;
     for (const auto& [title, guid] : byTitle)
-        html += optionHtml(guid, title);
+        html += gameItemOptionHtml(guid, title);
     setDropdownHtml(window(), "EXISTING_ITEMS"_id, html);
 }
 

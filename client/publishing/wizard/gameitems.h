@@ -8,24 +8,12 @@
 #include <windows.h>
 
 #include "client/base/strings.h"
+#include "client/publishing/wizard/items.h"
 #include "client/ui/dlg/htmldlg.h"
 #include "client/web/http_request.h"
 
 #include <atomic>
 #include <cstdint>
-#include <utility>
-
-class TiXmlElement;
-
-// Lower-case language code to (short description, full description).
-using ktItemDescriptions = ktMap<ktWString, std::pair<ktWString, ktWString>>;
-
-// One of the user's items of the title, kept under its guid.
-struct ktGameItem {
-    ktWString title;
-    ktWStringSet tags;
-    ktItemDescriptions descriptions;
-};
 
 // Posted by the reply readers to the dialog's own window, both parameters 0.
 inline constexpr UINT WM_KT_GAME_ITEMS_LIST =
@@ -91,17 +79,13 @@ public:
     void readTitleInfo(const ktByteBuffer& reply);
     void readItemList(const ktByteBuffer& reply);
 
-    // The markup of one drop-down option and of one tag button, with the outside texts escaped.
-    static ktWString optionHtml(const ktWString& guid, const ktWString& title);
-    static ktWString tagButtonHtml(const ktWString& tag, bool checked);
-
     ktWString titleId;
     ktWString itemFilePath;
     ktWString titleName;
     ktWStringSet titleTags;
     bool updatable = false;
     std::int32_t currentStep = 1;
-    ktMap<ktWString, ktGameItem> items;
+    ktGameItems items;
     std::atomic<bool> itemsPending{true};
     ktWString itemOptionsHtml;
     ktWString selectedGuid;

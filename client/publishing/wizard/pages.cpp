@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include "client/base/text/format.h"
-#include "client/base/text/html.h"
 #include "client/base/text/texttable.h"
 #include "client/base/text/textutil.h"
 #include "client/publishing/wizard/gameitems.h"
@@ -73,7 +72,7 @@ void ktGameItemsDlg::selectItemForUpdate(const ktWString& guid)
         setElementValue(dialog, "EXISTING_ITEMS"_id, guid);
         return;
     }
-    setDropdownHtml(dialog, "EXISTING_ITEMS"_id, optionHtml(guid, guid));
+    setDropdownHtml(dialog, "EXISTING_ITEMS"_id, gameItemOptionHtml(guid, guid));
     setElementChecked(dialog, "GAME_ITEM_UPDATE"_id, true);
     setElementChecked(dialog, "GAME_ITEM_NEW"_id, false);
     setElementValue(dialog, "EXISTING_ITEMS"_id, guid);
@@ -128,17 +127,11 @@ ktWStringSet ktGameItemsDlg::collectCheckedTags()
     return tags;
 }
 
-ktWString ktGameItemsDlg::tagButtonHtml(const ktWString& tag, bool checked)
-{
-    return formatWString(L"<button type='checkbox' %s>%s</button> ", checked ? L"checked" : L"",
-                         escapeHtmlText(tag).c_str());
-}
-
 void ktGameItemsDlg::renderTagButtons(const ktWStringSet* checked)
 {
     ktWString html;
     for (const ktWString& tag : titleTags)
-        html += tagButtonHtml(tag, checked && checked->find(tag) != checked->end());
+        html += gameItemTagButtonHtml(tag, checked && checked->find(tag) != checked->end());
     setElementDisplayed(window(), "TAGS"_id, true);
     setElementHtml(window(), "TAGS_LIST"_id, html);
 }

@@ -9,6 +9,7 @@
 #include "client/base/web/multipart.h"
 #include "client/publishing/upload/addresses.h"
 #include "client/publishing/wizard/gameitems.h"
+#include "client/publishing/wizard/items.h"
 #include "client/system/settings/settings.h"
 #include "client/ui/dom/dom.h"
 #include "client/web/forms.h"
@@ -16,31 +17,10 @@
 #include "client/web/results.h"
 #include "client/web/web_client.h"
 
-#include <tinyxml.h>
-
 namespace {
 
 const char* const kTitleInfoPath = "game_items_title_info.php";
 const char* const kItemListPath = "game_items_get.php";
-
-ktWString fromUtf8(const char* text)
-{
-    return text ? utf8ToWide(text) : ktWString();
-}
-
-ktWStringSet commaList(const char* text)
-{
-    return splitToVector(fromUtf8(text), ktWString(L","));
-}
-
-// The reply as zero-terminated text, in a copy the caller owns.
-ktByteBuffer terminatedCopy(const ktByteBuffer& reply)
-{
-    ktByteBuffer copy = reply;
-    if (copy.empty() || copy.back() != 0)
-        copy.push_back(0);
-    return copy;
-}
 
 } // namespace
 
@@ -71,82 +51,13 @@ void ktGameItemsDlg::onFinish(const ktString& url)
 
 void ktGameItemsDlg::readTitleInfo(const ktByteBuffer& reply)
 {
-    const ktByteBuffer text = terminatedCopy(reply);
-    const char* bytes = reinterpret_cast<const char*>(text.data());
-    if (getResultCode(bytes) == RESULT_NO_WORD) {
-        TiXmlDocument document;
-        document.Parse(bytes, nullptr, TIXML_ENCODING_UTF8);
-        if (const TiXmlElement* root = document.RootElement()) {
-            const TiXmlElement* title = root->FirstChildElement("title");
-            const TiXmlElement* tags = root->FirstChildElement("tags");
-            updatable = root->FirstChildElement("updatable") != nullptr;
-            if (title && tags && title->GetText() && *title->GetText() && tags->GetText() && *tags->GetText()) {
-                titleName = fromUtf8(title->GetText());
-                titleTags = commaList(tags->GetText());
-            }
-        }
-    }
+    readTitleInfoReply(reply, titleName, titleTags, updatable);
     PostMessageW(window(), WM_KT_GAME_TITLE_INFO, 0, 0);
 }
 
 void ktGameItemsDlg::readItemList(const ktByteBuffer& reply)
 {
-    const ktByteBuffer text = terminatedCopy(reply);
-    const char* bytes = reinterpret_cast<const char*>(text.data());
-    const std::uint32_t code = getResultCode(bytes);
-    if (code != RESULT_NO_WORD) {
-        if (code == RESULT_EMPTY)
-            itemsPending = false;
-        noExistingItems = true;
-        PostMessageW(window(), WM_KT_GAME_ITEMS_LIST, 0, 0);
-        return;
-    }
-
-    noExistingItems = false;
-    TiXmlDocument document;
-    document.Parse(bytes, nullptr, TIXML_ENCODING_UTF8);
-    const TiXmlElement* root = document.RootElement();
-    if (!root) {
-        noExistingItems = true;
-        PostMessageW(window(), WM_KT_GAME_ITEMS_LIST, 0, 0);
-        return;
-    }
-    itemsPending = false;
-    items.clear();
-    for (const TiXmlElement* element = root->FirstChildElement("item"); element;
-         element = element->NextSiblingElement()) {
-        ktGameItem item;
-        item.title = fromUtf8(element->Attribute("title"));
-        const ktWString guid = fromUtf8(element->Attribute("guid"));
-        if (const char* tags = element->Attribute("tags"))
-            item.tags = commaList(tags);
-        if (guid.empty() || item.title.empty())
-            continue;
-        if (selectedGuid.empty()) {
-            selectedGuid = guid;
-            selectedTitle = item.title;
-        }
-        itemOptionsHtml += optionHtml(guid, item.title);
-        for (const TiXmlElement* language = element->FirstChildElement(); language;
-             language = language->NextSiblingElement()) {
-            const TiXmlElement* shortText = language->FirstChildElement("short");
-            const TiXmlElement* fullText = language->FirstChildElement("full");
-            if (!shortText || !fullText)
-                continue;
-            const char* shortValue = shortText->GetText();
-            const char* fullValue = fullText->GetText();
-            if (!shortValue && !fullValue)
-                continue;
-            auto& entry = item.descriptions[ansiToWide(language->Value())];
-            if (shortValue)
-                entry.first = fromUtf8(shortValue);
-            if (fullValue)
-                entry.second = fromUtf8(fullValue);
-        }
-        items[guid] = std::move(item);
-    }
-    if (items.empty())
-        noExistingItems = true;
+    readItemListReply(reply, items, itemsPending, itemOptionsHtml, selectedGuid, selectedTitle, noExistingItems);
     PostMessageW(window(), WM_KT_GAME_ITEMS_LIST, 0, 0);
 }
 
