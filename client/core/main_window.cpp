@@ -58,8 +58,8 @@ void drawMenuIcon(const DRAWITEMSTRUCT& item)
     if (item.CtlType != ODT_MENU || item.itemData == 0)
         return;
     const int height = item.rcItem.bottom - item.rcItem.top;
-    DrawIconEx(item.hDC, 16, item.rcItem.top + (height - 16) / 2 + 1, reinterpret_cast<HICON>(item.itemData), 16, 16,
-               0, nullptr, DI_NORMAL);
+    DrawIconEx(item.hDC, 16, item.rcItem.top + (height - 16) / 2 + 1, reinterpret_cast<HICON>(item.itemData), 16, 16, 0,
+               nullptr, DI_NORMAL);
 }
 
 LRESULT onPrivateMessage(ktApplication& application, UINT message, WPARAM wParam, LPARAM lParam)
@@ -108,8 +108,8 @@ LRESULT onPrivateMessage(ktApplication& application, UINT message, WPARAM wParam
 
 bool isPrivateMessage(UINT message)
 {
-    return message >= WM_KT_SHOW_NEWS && message <= WM_KT_UPDATE_REQUIRED && message != 0x8003 &&
-           message != 0x8008 && message != 0x800C && message != 0x800D && message != 0x800F;
+    return message >= WM_KT_SHOW_NEWS && message <= WM_KT_UPDATE_REQUIRED && message != 0x8003 && message != 0x8008 &&
+           message != 0x800C && message != 0x800D && message != 0x800F;
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 class ktApplication;
 
 // The HTML engine and the dialogs' shared pieces.
-bool loadHtmlEngine();   // maps the program's "HTMLAYOUT" resource; false when it is missing or damaged
+bool loadHtmlEngine(); // maps the program's "HTMLAYOUT" resource; false when it is missing or damaged
 void unloadHtmlEngine();
 void loadDialogCornerBitmaps();
 void freeDialogCornerBitmaps();

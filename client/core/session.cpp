@@ -154,8 +154,8 @@ void onLoginSucceeded()
     startTask(kNewsTask, fetchNewsTask, nullptr);
     application->friendsRefreshTimer.startTimer(kFriendsRefreshFirstMs, kFriendsRefreshPeriodMs);
     application->statusSendTimer.startPeriodicTimer(kStatusSendPeriodMs);
-    application->friendsStatusTimer.startTimer(
-        kFriendsStatusFirstMs, static_cast<std::int32_t>(settings.friends_status_upd_time * 60000u));
+    application->friendsStatusTimer.startTimer(kFriendsStatusFirstMs,
+                                               static_cast<std::int32_t>(settings.friends_status_upd_time * 60000u));
     updateWindowTitle();
     notifyGamesLoggedIn();
 }

@@ -92,6 +92,9 @@ void loadIcons(HINSTANCE instance)
     IconTable& table = iconTable();
     for (size_t i = 0; i < std::size(kIcons); ++i) {
         HICON icon = LoadIconW(instance, kIcons[i].name);
+        // Without its own picture the tray would show an empty, unclickable place.
+        if (!icon && kIcons[i].id == APPLICATION_ICON)
+            icon = LoadIconW(nullptr, IDI_APPLICATION);
         if (table.icons[i] && table.icons[i] != icon)
             DestroyIcon(table.icons[i]);
         table.icons[i] = icon;

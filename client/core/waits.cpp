@@ -15,9 +15,8 @@ struct SlotGroup {
 
 // Every slot not listed here belongs to the general group.
 constexpr SlotGroup kOtherGroups[] = {
-    {7, TASK_GROUP_CLIENT_UPDATE},      {8, TASK_GROUP_CLIENT_UPDATE}, {16, TASK_GROUP_DIALOGS},
-    {40, TASK_GROUP_DIALOGS},           {43, TASK_GROUP_DOWNLOADER_UPDATE},
-    {44, TASK_GROUP_DOWNLOADER_UPDATE},
+    {7, TASK_GROUP_CLIENT_UPDATE}, {8, TASK_GROUP_CLIENT_UPDATE},      {16, TASK_GROUP_DIALOGS},
+    {40, TASK_GROUP_DIALOGS},      {43, TASK_GROUP_DOWNLOADER_UPDATE}, {44, TASK_GROUP_DOWNLOADER_UPDATE},
 };
 
 bool expired(DWORD start, std::uint32_t timeoutMs)

@@ -118,8 +118,8 @@ bool applyProfileFields(const ktReplyFields& fields)
         const char* key;
         Setter set;
     } texts[] = {
-        {"names", &ktSettings::setUserName},     {"location", &ktSettings::setUserRegion},
-        {"motto", &ktSettings::setMotto},        {"occupation", &ktSettings::setUserOccupation},
+        {"names", &ktSettings::setUserName}, {"location", &ktSettings::setUserRegion},
+        {"motto", &ktSettings::setMotto},    {"occupation", &ktSettings::setUserOccupation},
         {"url", &ktSettings::setUrl},
     };
     for (const auto& text : texts) {

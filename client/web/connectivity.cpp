@@ -3,7 +3,9 @@
 
 #include "client/web/connectivity.h"
 
+// The address types first: the echo header does not bring them.
 #include <iphlpapi.h>
+
 #include <icmpapi.h>
 
 #include "client/base/threads/event.h"
@@ -81,8 +83,8 @@ bool probe(const IcmpBinding& icmp, const char* host, bool current)
     alignas(ICMP_ECHO_REPLY) unsigned char replies[kReplyBufferBytes + sizeof(ICMP_ECHO_REPLY)] = {};
     char payload[sizeof kPayload];
     memcpy(payload, kPayload, sizeof payload);
-    const DWORD count = icmp.send(handle, address, payload, sizeof payload, nullptr, replies, kReplyBufferBytes,
-                                  kEchoTimeoutMs);
+    const DWORD count =
+        icmp.send(handle, address, payload, sizeof payload, nullptr, replies, kReplyBufferBytes, kEchoTimeoutMs);
     const DWORD error = GetLastError();
     icmp.close(handle);
     if (count > 0)

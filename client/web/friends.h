@@ -13,8 +13,8 @@
 struct ktFriend {
     bool statusSeen = false; // set by the first presence pass that looked at the friend
     ktWString nick;
-    ktWString avatar;        // site-relative path of the avatar picture
-    ktNameSetMap status;     // presence entries; empty while offline or not yet known
+    ktWString avatar;    // site-relative path of the avatar picture
+    ktNameSetMap status; // presence entries; empty while offline or not yet known
 };
 
 using ktFriendMap = ktMap<std::int64_t, ktFriend>;

@@ -11,7 +11,7 @@ struct HostKey {
     const wchar_t* section;
     const wchar_t* key;
     const wchar_t* fallback;
-    ktWString ktHosts::* field;
+    ktWString ktHosts::*field;
 };
 
 // The defaults stay under the reserved domain, so an unconfigured client reaches nobody by accident.

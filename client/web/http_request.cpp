@@ -21,8 +21,8 @@ constexpr size_t kFirstReplyBuffer = 4096;
 constexpr int kEmptyReadRetries = 8;
 constexpr DWORD kFirstFailingStatus = 400;
 
-constexpr DWORD kAlwaysFlags = INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_RESYNCHRONIZE | INTERNET_FLAG_HYPERLINK |
-                               INTERNET_FLAG_NO_UI;
+constexpr DWORD kAlwaysFlags =
+    INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_RESYNCHRONIZE | INTERNET_FLAG_HYPERLINK | INTERNET_FLAG_NO_UI;
 
 // The service's pages and the installers always come fresh; pictures may come from the cache when offline.
 bool isUncachedPath(const char* path)
@@ -181,13 +181,11 @@ void ktHttpRequest::transfer()
         InternetCloseHandle(fresh);
         return false;
     };
-    const HINTERNET session =
-        InternetOpenA(kUserAgent, access, viaProxy ? m_proxy.proxy.c_str() : nullptr,
-                      viaProxy && !m_proxy.bypass.empty() ? m_proxy.bypass.c_str() : nullptr, 0);
+    const HINTERNET session = InternetOpenA(kUserAgent, access, viaProxy ? m_proxy.proxy.c_str() : nullptr,
+                                            viaProxy && !m_proxy.bypass.empty() ? m_proxy.bypass.c_str() : nullptr, 0);
     if (!keep(session, nullptr, nullptr, session))
         return;
-    const HINTERNET connection =
-        InternetConnectA(session, host, port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+    const HINTERNET connection = InternetConnectA(session, host, port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
     if (!keep(session, connection, nullptr, connection)) {
         closeHandles();
         return;
@@ -196,8 +194,8 @@ void ktHttpRequest::transfer()
     DWORD flags = (uncached ? INTERNET_FLAG_NO_CACHE_WRITE : INTERNET_FLAG_CACHE_IF_NET_FAIL) | kAlwaysFlags;
     if (secure)
         flags |= INTERNET_FLAG_SECURE | INTERNET_FLAG_NO_CACHE_WRITE;
-    const HINTERNET request = HttpOpenRequestA(connection, m_body.empty() ? "GET" : "POST", path, nullptr, nullptr,
-                                               nullptr, flags, 0);
+    const HINTERNET request =
+        HttpOpenRequestA(connection, m_body.empty() ? "GET" : "POST", path, nullptr, nullptr, nullptr, flags, 0);
     if (!keep(session, connection, request, request)) {
         closeHandles();
         return;

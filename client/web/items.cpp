@@ -28,7 +28,7 @@ struct TextNumber {
 };
 
 constexpr TextNumber kPurchaseTypes[] = {
-    {L"kestra", 1}, {L"own", 2},      {L"sms", 3},       {L"casual", 7},
+    {L"kestra", 1}, {L"own", 2},     {L"sms", 3},       {L"casual", 7},
     {L"mobile", 8}, {L"archive", 9}, {L"preorder", 10}, {L"subscription", 11},
 };
 
@@ -107,8 +107,12 @@ std::uint32_t parseItemInfo(const ktByteBuffer& reply, ktItemInfoTargets& target
         ktWString* target;
         const char* key;
     } texts[] = {
-        {targets.title, "title"}, {targets.shortDescription, "short_desc"}, {targets.addActData, "add_act_data"},
-        {targets.data, "data"},   {targets.area, "area"},                   {targets.customTag, "custom_tag"},
+        {targets.title, "title"},
+        {targets.shortDescription, "short_desc"},
+        {targets.addActData, "add_act_data"},
+        {targets.data, "data"},
+        {targets.area, "area"},
+        {targets.customTag, "custom_tag"},
     };
     for (const auto& text : texts) {
         if (text.target)

@@ -68,8 +68,7 @@ ktWString fetchLoginToken()
     ktFormParams form;
     addFormCredentials(form, credentials.login.c_str(), credentials.password.c_str());
     ktByteBuffer reply;
-    if (!ktWebClient::instance().sendRequest(apiUrl("/get_login_token.php").c_str(), &form, &reply, nullptr,
-                                             nullptr) ||
+    if (!ktWebClient::instance().sendRequest(apiUrl("/get_login_token.php").c_str(), &form, &reply, nullptr, nullptr) ||
         reply.empty())
         return {};
     const char* text = terminatedBytes(reply);

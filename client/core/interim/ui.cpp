@@ -68,8 +68,7 @@ LRESULT CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     }
 }
 
-HWND addControl(HWND parent, const wchar_t* type, const wchar_t* text, DWORD style, int x, int y, int w, int h,
-                int id)
+HWND addControl(HWND parent, const wchar_t* type, const wchar_t* text, DWORD style, int x, int y, int w, int h, int id)
 {
     return CreateWindowExW(0, type, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
@@ -168,9 +167,9 @@ int runLoginDialog(HWND owner, const ktWString& caption, ktLoginDialogResult& va
 {
     if (!registerDialogClass())
         return IDCANCEL;
-    const HWND dialog = CreateWindowExW(WS_EX_DLGMODALFRAME, kDialogClass, caption.c_str(),
-                                        WS_POPUP | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT, 360, 220,
-                                        owner, nullptr, GetModuleHandleW(nullptr), nullptr);
+    const HWND dialog =
+        CreateWindowExW(WS_EX_DLGMODALFRAME, kDialogClass, caption.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                        CW_USEDEFAULT, CW_USEDEFAULT, 360, 220, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!dialog)
         return IDCANCEL;
     DialogState state;
@@ -180,8 +179,8 @@ int runLoginDialog(HWND owner, const ktWString& caption, ktLoginDialogResult& va
     addControl(dialog, L"EDIT", values.login.c_str(), WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 100, 12, 230, 22,
                ID_LOGIN);
     addControl(dialog, L"STATIC", L"Password", 0, 12, 46, 80, 20, -1);
-    addControl(dialog, L"EDIT", values.password.c_str(), WS_BORDER | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, 100,
-               44, 230, 22, ID_PASSWORD);
+    addControl(dialog, L"EDIT", values.password.c_str(), WS_BORDER | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, 100, 44,
+               230, 22, ID_PASSWORD);
     addControl(dialog, L"BUTTON", L"Remember me", WS_TABSTOP | BS_AUTOCHECKBOX, 100, 74, 200, 20, ID_REMEMBER);
     CheckDlgButton(dialog, ID_REMEMBER, values.remember ? BST_CHECKED : BST_UNCHECKED);
     addControl(dialog, L"BUTTON", L"Log in", WS_TABSTOP | BS_DEFPUSHBUTTON, 12, 110, 100, 26, IDOK);

@@ -186,13 +186,12 @@ void loadDbgHelp(HANDLE process)
     loaded.process = process;
     const HMODULE m = loaded.module;
     bind(m, "MiniDumpWriteDump", loaded.miniDumpWriteDump);
-    const bool complete = bind(m, "SymSetOptions", loaded.symSetOptions) &&
-                          bind(m, "SymInitialize", loaded.symInitialize) && bind(m, "SymCleanup", loaded.symCleanup) &&
-                          bind(m, "StackWalk64", loaded.stackWalk) &&
-                          bind(m, "SymFunctionTableAccess64", loaded.functionTableAccess) &&
-                          bind(m, "SymGetModuleBase64", loaded.moduleBase) &&
-                          bind(m, "SymGetLineFromAddr64", loaded.lineFromAddr) &&
-                          bind(m, "SymGetSymFromAddr64", loaded.symFromAddr);
+    const bool complete =
+        bind(m, "SymSetOptions", loaded.symSetOptions) && bind(m, "SymInitialize", loaded.symInitialize) &&
+        bind(m, "SymCleanup", loaded.symCleanup) && bind(m, "StackWalk64", loaded.stackWalk) &&
+        bind(m, "SymFunctionTableAccess64", loaded.functionTableAccess) &&
+        bind(m, "SymGetModuleBase64", loaded.moduleBase) && bind(m, "SymGetLineFromAddr64", loaded.lineFromAddr) &&
+        bind(m, "SymGetSymFromAddr64", loaded.symFromAddr);
     if (complete) {
         loaded.symSetOptions(kSymbolOptions);
         loaded.symbolsReady = loaded.symInitialize(process, nullptr, TRUE) != FALSE;

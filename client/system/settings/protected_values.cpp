@@ -15,7 +15,8 @@ namespace {
 
 // Constants of the build: stored values of one build must read in every other.
 constexpr std::uint8_t kVendorWithoutCpuid[12] = {'K', 'e', 's', 't', 'r', 'a', 'N', 'o', 'C', 'p', 'u', 'i'};
-constexpr std::uint8_t kDigestOrder[kEntropySize] = {7, 19, 2, 11, 16, 0, 9, 14, 4, 17, 1, 12, 6, 18, 3, 10, 15, 5, 13, 8};
+constexpr std::uint8_t kDigestOrder[kEntropySize] = {7, 19, 2, 11, 16, 0,  9,  14, 4,  17,
+                                                     1, 12, 6, 18, 3,  10, 15, 5,  13, 8};
 
 struct ProcessorIdentity {
     std::uint8_t vendor[12];

@@ -84,8 +84,8 @@ void readOperaProxyFrom(ktConnectionSettings& settings, const ktWString& folder)
     if (!isReadableFile(file))
         return;
     ktProxyProtocolEntry table[kRows] = {
-        {L"Use HTTP", L"HTTP server", L"http", {}},     {L"Use HTTPS", L"HTTPS server", L" https", {}},
-        {L"Use FTP", L"FTP server", L" ftp", {}},       {L"Use GOPHER", L"GOPHER server", L" gopher", {}},
+        {L"Use HTTP", L"HTTP server", L"http", {}}, {L"Use HTTPS", L"HTTPS server", L" https", {}},
+        {L"Use FTP", L"FTP server", L" ftp", {}},   {L"Use GOPHER", L"GOPHER server", L" gopher", {}},
         {nullptr, nullptr, L" socks", {}},
     };
     for (int row = 0; row < 4; ++row) {

@@ -25,8 +25,7 @@ class ktRegString : public ktRegValue {
 public:
     ktRegString(ktWString* field, const wchar_t* name, const wchar_t* fallback)
         : m_field(field), m_default(fallback), m_name(name)
-    {
-    }
+    {}
     bool save(HKEY key) override { return writeRegString(key, m_name.c_str(), *m_field); }
     bool load(HKEY key) override { return readRegString(key, m_name.c_str(), *m_field, m_default); }
     void reset() override { *m_field = m_default; }
@@ -43,8 +42,7 @@ public:
     ktRegProxyString(ktWString* field, const wchar_t* name, const wchar_t* fallback, const std::uint32_t* modeField,
                      std::uint32_t mode)
         : ktRegString(field, name, fallback), m_modeField(modeField), m_mode(mode)
-    {
-    }
+    {}
     bool save(HKEY key) override { return !active() || ktRegString::save(key); }
     bool load(HKEY key) override { return !active() || ktRegString::load(key); }
 
@@ -87,8 +85,7 @@ public:
     ktRegUserSecret(ktWString* field, const wchar_t* name, const wchar_t* fallback, const ktWString* account,
                     const bool* remembered)
         : ktRegString(field, name, fallback), m_account(account), m_remembered(remembered)
-    {
-    }
+    {}
     bool save(HKEY key) override
     {
         std::uint8_t entropy[kEntropySize];
@@ -115,8 +112,7 @@ class ktRegDword : public ktRegValue {
 public:
     ktRegDword(std::uint32_t* field, const wchar_t* name, std::uint32_t fallback)
         : m_field(field), m_default(fallback), m_name(name)
-    {
-    }
+    {}
     bool save(HKEY key) override { return writeRegDword(key, m_name.c_str(), *m_field); }
     bool load(HKEY key) override { return readRegDword(key, m_name.c_str(), *m_field, m_default); }
     void reset() override { *m_field = m_default; }

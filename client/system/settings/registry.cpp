@@ -71,8 +71,7 @@ bool readRegDword(HKEY key, const wchar_t* name, std::uint32_t& target, std::uin
 bool writeRegDword(HKEY key, const wchar_t* name, std::uint32_t value)
 {
     const DWORD data = value;
-    return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data) ==
-           ERROR_SUCCESS;
+    return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data) == ERROR_SUCCESS;
 }
 
 bool readRegBool(HKEY key, const wchar_t* name, bool& target, bool fallback)

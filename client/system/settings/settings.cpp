@@ -74,9 +74,9 @@ void ktSettings::registerValues()
     u.addBool(&chat_show_time, L"chat_show_time", true);
     u.addBool(&chat_show_join_msg, L"chat_show_join_msg", true);
     u.addBool(&chat_show_leave_msg, L"chat_show_leave_msg", true);
-    for (const wchar_t* retired : {L"chat_join_kestra", L"chat_autoreconnect", L"chat_chan_upd", L"chat_pm",
-                                   L"chat_pm_ask", L"chat_pm_list", L"chat_show_msg_time", L"goods_full_update",
-                                   L"local"})
+    for (const wchar_t* retired :
+         {L"chat_join_kestra", L"chat_autoreconnect", L"chat_chan_upd", L"chat_pm", L"chat_pm_ask", L"chat_pm_list",
+          L"chat_show_msg_time", L"goods_full_update", L"local"})
         u.addObsolete(retired);
     u.addUserSecret(&pass, L"pass", L"", &user, &rememberPassword);
     u.addUserSecret(&user_nick, L"user_nick", L"", &user);
@@ -408,8 +408,8 @@ void registerUrlProtocol(const wchar_t* scheme, const ktWString& command, const 
     writeRegString(key.get(), L"", ktWString(description));
     writeRegString(key.get(), L"URL Protocol", ktWString());
     UniqueRegKey icon;
-    if (RegCreateKeyExW(key.get(), L"DefaultIcon", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, icon.put(),
-                        nullptr) == ERROR_SUCCESS)
+    if (RegCreateKeyExW(key.get(), L"DefaultIcon", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, icon.put(), nullptr) ==
+        ERROR_SUCCESS)
         writeRegString(icon.get(), L"", command);
     UniqueRegKey open;
     if (RegCreateKeyExW(key.get(), L"shell\\open\\command", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, open.put(),

@@ -23,10 +23,10 @@ enum ktProxyMode : std::uint32_t {
 
 // The login name and the proxy: the part that proxy detection works on.
 struct ktConnectionSettings {
-    ktWString user;                     // login name (an e-mail address); names the per-user subkey
+    ktWString user; // login name (an e-mail address); names the per-user subkey
     std::uint32_t proxy_mode = PROXY_NONE;
-    bool proxyInUse = false;            // written by proxy detection: an address is in force
-    ktWString proxyAddress;             // one address, or "http=... https=... ftp=... gopher=... socks=..."
+    bool proxyInUse = false; // written by proxy detection: an address is in force
+    ktWString proxyAddress;  // one address, or "http=... https=... ftp=... gopher=... socks=..."
     ktWString proxyBypass;
     ktWString proxy_login;
     ktWString proxy_pass;

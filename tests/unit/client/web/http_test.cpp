@@ -107,8 +107,8 @@ TEST(SyncRequest, BodiesLengthsAndTheNamedPort)
     EXPECT_TRUE(reply.empty());
 
     g_lastProgress = 0;
-    ASSERT_TRUE(ktWebClient::instance().sendRequest(server.url("/big.bin").c_str(), nullptr, &reply, nullptr,
-                                                    recordProgress));
+    ASSERT_TRUE(
+        ktWebClient::instance().sendRequest(server.url("/big.bin").c_str(), nullptr, &reply, nullptr, recordProgress));
     EXPECT_EQ(reply.size(), 10000u);
     EXPECT_EQ(g_lastProgress.load(), 10000u);
     EXPECT_EQ(g_progressTotal.load(), 10000u);
@@ -143,8 +143,8 @@ TEST(SyncRequest, AnAbortOrTheShutDownEndsTheWait)
     });
     ktByteBuffer reply;
     const DWORD start = GetTickCount();
-    EXPECT_FALSE(ktWebClient::instance().sendRequest(server.url("/slow.php").c_str(), nullptr, &reply, nullptr,
-                                                     nullptr, abort.get()));
+    EXPECT_FALSE(ktWebClient::instance().sendRequest(server.url("/slow.php").c_str(), nullptr, &reply, nullptr, nullptr,
+                                                     abort.get()));
     setter.join();
     EXPECT_LT(GetTickCount() - start, 5000u);
 }

@@ -18,7 +18,7 @@ TEST(ItemPrice, PointSplitsUnitsAndHundredths)
         std::int32_t units;
         std::int32_t hundredths;
     } cases[] = {
-        {L"12.50", 12, 50}, {L"12.5", 12, 50}, {L"7", 7, 0},  {L"-3.20", 0, 20},
+        {L"12.50", 12, 50}, {L"12.5", 12, 50}, {L"7", 7, 0},      {L"-3.20", 0, 20},
         {L"1.150", 1, 0},   {L".75", 0, 75},   {L"12.05", 12, 5}, {L"", 0, 0},
     };
     for (const auto& c : cases) {

@@ -13,8 +13,8 @@
 #include <vector>
 
 struct LocalReply {
-    std::string bytes;        // the whole response, status line included
-    DWORD delayMs = 0;        // before anything is sent
+    std::string bytes;          // the whole response, status line included
+    DWORD delayMs = 0;          // before anything is sent
     size_t cutAfter = SIZE_MAX; // close the connection after this many bytes
 };
 
