@@ -94,6 +94,11 @@ std::uint32_t fetchTorrent(const wchar_t* login, const wchar_t* password, const 
 // Adds (or removes) a friend by id; the service's result code.
 std::uint32_t manageFriendById(bool add, bool ban, std::int64_t userId);
 
+// ---- The HTML engine
+
+// Renders the window's page area into the bitmap, the area's top-left corner at the bitmap's; false on failure.
+bool renderWindowContent(HWND window, HBITMAP bitmap, const RECT& area);
+
 // ---- Content metainfo (the publishing tools' bencode reader)
 
 // One entry of a metainfo file's info/files list.
