@@ -30,7 +30,8 @@ bool readInto(std::FILE* stream, ktByteBuffer& out, std::uint64_t count)
     }
     out.resize(static_cast<std::size_t>(count));
     const std::size_t got = count ? std::fread(out.data(), 1, out.size(), stream) : 0;
-    const bool failed = got < out.size() && std::ferror(stream);
+    // A file that shrank meanwhile ends early at its end; anything else that stops short is a read error.
+    const bool failed = got < out.size() && (std::ferror(stream) || !std::feof(stream));
     out.resize(got);
     std::fclose(stream);
     return !failed;
@@ -147,9 +148,11 @@ bool writeOpenFile(std::FILE* stream, const void* bytes, std::uint32_t count)
     if (!stream)
         return false;
     const std::size_t written = count && bytes ? std::fwrite(bytes, 1, count, stream) : 0;
-    // The close flushes the runtime's buffer: a full disk shows up here.
+    // The runtime's buffer reaches the file only now: a full disk shows up here. Not every runtime's close reports
+    // a failed flush, so the flush is asked on its own.
+    const bool flushed = std::fflush(stream) == 0;
     const bool closed = std::fclose(stream) == 0;
-    return closed && written == count;
+    return flushed && closed && written == count;
 }
 
 bool writeWholeFile(const ktWString& path, const void* bytes, std::uint32_t count)

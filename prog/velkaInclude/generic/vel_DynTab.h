@@ -115,6 +115,15 @@ public:
             insertDefault(num, n - num);
     }
 
+    // Exchanges the whole contents, allocators included.
+    void swap(DynTab& other)
+    {
+        std::swap(data, other.data);
+        std::swap(num, other.num);
+        std::swap(m_allocator, other.m_allocator);
+        std::swap(m_capacity, other.m_capacity);
+    }
+
     void clear()
     {
         for (int i = 0; i < num; ++i)

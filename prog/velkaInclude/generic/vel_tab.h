@@ -6,6 +6,7 @@
 #include "prog/velkaInclude/memory/vel_mem.h"
 
 #include <cstring>
+#include <utility>
 
 template <typename T>
 struct GenSlice {
@@ -130,6 +131,15 @@ public:
             n = num - at;
         std::memmove(static_cast<void*>(data + at), data + at + n, size_t(num - at - n) * sizeof(T));
         num -= n;
+    }
+
+    // Exchanges the whole contents, allocators included.
+    void swap(Tab& other)
+    {
+        std::swap(data, other.data);
+        std::swap(num, other.num);
+        std::swap(m_allocator, other.m_allocator);
+        std::swap(m_capacity, other.m_capacity);
     }
 
     void clear()

@@ -9,7 +9,11 @@
 
 class CapturedLog {
 public:
-    CapturedLog() { m_previous = set_log_destination(&CapturedLog::collect); }
+    CapturedLog()
+    {
+        clear();
+        m_previous = set_log_destination(&CapturedLog::collect);
+    }
     ~CapturedLog() { set_log_destination(m_previous); }
     CapturedLog(const CapturedLog&) = delete;
     CapturedLog& operator=(const CapturedLog&) = delete;
