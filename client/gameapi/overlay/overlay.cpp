@@ -62,6 +62,7 @@ ktOverlayHost::ktOverlayHost()
 {
     for (int i = 0; i < OV_MESSAGE_COUNT; ++i)
         m_messages[i] = RegisterWindowMessageA(kMessageNames[i]);
+    setDialogOverlay(this);
 }
 
 std::uint32_t ktOverlayHost::pitchFor(std::uint32_t width)
@@ -285,29 +286,4 @@ LRESULT handleOverlayMessage(HWND window, UINT message, WPARAM wParam, LPARAM lP
 void renderOverlays()
 {
     ktOverlayHost::instance().renderOverlay();
-}
-
-void overlayRender()
-{
-    ktOverlayHost::instance().renderOverlay();
-}
-
-bool overlayIsActive()
-{
-    return ktOverlayHost::instance().isOverlayActive();
-}
-
-void overlayAddWindow(HWND window)
-{
-    ktOverlayHost::instance().addWindow(window);
-}
-
-void overlayRemoveWindow(HWND window)
-{
-    ktOverlayHost::instance().removeWindow(window);
-}
-
-void overlayRaiseWindow(HWND window)
-{
-    ktOverlayHost::instance().raiseWindow(window);
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "client/base/strings.h"
+#include "client/ui/host.h"
 #include "platform/win/handles.h"
 
 #include <cstdint>
@@ -39,7 +40,8 @@ struct ktOverlayWindow {
     std::uint32_t maskHeight = 0;
 };
 
-class ktOverlayHost {
+// The dialogs reach it through the interface's overlay slot, which the host fills when it is first used.
+class ktOverlayHost final : public ktDialogOverlay {
 public:
     static ktOverlayHost& instance();
 
@@ -49,9 +51,11 @@ public:
     void renderOverlay();
     bool isOverlayActive();
 
-    void addWindow(HWND window);
-    void removeWindow(HWND window);
-    void raiseWindow(HWND window);
+    bool isActive() override { return isOverlayActive(); }
+    void addWindow(HWND window) override;
+    void removeWindow(HWND window) override;
+    void raiseWindow(HWND window) override;
+    void render() override { renderOverlay(); }
 
     ktOverlaySession* findSession(WPARAM id);
     std::uint32_t registerSession(HWND gameWindow);
@@ -84,11 +88,6 @@ private:
 // The blend of one rendered window into the session's image; false when the window lies outside the game's area.
 bool compositeOverlayPixels(ktOverlayWindow& window, ktOverlaySession& session);
 
-// The entries the core and the dialogs call.
+// The entries the core calls.
 LRESULT handleOverlayMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
 void renderOverlays();
-bool overlayIsActive();
-void overlayAddWindow(HWND window);
-void overlayRemoveWindow(HWND window);
-void overlayRaiseWindow(HWND window);
-void overlayRender();

@@ -62,7 +62,7 @@ ktWString buildReportText(const ktWString& crashText)
     ktWString report;
     report.reserve(2048);
     report += L"Kestra client ";
-    report += getClientVersionText();
+    report += clientVersionText();
     report += L"\n";
     OSVERSIONINFOW version{};
     version.dwOSVersionInfoSize = sizeof version;

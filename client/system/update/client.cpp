@@ -166,8 +166,3 @@ const wchar_t* clientVersionText()
 {
     return clientUpdater().versionText().c_str();
 }
-
-ktWString getClientVersionText()
-{
-    return clientUpdater().versionText();
-}

@@ -62,4 +62,3 @@ void startClientUpdate();
 void runClientInstaller();
 void waitClientUpdateTasks();
 const wchar_t* clientVersionText();
-ktWString getClientVersionText();
