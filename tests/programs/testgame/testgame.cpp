@@ -2,7 +2,7 @@
 // with its mappings and the overlay messages, with nothing taken from the client's code. Every sub-command prints
 // what came back, one line per item, bytes as lower-case hexadecimal:
 //
-//   testgame pipe HEX [WAIT_MS [REPLIES]]   send one request; print each reply ("reply HEX") until REPLIES arrived
+//   testgame pipe HEX|@FILE [WAIT_MS [REPLIES]]  send one request; print each reply ("reply HEX") until REPLIES arrived
 //                                           or WAIT_MS passed without one
 //   testgame listen MS                      print every message from the client for MS milliseconds
 //   testgame raw HEX                        write the bytes to the income pipe, nothing else
@@ -37,9 +37,19 @@ constexpr wchar_t kOutcomeEvent[] = L"Kestra_client_outcome_data_ready_event__";
 constexpr wchar_t kMainClass[] = L"Kestra_main_window_class__";
 constexpr wchar_t kMessageName[] = L"Kestra_client_crossprocess_msg__";
 
+// Hexadecimal text, or "@" and the name of a file that holds the bytes themselves.
 Bytes fromHex(const wchar_t* text)
 {
     Bytes bytes;
+    if (text[0] == L'@') {
+        if (FILE* file = _wfopen(text + 1, L"rb")) {
+            unsigned char block[65536];
+            for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;)
+                bytes.insert(bytes.end(), block, block + got);
+            std::fclose(file);
+        }
+        return bytes;
+    }
     for (std::size_t i = 0; text[i] && text[i + 1]; i += 2) {
         const wchar_t pair[3] = {text[i], text[i + 1], 0};
         bytes.push_back(static_cast<unsigned char>(std::wcstoul(pair, nullptr, 16)));
