@@ -131,6 +131,12 @@ class Game:
                 seen[name] = bytes.fromhex(rest)
         return answer, seen
 
+    def file_status(self, hold_ms, values, clears=()):
+        """A game that files its status values and stays for `hold_ms`; the answer comes back from `answer()`."""
+        args = ["wine", str(TESTGAME), "status", str(hold_ms)] + [f"{k}={v}" for k, v in values.items()]
+        args += [f"-{key}" for key in clears]
+        return subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
     def listen(self, milliseconds):
         """A running listener; its output lines come back from `lines()`."""
         return subprocess.Popen(["wine", str(TESTGAME), "listen", str(milliseconds)], stdin=subprocess.DEVNULL,

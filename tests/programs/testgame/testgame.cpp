@@ -10,6 +10,9 @@
 //   testgame sync CODE LPARAM [name=HEX]... [show=name]... [exchange]
 //                                           make the mappings, send the message, print "answer N", the named
 //                                           mappings after the call and the exchange answer, then release it
+//   testgame status HOLD_MS KEY=VALUE... [-KEY]...
+//                                           file this process's status values (and keys to clear) with code
+//                                           0x1A, print "answer N", then stay HOLD_MS milliseconds
 //   testgame bench COUNT                    COUNT nick requests; prints "median_ms X"
 //   testgame overlay X Y W H OUT [keys]     attach a window at X,Y of W×H, wait for a frame and write the image
 //                                           (header and pixels) to OUT; "keys" types into the top overlay window
@@ -294,6 +297,63 @@ int syncCommand(int argc, wchar_t** argv)
     return 0;
 }
 
+void appendU32(Bytes& out, unsigned value)
+{
+    for (int b = 0; b < 4; ++b)
+        out.push_back(static_cast<unsigned char>(value >> (8 * b)));
+}
+
+void appendString(Bytes& out, const std::wstring& text)
+{
+    appendU32(out, static_cast<unsigned>(text.size()));
+    for (const wchar_t unit : text) {
+        out.push_back(static_cast<unsigned char>(unit & 0xFF));
+        out.push_back(static_cast<unsigned char>(unit >> 8));
+    }
+}
+
+int statusCommand(int argc, wchar_t** argv)
+{
+    const HWND client = findClient();
+    if (!client) {
+        say("no client");
+        return 2;
+    }
+    std::vector<std::pair<std::wstring, std::wstring>> pairs;
+    std::vector<std::wstring> clears;
+    for (int i = 3; i < argc; ++i) {
+        const std::wstring item = argv[i];
+        if (item[0] == L'-') {
+            clears.push_back(item.substr(1));
+        } else if (const std::size_t equals = item.find(L'='); equals != std::wstring::npos) {
+            pairs.emplace_back(item.substr(0, equals), item.substr(equals + 1));
+        }
+    }
+    Bytes block;
+    appendU32(block, GetCurrentProcessId());
+    appendU32(block, static_cast<unsigned>(pairs.size()));
+    appendU32(block, static_cast<unsigned>(clears.size()));
+    for (const auto& [key, value] : pairs) {
+        appendString(block, key);
+        appendString(block, value);
+    }
+    for (const std::wstring& key : clears)
+        appendString(block, key);
+    const HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                              static_cast<DWORD>(block.size()), mappingName(L"exchange").c_str());
+    if (void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, block.size())) {
+        std::copy(block.begin(), block.end(), static_cast<unsigned char*>(view));
+        UnmapViewOfFile(view);
+    }
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(client, RegisterWindowMessageW(kMessageName), 0x1A, static_cast<LPARAM>(block.size()),
+                        SMTO_NORMAL, 60000, &answer);
+    CloseHandle(mapping);
+    say("answer " + std::to_string(static_cast<long>(answer)));
+    Sleep(std::wcstoul(argv[2], nullptr, 10));
+    return 0;
+}
+
 int benchCommand(wchar_t** argv)
 {
     const unsigned long count = std::wcstoul(argv[2], nullptr, 10);
@@ -412,6 +472,8 @@ int wmain(int argc, wchar_t** argv)
         return stallCommand();
     if (command == L"sync" && argc > 3)
         return syncCommand(argc, argv);
+    if (command == L"status" && argc > 2)
+        return statusCommand(argc, argv);
     if (command == L"bench" && argc > 2)
         return benchCommand(argv);
     if (command == L"overlay" && argc > 6)
