@@ -5,6 +5,7 @@ import os
 import re
 import struct
 import subprocess
+import threading
 import time
 from pathlib import Path
 
@@ -137,13 +138,11 @@ class Game:
         args += [f"-{key}" for key in clears]
         return subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
 
-    def listen(self, milliseconds):
-        """A running listener; its output lines come back from `lines()`."""
-        return subprocess.Popen(["wine", str(TESTGAME), "listen", str(milliseconds)], stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    def listen(self, milliseconds=120000):
+        return Session(milliseconds)
 
     def login(self, email, password):
-        answer, _ = self.sync(0xD, 1, {"login": text_mapping(email, 258), "pass": text_mapping(password, 258)})
+        answer, _ = self.sync(0xD, 0, {"login": text_mapping(email, 258), "pass": text_mapping(password, 258)})
         return answer
 
 
@@ -178,3 +177,50 @@ class Client:
 
     def wait_gone(self, timeout=60):
         wait_for(lambda: not self.running(), timeout, "the client to end")
+
+
+class Session:
+    """One game process that listens the whole time and sends requests on demand."""
+
+    def __init__(self, milliseconds):
+        self.process = subprocess.Popen(["wine", str(TESTGAME), "listen", str(milliseconds)], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, bufsize=0)
+        self.replies = []
+        self._lock = threading.Lock()
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+        wait_for(lambda: self.listening, 60, "the game to listen")
+
+    listening = False
+
+    def _read(self):
+        for line in self.process.stdout:
+            text = line.decode().strip()
+            if text == "listening":
+                self.listening = True
+            elif text.startswith("reply "):
+                with self._lock:
+                    self.replies.append(Reply(bytes.fromhex(text.split()[1])))
+
+    def send(self, data):
+        self.process.stdin.write((data.hex() + "\n").encode())
+        self.process.stdin.flush()
+
+    def wait_reply(self, test, timeout=20.0, what="a reply"):
+        def found():
+            with self._lock:
+                for reply in self.replies:
+                    if test(reply):
+                        return reply
+            return None
+
+        return wait_for(found, timeout, what)
+
+    def seen(self):
+        with self._lock:
+            return list(self.replies)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()

@@ -4,7 +4,8 @@
 //
 //   testgame pipe HEX|@FILE [WAIT_MS [REPLIES]]  send one request; print each reply ("reply HEX") until REPLIES arrived
 //                                           or WAIT_MS passed without one
-//   testgame listen MS                      print every message from the client for MS milliseconds
+//   testgame listen MS                      print every message from the client for MS milliseconds; each line of
+//                                           standard input is a request (hexadecimal) to send meanwhile
 //   testgame raw HEX                        write the bytes to the income pipe, nothing else
 //   testgame stall                          connect to the income pipe, write a part and never finish
 //   testgame sync CODE LPARAM [name=HEX]... [show=name]... [exchange]
@@ -185,6 +186,15 @@ int listenCommand(wchar_t** argv)
 {
     const DWORD total = std::wcstoul(argv[2], nullptr, 10);
     Listener listener;
+    std::thread([] {
+        char line[65536];
+        while (std::fgets(line, sizeof line, stdin)) {
+            std::wstring text;
+            for (const char* c = line; *c && *c != '\n' && *c != '\r'; ++c)
+                text += static_cast<wchar_t>(*c);
+            say(sendRequest(fromHex(text.c_str())) ? "sent" : "send failed");
+        }
+    }).detach();
     say("listening");
     const DWORD start = GetTickCount();
     Bytes message;
