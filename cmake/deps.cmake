@@ -40,8 +40,14 @@ kestra_import_dep(dep::dlmalloc libdlmalloc.a INCLUDE dlmalloc)
 kestra_import_dep(dep::ircclient libircclient.a INCLUDE libircclient LINK ws2_32)
 # The interface's headers: windll/decs.h, which brings unzip.h and windll/structs.h.
 kestra_import_dep(dep::unzip libunzip.a INCLUDE unzip DEFINES WINDLL)
+# The front end, then the encoder with its decoder that it calls. Whoever links the front end defines
+# lame_frontend_exit (see platform/lame/frontend.h).
+kestra_import_dep(dep::lame liblamefrontend.a INCLUDE lame LINK ${deps_lib}/libmp3lame.a)
 
 kestra_import_dep(GTest::gtest libgtest.a)
 kestra_import_dep(GTest::gtest_main libgtest_main.a LINK GTest::gtest)
 kestra_import_dep(GTest::gmock libgmock.a LINK GTest::gtest)
 kestra_import_dep(GTest::gmock_main libgmock_main.a LINK GTest::gmock)
+
+# The licence texts of everything linked into the product travel with it.
+install(DIRECTORY ${KESTRA_DEPS_PREFIX}/licenses/ DESTINATION licenses PATTERN googletest.txt EXCLUDE)

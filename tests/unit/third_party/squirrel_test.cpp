@@ -3,6 +3,7 @@
 #include <squirrel.h>
 
 #include <sqstdblob.h>
+#include <sqstdio.h>
 #include <sqstdmath.h>
 #include <sqstdstring.h>
 #include <sqstdsystem.h>
@@ -28,6 +29,7 @@ public:
         sq_setcompilererrorhandler(vm_, collectError);
         sq_pushroottable(vm_);
         sqstd_register_bloblib(vm_);
+        sqstd_register_iolib(vm_);
         sqstd_register_mathlib(vm_);
         sqstd_register_stringlib(vm_);
         sqstd_register_systemlib(vm_);
@@ -69,6 +71,7 @@ TEST(Squirrel, RunsAScriptWithTheStandardLibrary)
          "while (!b.eos()) s += b.readn('c').tochar(); return s",
          "abcd"},
         {"return (sqrt(16) + abs(-1)).tostring()", "5"},
+        {"return typeof stderr", "file"},
         {"local t = { a = [1, 2, 3] }; local s = 0; foreach (v in t.a) s += v; return s.tostring()", "6"},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,168 @@
+#include <windows.h>
+
+#include "client/base/text/textutil.h"
+
+#include "client/base/text/format.h"
+
+#include <rpc.h>
+
+#include <cstring>
+#include <cwchar>
+
+const char* findLastChar(const char* text, char c)
+{
+    return text ? std::strrchr(text, c) : nullptr;
+}
+
+const wchar_t* findLastWideChar(const wchar_t* text, wchar_t c)
+{
+    return text ? std::wcsrchr(text, c) : nullptr;
+}
+
+const wchar_t* fileNameOf(const wchar_t* path)
+{
+    const wchar_t* slash = findLastWideChar(path, L'/');
+    const wchar_t* backslash = findLastWideChar(path, L'\\');
+    const wchar_t* last = slash > backslash ? slash : backslash;
+    return last ? last + 1 : path;
+}
+
+namespace {
+
+template <typename Char>
+const Char* extensionOf(const Char* path, const Char* dot)
+{
+    if (!dot)
+        return nullptr;
+    for (const Char* at = dot + 1; *at; ++at)
+        if (*at == '\\' || *at == '/')
+            return nullptr;
+    return dot + 1;
+}
+
+template <typename String>
+String splitInto(const typename String::value_type& text, const typename String::value_type& separator)
+{
+    String pieces;
+    if (text.empty())
+        return pieces;
+    if (separator.empty()) {
+        if constexpr (requires { pieces.push_back(text); })
+            pieces.push_back(text);
+        else
+            pieces.insert(text);
+        return pieces;
+    }
+    using Size = typename String::value_type::size_type;
+    const Size none = String::value_type::npos;
+    Size start = 0;
+    Size found = text.find(separator, 0);
+    while (start < text.size()) {
+        const Size end = found == none ? text.size() : found;
+        if constexpr (requires { pieces.push_back(text); })
+            pieces.push_back(text.substr(start, end - start));
+        else
+            pieces.insert(text.substr(start, end - start));
+        start = end + separator.size();
+        found = text.find(separator, start);
+    }
+    return pieces;
+}
+
+template <typename Items>
+ktWString joinItems(const Items& items, const ktWString& separator)
+{
+    ktWString result;
+    for (const ktWString& item : items) {
+        if (!result.empty())
+            result += separator;
+        result += item;
+    }
+    return result;
+}
+
+} // namespace
+
+const char* fileExtensionOfA(const char* path)
+{
+    return extensionOf(path, findLastChar(path, '.'));
+}
+
+const wchar_t* fileExtensionOf(const wchar_t* path)
+{
+    return extensionOf(path, findLastWideChar(path, L'.'));
+}
+
+ktWString newGuidText()
+{
+    UUID id{};
+    UuidCreate(&id);
+    return formatWString(L"%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", static_cast<unsigned>(id.Data1), id.Data2,
+                         id.Data3, id.Data4[0], id.Data4[1], id.Data4[2], id.Data4[3], id.Data4[4], id.Data4[5],
+                         id.Data4[6], id.Data4[7]);
+}
+
+void replaceAllIn(ktWString& text, const wchar_t* search, std::size_t searchLength, const wchar_t* replacement,
+                  std::size_t replacementLength)
+{
+    if (searchLength == 0 || !search || !replacement)
+        return;
+    for (std::size_t p = text.find(search, 0, searchLength); p != ktWString::npos;
+         p = text.find(search, p + replacementLength, searchLength))
+        text.replace(p, searchLength, replacement, replacementLength);
+}
+
+void replaceAll(ktWString& text, const wchar_t* search, const wchar_t* replacement)
+{
+    if (!search || !replacement)
+        return;
+    replaceAllIn(text, search, std::wcslen(search), replacement, std::wcslen(replacement));
+}
+
+ktWStringList splitToList(const ktWString& text, const ktWString& separator)
+{
+    return splitInto<ktWStringList>(text, separator);
+}
+
+ktStringList splitToListCopy(const ktString& text, const ktString& separator)
+{
+    return splitInto<ktStringList>(text, separator);
+}
+
+ktWStringSet splitToVector(const ktWString& text, const ktWString& separator)
+{
+    return splitInto<ktWStringSet>(text, separator);
+}
+
+ktWString joinVector(const ktWStringList& items, const ktWString& separator)
+{
+    return joinItems(items, separator);
+}
+
+ktWString joinList(const ktWStringSet& items, const ktWString& separator)
+{
+    return joinItems(items, separator);
+}
+
+ktWString mapTextCase(const ktWString& text, unsigned long flags)
+{
+    if (text.empty())
+        return {};
+    const int n = LCMapStringW(LOCALE_USER_DEFAULT, flags, text.c_str(), -1, nullptr, 0);
+    if (n <= 0)
+        return {};
+    ktWideBuffer mapped(static_cast<std::size_t>(n));
+    LCMapStringW(LOCALE_USER_DEFAULT, flags, text.c_str(), -1, mapped.data(), n);
+    mapped.back() = 0;
+    return ktWString(mapped.data());
+}
+
+ktWString toUpperText(const ktWString& text)
+{
+    return mapTextCase(text, LCMAP_UPPERCASE);
+}
+
+ktWString toLowerText(const ktWString& text)
+{
+    return mapTextCase(text, LCMAP_LOWERCASE);
+}

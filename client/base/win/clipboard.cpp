@@ -1,0 +1,119 @@
+#include "client/base/win/clipboard.h"
+
+#include "client/base/files/files.h"
+#include "client/base/text/texttable.h"
+
+#include <commdlg.h>
+
+#include <cstring>
+#include <cwchar>
+
+bool copyTextToClipboard(const wchar_t* text, int length)
+{
+    if (length == 0 || !text)
+        return false;
+    if (!OpenClipboard(nullptr))
+        return false;
+    const std::size_t units = length < 0 ? std::wcslen(text) : static_cast<std::size_t>(length);
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, units * sizeof(wchar_t) + sizeof(wchar_t));
+    if (!block) {
+        CloseClipboard();
+        return false;
+    }
+    if (void* at = GlobalLock(block)) {
+        std::memcpy(at, text, units * sizeof(wchar_t));
+        GlobalUnlock(block);
+    }
+    EmptyClipboard();
+    const bool taken = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+    if (!taken)
+        GlobalFree(block);
+    CloseClipboard();
+    return taken;
+}
+
+bool pasteTextFromClipboard(ktWString& out)
+{
+    if (!OpenClipboard(nullptr))
+        return false;
+    if (const HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {
+            out = text;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return true;
+}
+
+bool clipboardHasText()
+{
+    if (!OpenClipboard(nullptr))
+        return false;
+    bool hasText = false;
+    if (const HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {
+            hasText = text[0] != 0;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return hasText;
+}
+
+ktWString showOpenFileDialog(HWND owner, ktTextId title, ktTextId filter, const wchar_t* defaultExtension)
+{
+    const ktWString filterText = lookupText(filter);
+    const ktWString titleText = lookupText(title);
+    wchar_t file[512] = {};
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = owner;
+    dialog.hInstance = GetModuleHandleW(nullptr);
+    dialog.lpstrFilter = filterText.c_str();
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = file;
+    dialog.nMaxFile = static_cast<DWORD>(std::size(file));
+    dialog.lpstrTitle = titleText.c_str();
+    dialog.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_FILEMUSTEXIST | OFN_NOREADONLYRETURN | OFN_EXPLORER |
+                   OFN_LONGNAMES | OFN_ENABLESIZING;
+    dialog.lpstrDefExt = defaultExtension;
+    if (!GetOpenFileNameW(&dialog))
+        return {};
+    file[std::size(file) - 1] = 0;
+    return ktWString(file);
+}
+
+bool scanFolderTree(const ktWString& base, const ktWString& relative, ktFolderScanVisitor& visitor)
+{
+    const ktWString full = combinePath(base, relative);
+    if (!isDirectoryPath(full.c_str()))
+        return visitor.onFile(full, relative);
+    if (!visitor.onFolder(full, relative))
+        return false;
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search = FindFirstFileW((full + L"\\*.*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    ktWString prefix = relative;
+    if (!prefix.empty() && prefix.back() != L'\\' && prefix.back() != L'/')
+        prefix += L'\\';
+    bool complete = true;
+    do {
+        if (std::wcscmp(entry.cFileName, L".") == 0 || std::wcscmp(entry.cFileName, L"..") == 0)
+            continue;
+        if (!scanFolderTree(base, prefix + entry.cFileName, visitor)) {
+            complete = false;
+            break;
+        }
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return complete;
+}
+
+bool isGuidText(const ktWString& text)
+{
+    if (text.empty() || text[0] == 0 || std::wcslen(text.c_str()) != 36)
+        return false;
+    return text[8] == L'-' && text[13] == L'-' && text[18] == L'-' && text[23] == L'-';
+}

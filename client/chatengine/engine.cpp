@@ -1,0 +1,191 @@
+#include "client/chatengine/engine.h"
+
+#include <process.h>
+
+namespace {
+
+// How long the end of the process waits for session threads to notice their stop.
+constexpr DWORD kSessionStopWait = 3000;
+
+unsigned __stdcall senderThreadMain(void*)
+{
+    return ktChatEngine::instance().runSender();
+}
+
+// Builds the engine while statics are initialised, so that its sender runs before the program's entry.
+[[maybe_unused]] const bool kEngineBuiltAtStart = (ktChatEngine::instance(), true);
+
+} // namespace
+
+ktChatEngine& ktChatEngine::instance()
+{
+    static ktChatEngine* const engine = new ktChatEngine;
+    return *engine;
+}
+
+ktChatEngine::ktChatEngine()
+    : m_senderStopEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      m_senderDoneEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+{
+    unsigned id = 0;
+    m_senderThread.reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, senderThreadMain, nullptr, 0, &id)));
+    m_senderThreadId = id;
+    atexit(shutdown);
+}
+
+ktChatEngine::~ktChatEngine()
+{
+    for (auto& [handle, queue] : m_eventQueues.unguarded()) {
+        for (ktChatEvent* event : queue)
+            event->release();
+    }
+}
+
+// At exit: the sender works off its queue, every session is told to stop and given a moment to end. Session threads
+// that are still busy (a name look-up cannot be cut short) keep the state alive until the process ends them.
+void ktChatEngine::shutdown()
+{
+    ktChatEngine& engine = instance();
+    engine.stopSender();
+    if (engine.stopSessions())
+        delete &engine;
+}
+
+void ktChatEngine::stopSender()
+{
+    if (!m_senderThread || !m_senderStopEvent || GetCurrentThreadId() == m_senderThreadId)
+        return;
+    SetEvent(m_senderStopEvent.get());
+    // The thread's end stands for the done signal that a failed sender never gives.
+    const HANDLE waits[] = {m_senderDoneEvent.get(), m_senderThread.get()};
+    WaitForMultipleObjects(m_senderDoneEvent ? 2 : 1, m_senderDoneEvent ? waits : waits + 1, FALSE, INFINITE);
+}
+
+bool ktChatEngine::stopSessions()
+{
+    m_serverMap.lock();
+    for (ktChatSession* session : m_connecting)
+        session->stopRequested = true;
+    for (auto& [irc, session] : m_sessionRegistry.lock())
+        session->stopRequested = true;
+    m_sessionRegistry.unlock();
+    unlockApi();
+    const DWORD start = GetTickCount();
+    while (m_sessionThreads.load() > 0 && GetTickCount() - start < kSessionStopWait)
+        Sleep(10);
+    return m_sessionThreads.load() == 0;
+}
+
+ktChatHandle ktChatEngine::addAdapter(std::unique_ptr<ktChatListenerAdapter> adapter, bool* isNew)
+{
+    *isNew = false;
+    for (const auto& known : m_adapters) {
+        if (known->listener() == adapter->listener())
+            return static_cast<ktChatHandle>(reinterpret_cast<uintptr_t>(known.get()));
+    }
+    m_adapters.push_back(std::move(adapter));
+    *isNew = true;
+    return static_cast<ktChatHandle>(reinterpret_cast<uintptr_t>(m_adapters.back().get()));
+}
+
+ktChatSession* ktChatEngine::findSession(ktChatHandle handle)
+{
+    m_serverMap.lock();
+    const auto& map = m_sessionMap.lock();
+    const auto it = map.find(handle);
+    ktChatSession* session = it == map.end() ? nullptr : it->second;
+    m_sessionMap.unlock();
+    if (!session)
+        unlockApi();
+    return session;
+}
+
+ktChatSession* ktChatEngine::findSessionByIrc(irc_session_t* irc)
+{
+    m_serverMap.lock();
+    const auto& map = m_sessionRegistry.lock();
+    const auto it = map.find(irc);
+    ktChatSession* session = it == map.end() ? nullptr : it->second;
+    m_sessionRegistry.unlock();
+    if (!session)
+        unlockApi();
+    return session;
+}
+
+uint32_t ktChatEngine::isOwnNick(ktChatHandle handle, const char* nick)
+{
+    ktChatSession* session = findSession(handle);
+    if (!session)
+        return 0;
+    const bool own = session->nick == nick;
+    unlockApi();
+    return own ? 1 : 0;
+}
+
+void ktChatEngine::postEvent(ktChatHandle handle, ktChatEvent* event)
+{
+    if (!event)
+        return;
+    event->addRef();
+    if (handle != 0) {
+        m_eventQueues.lock()[handle].push_back(event);
+        event->addRef();
+        m_eventQueues.unlock();
+    }
+    event->release();
+}
+
+void ktChatEngine::postToHandles(const ktChatHandleSet& handles, ktChatEvent* event)
+{
+    if (!event)
+        return;
+    // The poster's own hold: a delivery on another thread must not destroy the event while the loop runs.
+    event->addRef();
+    for (const ktChatHandle handle : handles)
+        postEvent(handle, event);
+    event->release();
+}
+
+void ktChatEngine::postToSession(irc_session_t* irc, ktChatEvent* event)
+{
+    ktChatSession* session = findSessionByIrc(irc);
+    if (!session) {
+        event->addRef();
+        event->release();
+        return;
+    }
+    postToHandles(session->handles, event);
+    unlockApi();
+}
+
+void ktChatEngine::postToChannel(std::string_view channel, irc_session_t* irc, ktChatEvent* event)
+{
+    ktChatSession* session = findSessionByIrc(irc);
+    const ktChatChannelRecord* record = session ? session->findChannel(channel) : nullptr;
+    if (record)
+        postToHandles(record->handles, event);
+    else {
+        event->addRef();
+        event->release();
+    }
+    if (session)
+        unlockApi();
+}
+
+void ktChatEngine::dispatchEvents(ktChatHandle handle)
+{
+    for (;;) {
+        auto& queues = m_eventQueues.lock();
+        const auto it = queues.find(handle);
+        if (it == queues.end() || it->second.empty()) {
+            m_eventQueues.unlock();
+            return;
+        }
+        ktChatEvent* event = it->second.front();
+        it->second.pop_front();
+        m_eventQueues.unlock();
+        // No lock is held here: the listener may call back into the engine, even dispatch again.
+        event->invoke(*reinterpret_cast<ktChatListenerAdapter*>(static_cast<uintptr_t>(handle)));
+        event->release();
+    }
+}

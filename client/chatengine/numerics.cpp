@@ -1,0 +1,205 @@
+#include "client/chatengine/engine.h"
+
+namespace {
+
+enum Numeric : unsigned {
+    kListStart = 321,
+    kList = 322,
+    kListEnd = 323,
+    kNamesLine = 353,
+    kEndOfNames = 366,
+    kNoSuchNick = 401,
+    kNoSuchChannel = 403,
+    kTooManyChannels = 405,
+    kNickInUse = 433,
+    kChannelIsFull = 471,
+    kInviteOnly = 473,
+    kBanned = 474,
+    kBadKey = 475,
+    kBadChannelMask = 476,
+    kNoChannelModes = 477,
+};
+
+bool refusesJoin(unsigned code)
+{
+    return code == kNoSuchChannel || code == kTooManyChannels || code == kChannelIsFull ||
+           (code >= kInviteOnly && code <= kNoChannelModes);
+}
+
+const char* orEmpty(const char* text)
+{
+    return text ? text : "";
+}
+
+} // namespace
+
+void ktChatEngine::onIrcNumeric(irc_session_t* irc, unsigned code, const char* origin, const char** params,
+                                unsigned count)
+{
+    if (refusesJoin(code)) {
+        if (count >= 2)
+            onIrcJoinRefused(irc, params[1]);
+        return;
+    }
+    switch (code) {
+    case kListStart:
+        onIrcListStart(irc);
+        break;
+    case kList:
+        if (count >= 4)
+            onIrcListEntry(irc, params[1], params[3], params[2]);
+        break;
+    case kListEnd:
+        onIrcListEnd(irc, orEmpty(origin));
+        break;
+    case kNamesLine:
+        if (count >= 4)
+            onIrcNames(irc, params[2], params[3]);
+        break;
+    case kEndOfNames:
+        if (count >= 2)
+            onIrcEndOfNames(irc, params[1]);
+        break;
+    case kNoSuchNick:
+        if (count >= 2)
+            postToSession(irc, new ktChatPresenceEvent(params[1], 0));
+        break;
+    case kNickInUse:
+        if (count >= 2)
+            postToSession(irc, new ktChatNickInUseEvent(params[1]));
+        break;
+    default:
+        break;
+    }
+}
+
+void ktChatEngine::onIrcNames(irc_session_t* irc, const char* channel, const char* names)
+{
+    ktChatSession* session = findSessionByIrc(irc);
+    if (!session)
+        return;
+    ktChatChannelRecord& record = session->channelRecord(channel);
+    record.namesPending = true;
+    record.takeNames(names);
+    unlockApi();
+}
+
+void ktChatEngine::onIrcEndOfNames(irc_session_t* irc, const char* channel)
+{
+    ktChatSession* session = findSessionByIrc(irc);
+    if (!session)
+        return;
+    ktChatChannelRecord& record = session->channelRecord(channel);
+    record.namesPending = false;
+    record.namesArriving = false;
+    postToHandles(record.namesSubscribers, new ktChatNamesEvent(channel, record.users));
+    unlockApi();
+}
+
+// The server turned a JOIN down: nobody is on the channel, so that the next join tries again.
+void ktChatEngine::onIrcJoinRefused(irc_session_t* irc, const char* channel)
+{
+    ktChatSession* session = findSessionByIrc(irc);
+    if (!session)
+        return;
+    if (ktChatChannelRecord* record = session->findChannel(channel)) {
+        record->handles.clear();
+        record->namesSubscribers.clear();
+        record->namesPending = false;
+    }
+    unlockApi();
+}
+
+void ktChatEngine::onIrcListStart(irc_session_t* irc)
+{
+    m_channelListRequests.lock()[irc].entries.clear();
+    m_channelListRequests.unlock();
+    if (ktChatSession* session = findSessionByIrc(irc)) {
+        for (auto& [name, record] : session->channels)
+            record.listed = false;
+        unlockApi();
+    }
+}
+
+void ktChatEngine::onIrcListEntry(irc_session_t* irc, const char* channel, const char* modes, const char* count)
+{
+    const int32_t users = chatengine::parseCount(count);
+    ktChatChannelListEntry& entry = m_channelListRequests.lock()[irc].entries[ktString(channel)];
+    entry.userCount = users;
+    entry.modeFlags = chatengine::channelModeFlags(modes);
+    m_channelListRequests.unlock();
+    if (ktChatSession* session = findSessionByIrc(irc)) {
+        ktChatChannelRecord& record = session->channelRecord(channel);
+        record.userCount = users;
+        record.listed = true;
+        unlockApi();
+    }
+}
+
+void ktChatEngine::onIrcListEnd(irc_session_t* irc, const char* server)
+{
+    auto& requests = m_channelListRequests.lock();
+    const ktChatChannelListRequest& request = requests[irc];
+    postToHandles(request.requesters, new ktChatChannelListEvent(server, request));
+    requests.erase(irc);
+    m_channelListRequests.unlock();
+    // Channels that the list did not name are forgotten, unless a handle is on them (secret, or made meanwhile).
+    if (ktChatSession* session = findSessionByIrc(irc)) {
+        std::erase_if(session->channels,
+                      [](const auto& entry) { return !entry.second.listed && entry.second.handles.empty(); });
+        unlockApi();
+    }
+}
+
+uint32_t ktChatEngine::listChannels(ktChatHandle handle)
+{
+    ktChatSession* session = findSession(handle);
+    if (!session)
+        return 0;
+    auto& requests = m_channelListRequests.lock();
+    if (const auto open = requests.find(session->irc); open != requests.end()) {
+        open->second.requesters.insert(handle);
+    } else if (session->connected && irc_cmd_list(session->irc, nullptr) == 0) {
+        // Only a LIST that went out opens a request: one that never left would wait for ever.
+        requests[session->irc].requesters.insert(handle);
+    }
+    m_channelListRequests.unlock();
+    unlockApi();
+    return 1;
+}
+
+uint32_t ktChatEngine::requestNames(ktChatHandle handle, const char* channel)
+{
+    ktChatSession* session = findSession(handle);
+    if (!session)
+        return 1;
+    if (ktChatChannelRecord* record = session->findChannel(channel)) {
+        if (record->namesPending)
+            record->namesSubscribers.insert(handle);
+        else
+            postEvent(handle, new ktChatNamesEvent(channel, record->users));
+    }
+    unlockApi();
+    return 1;
+}
+
+uint32_t ktChatEngine::queryChannelValue(ktChatHandle handle, const char* channel)
+{
+    ktChatSession* session = findSession(handle);
+    if (!session)
+        return 0;
+    const ktChatChannelRecord* record = session->findChannel(channel);
+    const int32_t count = record ? record->userCount : 0;
+    unlockApi();
+    return static_cast<uint32_t>(count);
+}
+
+uint32_t ktChatEngine::ctcpPing(ktChatHandle handle, const char* target)
+{
+    ktChatSession* session = findSession(handle);
+    if (!session)
+        return 0;
+    irc_cmd_ctcp_request(session->irc, target, "PING");
+    unlockApi();
+    return 1;
+}

@@ -1,0 +1,70 @@
+#include "client/chatengine/engine.h"
+
+#include "client/base/threads/crashguard.h"
+#include "client/chatengine/pieces.h"
+
+namespace {
+
+constexpr DWORD kPieceGap = 200;
+constexpr DWORD kIdleWait = 1000;
+// The message that asks the client's main window to show the crash report, and the class it is found by.
+constexpr UINT kShowErrorMessage = 0x8002;
+constexpr char kMainWindowClass[] = "Kestra_main_window_class__";
+
+} // namespace
+
+uint32_t ktChatEngine::sendMessage(ktChatHandle handle, const char* target, const char* text)
+{
+    const ktString to = target ? target : "";
+    chatengine::splitMessage(text, [&](std::string_view piece) {
+        ktOutgoingMessage message{handle, to, ktString(piece)};
+        m_outgoingQueue.lock().push_back(std::move(message));
+        m_outgoingQueue.unlock();
+    });
+    return 1;
+}
+
+// One piece per 200 ms while pieces wait; the pieces of a handle without a session are dropped all at once. A stop
+// request ends the thread only once the queue is empty, so that what was queued before the end still goes out.
+unsigned ktChatEngine::runSender()
+{
+    if (!m_senderStopEvent)
+        return 1;
+    const bool finished = runGuarded([this] {
+        for (bool stopping = false;;
+             stopping = stopping || WaitForSingleObject(m_senderStopEvent.get(), kIdleWait) == WAIT_OBJECT_0) {
+            while (sendFront())
+                Sleep(kPieceGap);
+            if (stopping) {
+                SetEvent(m_senderDoneEvent.get());
+                return;
+            }
+        }
+    });
+    if (finished)
+        return 0;
+    // The crash filter has written the report, and the guard gave back the locks this thread held.
+    if (const HWND main = FindWindowA(kMainWindowClass, nullptr))
+        PostMessageA(main, kShowErrorMessage, 0, 0);
+    else
+        exit(1);
+    return 1;
+}
+
+// Hands the front piece to its session, or drops every piece of a handle that has none; false when nothing waits.
+bool ktChatEngine::sendFront()
+{
+    const auto queue = m_outgoingQueue.access();
+    if (queue->empty())
+        return false;
+    const auto sessions = m_sessionMap.access();
+    const ktOutgoingMessage& front = queue->front();
+    if (const auto found = sessions->find(front.handle); found != sessions->end()) {
+        irc_cmd_msg(found->second->irc, front.target.c_str(), front.text.c_str());
+        queue->pop_front();
+    } else {
+        const ktChatHandle gone = front.handle;
+        std::erase_if(*queue, [gone](const ktOutgoingMessage& m) { return m.handle == gone; });
+    }
+    return true;
+}

@@ -1,0 +1,95 @@
+#include "client/core/application.h"
+
+#include "client/base/threads/tasks.h"
+#include "client/core/links.h"
+#include "client/core/messages.h"
+#include "client/web/connectivity.h"
+
+namespace {
+
+constexpr std::int32_t kUpdateCheckPeriodMs = 43200000; // 12 hours
+constexpr ktTaskId kIncomePipeTask = 0x20013;
+constexpr ktTaskId kConnectivityTask = 0x20014;
+
+// Constant-initialised; filled by the constructor.
+ktApplication* g_application = nullptr;
+UINT g_crossProcessMessage = 0;
+
+ktString& narrowFolder()
+{
+    static ktString folder;
+    return folder;
+}
+
+ktWString& wideFolder()
+{
+    static ktWString folder;
+    return folder;
+}
+
+template <typename String, typename Char>
+String folderOfModule(DWORD(WINAPI* getName)(HMODULE, Char*, DWORD))
+{
+    Char path[2048] = {};
+    const DWORD length = getName(nullptr, path, 2048);
+    String folder(path, length);
+    const size_t cut = folder.find_last_of(String(1, Char('\\')) + Char('/'));
+    folder.resize(cut == String::npos ? 0 : cut);
+    return folder;
+}
+
+} // namespace
+
+ktApplication::ktApplication()
+{
+    stopEvent.createEvent(true, nullptr);
+    g_application = this;
+    chat = std::make_unique<ktChatDialog>(this, friendLists);
+    narrowFolder() = folderOfModule<ktString, char>(&GetModuleFileNameA);
+    wideFolder() = folderOfModule<ktWString, wchar_t>(&GetModuleFileNameW);
+    updateCheckTimer.startPeriodicTimer(kUpdateCheckPeriodMs);
+    g_crossProcessMessage = RegisterWindowMessageW(kCrossProcessMessage);
+    // A busy slot is not reported; construction completes.
+    startTask(kIncomePipeTask, incomePipeThread, stopEvent.handle);
+    startTask(kConnectivityTask, connectivityMonitorThread, stopEvent.handle);
+    downloaderUpdater = createDownloaderUpdater();
+}
+
+ktApplication::~ktApplication()
+{
+    deleteDownloaderUpdater(downloaderUpdater);
+    downloaderUpdater = nullptr;
+    g_application = nullptr;
+    stopEvent.closeEvent();
+    friendsStatusTimer.closeTimer();
+    friendsRefreshTimer.closeTimer();
+    statusSendTimer.closeTimer();
+    presence.closeAll();
+    balloonActions.clear();
+    updateCheckTimer.closeTimer();
+}
+
+void ktApplication::openUrl(const ktWString& url)
+{
+    openUrlFromPage(url);
+}
+
+ktApplication* getApplication()
+{
+    return g_application;
+}
+
+const ktString& exeFolderNarrow()
+{
+    return narrowFolder();
+}
+
+const ktWString& exeFolder()
+{
+    return wideFolder();
+}
+
+UINT crossProcessMessageId()
+{
+    return g_crossProcessMessage;
+}

@@ -1,0 +1,83 @@
+#include "client/core/deferred.h"
+
+#include "client/base/text/format.h"
+#include "client/base/text/texttable.h"
+#include "client/base/threads/mainthread.h"
+#include "client/core/application.h"
+#include "client/core/messages.h"
+#include "client/core/presence.h"
+#include "client/core/tray_menu.h"
+#include "client/web/host.h"
+
+#include <memory>
+
+void onGameItemMessage(ktGameItemRequest* request)
+{
+    std::unique_ptr<ktGameItemRequest> owned(request);
+    if (!owned)
+        return;
+    const int result = runGameItemsDialog(mainWindowHandle(), owned->titleId, owned->file);
+    replyGameItemDialog(owned->requestId, result == 1);
+}
+
+void openPopupMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!lParam)
+        return;
+    auto* popup = reinterpret_cast<void*>(lParam);
+    switch (message) {
+    case WM_KT_ACHIEVEMENT_POPUP:
+        openPopup(popup, lookupText("CAPTION_ACHIEVEMENT"_id), L"dlg_achievement.htm");
+        break;
+    case WM_KT_USER_ONLINE_POPUP:
+        openPopup(popup, lookupText(wParam ? "CAPTION_USER_ONLINE"_id : "CAPTION_USER_OFFLINE"_id),
+                  L"dlg_user_online.htm");
+        break;
+    case WM_KT_CONNECTION_POPUP:
+        openPopup(popup, lookupText("CAPTION_CONNECTION"_id), L"dlg_connection.htm");
+        break;
+    default:
+        break;
+    }
+}
+
+void onProfileMessage(ktApplication& application, ktProfileRequest* request)
+{
+    std::unique_ptr<ktProfileRequest> owned(request);
+    if (owned)
+        showProfileDialog(application, owned->nick, owned->titleId);
+}
+
+void showProfileDialog(ktApplication& application, const ktWString& nick, const ktWString& titleId)
+{
+    runProfileDialog(mainWindowHandle(), lookupText("CAPTION_PROFILE"_id), nick, titleId, application.friendLists);
+}
+
+ktWString formatLocaleText2(ktTextId id, std::int32_t first, std::int32_t second)
+{
+    const ktWString text = lookupText(id);
+    if (!holdsNumberConversions(text, 2))
+        return text;
+    return formatWString(text.c_str(), first, second);
+}
+
+void showNewsDialog(ktNewsList* news, bool updateNews)
+{
+    if (!news)
+        return;
+    const ktWString caption = formatLocaleText2(updateNews ? "CAPTION_UPDATES"_id : "CAPTION_NEWS"_id, 1,
+                                                static_cast<std::int32_t>(news->count()));
+    openNewsDialog(news, caption);
+}
+
+// The presence task's worker thread, under the friends list's lock: only the popup object is built here.
+void showUserOnlinePopup(const ktFriend& friendRecord, const ktNameSetMap& changed)
+{
+    const ktWString key(kInChatKey);
+    if (changed.find(key) == changed.end())
+        return;
+    const bool online = friendRecord.status.find(key) == friendRecord.status.end();
+    const ktSettings& settings = getSettings();
+    if ((online && settings.alert_friend_online) || (!online && settings.alert_friend_offline))
+        createUserOnlinePopup(friendRecord.nick, friendRecord.avatar, online);
+}

@@ -1,0 +1,91 @@
+#include "client/core/dialogs.h"
+
+#include "client/base/text/format.h"
+#include "client/base/text/texttable.h"
+#include "client/base/threads/mainthread.h"
+#include "client/base/win/msgbox.h"
+#include "client/core/application.h"
+#include "client/web/forms.h"
+#include "client/web/hosts.h"
+#include "client/web/results.h"
+#include "client/web/web_client.h"
+
+void showOptionsDialog()
+{
+    ktApplication* application = getApplication();
+    if (!application)
+        return;
+    ktSettings& settings = getSettings();
+    const std::uint32_t period = settings.friends_status_upd_time;
+    if (runOptionsDialog(mainWindowHandle(), lookupText("CAPTION_OPTIONS"_id)) != 1)
+        return;
+    if (settings.friends_status_upd_time != period) {
+        application->startStatusRefresh();
+        application->friendsStatusTimer.startPeriodicTimer(
+            static_cast<std::int32_t>(settings.friends_status_upd_time * 60000u));
+    }
+    if (application->chat)
+        application->chat->joinLanguageChannel();
+}
+
+void showAboutDialog()
+{
+    runAboutDialog(mainWindowHandle(), lookupText("CAPTION_ABOUT"_id));
+}
+
+void showFriendsDialog()
+{
+    ktApplication* application = getApplication();
+    if (!application)
+        return;
+    if (!application->friendsDialog)
+        application->friendsDialog = createFriendsDialog(application->friendLists);
+    if (application->friendsDialog)
+        openFriendsDialog(application->friendsDialog, lookupText("CAPTION_FRIENDS"_id));
+}
+
+void showChatWindow()
+{
+    ktApplication* application = getApplication();
+    if (application && application->chat)
+        application->chat->show();
+}
+
+void changePassword(const ktWString& login)
+{
+    ktSettings& settings = getSettings();
+    const bool ownAccount = settings.loggedIn && equalsNoCase(login.c_str(), settings.user.c_str());
+    const ktWString format = lookupText("CAPTION_CHANGE_PASS"_id);
+    const wchar_t* specs[2] = {};
+    const ktWString caption = findFormatSpecs(format.c_str(), specs, 2) == 1 && *specs[0] == L's'
+                                  ? formatWString(format.c_str(), login.c_str())
+                                  : format;
+    bool generate = true;
+    ktWString newPassword;
+    if (!runChangePasswordDialog(mainWindowHandle(), caption, ownAccount, generate, newPassword))
+        return;
+
+    ktFormParams form;
+    addFormString(form, "login", login, true);
+    if (!generate) {
+        addFormString(form, "pass", settings.pass, false);
+        addFormString(form, "new_pass", newPassword, false);
+    }
+    for (;;) {
+        ktByteBuffer reply;
+        if (!ktWebClient::instance().sendRequest(apiUrl("/new_pass.php").c_str(), &form, &reply, nullptr, nullptr) ||
+            reply.empty())
+            return;
+        const std::uint32_t code = getResultCode(terminatedBytes(reply));
+        if (code == RESULT_DONE) {
+            showInfo(generate ? "PASS_CHANGED_TEXT"_id : "PASS_CHANGED_TEXT2"_id, "PASS_CHANGED_CAPTION"_id, MB_OK);
+            return;
+        }
+        if (code == RESULT_LOGINERROR) {
+            showError("UNKNOWN_LOGIN_TEXT"_id, "UNKNOWN_LOGIN_CAPTION"_id, MB_OK);
+            return;
+        }
+        if (showError("PASS_CHANGE_ERR_TEXT"_id, "SERVER_ERROR_CAPTION"_id, MB_YESNO) != IDYES)
+            return;
+    }
+}

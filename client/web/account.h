@@ -1,0 +1,32 @@
+// The account's calls: the login check, the profile and its task, registration, and the interface language.
+// The calls block their thread until the service answered; they return a result number: 0 when data was read or the
+// service said DONE, the number of its result word, or 1 for every local failure.
+#pragma once
+
+#include <windows.h>
+
+#include "client/base/strings.h"
+#include "client/web/results.h"
+
+#include <cstdint>
+
+// 1 without a request when either text is empty or 128 units or longer.
+std::uint32_t checkLogin(const wchar_t* login, const wchar_t* password);
+std::uint32_t fetchUserInfo(const wchar_t* login, const wchar_t* password, ktReplyFields& fields);
+
+// The profile task: reads the profile of the stored account and hands it to the UI thread, which stores it.
+std::uint32_t fetchProfileTask(void* unused);
+// UI thread: waits for a previous profile task, clears the posting and publishing rights and starts a new one.
+void startProfileFetch();
+// UI thread: stores what the profile reply says into the settings. True when the nick changed.
+bool applyProfileFields(const ktReplyFields& fields);
+
+// On "DONE" the password holds the new account's password, else it is untouched.
+std::uint32_t registerAccount(const wchar_t* login, ktWString& password);
+
+// Tells the service the interface language, up to three attempts with 10 s between them. The attempts and the
+// pauses end early when the stop event (a manual-reset event given to `startLanguagePost`) is set.
+std::uint32_t postInterfaceLanguage(void* stopEvent);
+// UI thread: stops a post still running, then posts the language that is set now.
+void startLanguagePost(HANDLE shutdownEvent);
+void stopLanguagePost();

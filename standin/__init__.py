@@ -1,0 +1,1 @@
+"""The Kestra stand-in service."""

@@ -1,0 +1,125 @@
+#include "recording_listener.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WideListener : public ktChatListenerW {
+public:
+    void onRegistered(uint32_t) override { ++registrations; }
+    void onConnected(const char*) override {}
+    void onConnectFailed(const char*, int32_t) override {}
+    void onDisconnected(const char*, const wchar_t*) override {}
+    void onTerminated(const char*, const wchar_t*) override {}
+    void onJoin(const wchar_t*, const wchar_t*) override {}
+    void onPart(const wchar_t*, const wchar_t*) override {}
+    void onQuit(const wchar_t*, const wchar_t*) override {}
+    void onKick(const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*) override {}
+    void onPresence(const wchar_t*, uint32_t) override {}
+    void onInvite(const wchar_t*, const wchar_t*) override {}
+    void onChannelMessage(const wchar_t*, const wchar_t*, const wchar_t*) override {}
+    void onPrivateMessage(const wchar_t*, const wchar_t*, const wchar_t*) override {}
+    void onNames(const wchar_t*, const ktChatNickItemW*, uint32_t) override {}
+    void onChannelList(const char*, const ktChatChannelItemW*, uint32_t) override {}
+    void onNickInUse(const wchar_t*) override {}
+    void onAdminMode(const wchar_t*, const wchar_t*) override {}
+    int registrations = 0;
+};
+
+ktChatApiW& wideApi()
+{
+    return *static_cast<ktChatApiW*>(getChatApi(2));
+}
+
+} // namespace
+
+TEST(ChatApi, OffersTwoViewsOfOneEngine)
+{
+    EXPECT_NE(getChatApi(1), nullptr);
+    EXPECT_NE(getChatApi(2), nullptr);
+    EXPECT_NE(getChatApi(1), getChatApi(2));
+    EXPECT_EQ(getChatApi(0), nullptr);
+    EXPECT_EQ(getChatApi(3), nullptr);
+}
+
+TEST(ChatApi, OneListenerHasOneHandleToldOnce)
+{
+    RecordingListener& first = newListener();
+    RecordingListener& second = newListener();
+    const uint32_t a = chatApi().addListener(&first);
+    const uint32_t b = chatApi().addListener(&second);
+    EXPECT_NE(a, 0u);
+    EXPECT_NE(b, 0u);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(first.registrations, std::vector<uint32_t>{a});
+    EXPECT_EQ(second.registrations, std::vector<uint32_t>{b});
+    EXPECT_EQ(chatApi().addListener(&first), a);
+    EXPECT_EQ(first.registrations.size(), 1u) << "registering again does not call the listener again";
+    EXPECT_EQ(chatApi().addListener(nullptr), 0u);
+
+    auto* wide = new WideListener;
+    const uint32_t w = wideApi().addListener(wide);
+    EXPECT_NE(w, 0u);
+    EXPECT_EQ(wideApi().addListener(wide), w);
+    EXPECT_EQ(wide->registrations, 1);
+}
+
+TEST(ChatApi, RefusesMissingArgumentsAndTextsThatWouldBreakTheLine)
+{
+    RecordingListener& listener = newListener();
+    const uint32_t h = chatApi().addListener(&listener);
+    ktChatApiA& api = chatApi();
+    const struct {
+        const char* what;
+        uint32_t result;
+        uint32_t expected;
+    } cases[] = {
+        {"connect without handle", api.connect(0, "127.0.0.1", 1, "l", "n", "p"), 0},
+        {"connect without login", api.connect(h, "127.0.0.1", 1, "", "n", "p"), 0},
+        {"connect without nick", api.connect(h, "127.0.0.1", 1, "l", nullptr, "p"), 0},
+        {"connect without password", api.connect(h, "127.0.0.1", 1, "l", "n", ""), 0},
+        {"connect without server", api.connect(h, "", 1, "l", "n", "p"), 0},
+        {"nick with a space", api.connect(h, "127.0.0.1", 1, "l", "n x", "p"), 0},
+        {"password with a line break", api.connect(h, "127.0.0.1", 1, "l", "n", "p\r\nQUIT"), 0},
+        {"oper without handle", api.oper(0), 0},
+        {"oper without session", api.oper(h), 1},
+        {"join with an empty channel", api.join(h, "", nullptr), 0},
+        {"join a channel with a space", api.join(h, "#a b", nullptr), 0},
+        {"join with a key that breaks the line", api.join(h, "#a", "k\nQUIT"), 0},
+        {"join without session", api.join(h, "#a", nullptr), 1},
+        {"part of null", api.part(h, nullptr), 0},
+        {"part of an empty channel", api.part(h, ""), 1},
+        {"invite without nick", api.invite(h, "", "#a"), 0},
+        {"invite a nick with a space", api.invite(h, "a b", "#a"), 0},
+        {"invite without session", api.invite(h, "a", "#a"), 1},
+        {"ping an empty target", api.ctcpPing(h, ""), 0},
+        {"ping without session", api.ctcpPing(h, "bob"), 0},
+        {"kick without nick", api.kick(h, "#a", "", nullptr), 0},
+        {"kick with a reason that breaks the line", api.kick(h, "#a", "bob", "x\rKILL y"), 0},
+        {"kick without session", api.kick(h, "#a", "bob", nullptr), 0},
+        {"kill without nick", api.kill(h, "", nullptr), 0},
+        {"kill without session", api.kill(h, "bob", nullptr), 0},
+        {"channel mode without key", api.setChannelMode(h, "#a", ""), 0},
+        {"channel mode without session", api.setChannelMode(h, "#a", "k"), 0},
+        {"message without text", api.sendMessage(h, "#a", nullptr), 0},
+        {"message without handle", api.sendMessage(0, "#a", "hi"), 0},
+        {"empty message", api.sendMessage(h, "#a", ""), 1},
+        {"message to a target with a space", api.sendMessage(h, "#a b", "hi"), 0},
+        {"message to a null target", api.sendMessage(h, nullptr, "hi"), 1},
+        {"list without session", api.listChannels(h), 0},
+        {"names without channel", api.requestNames(h, ""), 0},
+        {"names without session", api.requestNames(h, "#a"), 1},
+        {"count without session", api.queryChannelValue(h, "#a"), 0},
+        {"own nick without session", api.isOwnNick(h, "n"), 0},
+        {"own nick without nick", api.isOwnNick(h, ""), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.result, c.expected) << c.what;
+    EXPECT_EQ(wideApi().join(h, L"#a b", nullptr), 0u) << "the wide view makes the same checks";
+    EXPECT_EQ(wideApi().sendMessage(h, L"#a", nullptr), 0u);
+    EXPECT_EQ(wideApi().part(h, L""), 1u);
+
+    api.disconnect(0);
+    api.dispatchEvents(0);
+    EXPECT_TRUE(listener.events.empty()) << "nothing of this reaches the listener";
+}

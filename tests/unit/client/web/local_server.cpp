@@ -1,0 +1,113 @@
+#include "local_server.h"
+
+#include <cstring>
+
+namespace {
+
+// Reads the head and as much body as Content-Length announces.
+std::string readRequest(SOCKET client)
+{
+    std::string data;
+    char buffer[4096];
+    size_t bodyStart = std::string::npos;
+    size_t wanted = 0;
+    for (;;) {
+        const int got = recv(client, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            break;
+        data.append(buffer, static_cast<size_t>(got));
+        if (bodyStart == std::string::npos) {
+            const size_t end = data.find("\r\n\r\n");
+            if (end == std::string::npos)
+                continue;
+            bodyStart = end + 4;
+            const size_t length = data.find("Content-Length:");
+            const size_t lower = data.find("content-length:");
+            const size_t at = length != std::string::npos ? length : lower;
+            if (at != std::string::npos && at < end)
+                wanted = strtoul(data.c_str() + at + 15, nullptr, 10);
+        }
+        if (data.size() >= bodyStart + wanted)
+            break;
+    }
+    return data;
+}
+
+} // namespace
+
+LocalServer::LocalServer(Handler handler) : m_handler(std::move(handler))
+{
+    WSADATA winsock{};
+    WSAStartup(MAKEWORD(2, 2), &winsock);
+    m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    int size = sizeof address;
+    getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
+    m_port = ntohs(address.sin_port);
+    listen(m_listener, 16);
+    m_thread = std::thread([this] { acceptLoop(); });
+}
+
+LocalServer::~LocalServer()
+{
+    m_stopping = true;
+    closesocket(m_listener);
+    m_thread.join();
+    for (std::thread& worker : m_workers)
+        worker.join();
+    WSACleanup();
+}
+
+std::string LocalServer::url(const std::string& path) const
+{
+    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+}
+
+std::vector<std::string> LocalServer::requests() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_requests;
+}
+
+std::string LocalServer::reply(int status, const std::string& body, bool withLength)
+{
+    std::string head = "HTTP/1.1 " + std::to_string(status) + " Status\r\nConnection: close\r\n";
+    if (withLength)
+        head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    return head + "\r\n" + body;
+}
+
+void LocalServer::acceptLoop()
+{
+    while (!m_stopping) {
+        const SOCKET client = accept(m_listener, nullptr, nullptr);
+        if (client == INVALID_SOCKET)
+            break;
+        m_workers.emplace_back([this, client] { serve(client); });
+    }
+}
+
+void LocalServer::serve(SOCKET client)
+{
+    const int now = ++m_active;
+    int most = m_most.load();
+    while (now > most && !m_most.compare_exchange_weak(most, now)) {
+    }
+    const std::string request = readRequest(client);
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_requests.push_back(request);
+    }
+    const LocalReply answer = m_handler(request);
+    if (answer.delayMs)
+        Sleep(answer.delayMs);
+    const size_t count = std::min(answer.bytes.size(), answer.cutAfter);
+    send(client, answer.bytes.data(), static_cast<int>(count), 0);
+    shutdown(client, SD_BOTH);
+    closesocket(client);
+    --m_active;
+}
