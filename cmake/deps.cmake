@@ -50,4 +50,4 @@ kestra_import_dep(GTest::gmock libgmock.a LINK GTest::gtest)
 kestra_import_dep(GTest::gmock_main libgmock_main.a LINK GTest::gmock)
 
 # The licence texts of everything linked into the product travel with it.
-install(DIRECTORY ${KESTRA_DEPS_PREFIX}/licenses/ DESTINATION licenses)
+install(DIRECTORY ${KESTRA_DEPS_PREFIX}/licenses/ DESTINATION licenses PATTERN googletest.txt EXCLUDE)

@@ -1,5 +1,7 @@
 // What the foundation needs from the folders above it. Each is defined there (the core, the web client, the UI);
-// a unit test that reaches one defines its own.
+// a unit test that reaches one defines its own. Two needs are met at run time instead: the crash report writer
+// installs its filter with setCrashFilter (threads/crashguard.h), and the core stores the main window with
+// setMainWindowHandle (threads/mainthread.h).
 #pragma once
 
 #include <windows.h>

@@ -50,7 +50,7 @@ const IMAGE_NT_HEADERS32* checkedHeaders(const unsigned char* image, std::size_t
     if (size < sizeof(IMAGE_DOS_HEADER))
         return nullptr;
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
-    if (dos->e_magic != IMAGE_DOS_SIGNATURE || dos->e_lfanew < 0 ||
+    if (dos->e_magic != IMAGE_DOS_SIGNATURE || dos->e_lfanew < 0 || size < sizeof(IMAGE_NT_HEADERS32) ||
         static_cast<std::size_t>(dos->e_lfanew) > size - sizeof(IMAGE_NT_HEADERS32))
         return nullptr;
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(image + dos->e_lfanew);

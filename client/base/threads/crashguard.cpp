@@ -46,12 +46,23 @@ extern "C" EXCEPTION_DISPOSITION __cdecl guardHandler(EXCEPTION_RECORD* record, 
     __builtin_longjmp(frame->resume, 1);
 }
 
+// A C++ exception that leaves the body must not leave the record on the chain behind it.
+__attribute__((noinline)) void callBody(GuardFrame* frame, void (*body)(void*), void* context)
+{
+    try {
+        body(context);
+    } catch (...) {
+        setChainHead(frame->next);
+        throw;
+    }
+}
+
 // Kept out of line, so that the registers that __builtin_setjmp does not keep carry nothing across the jump.
 __attribute__((noinline)) bool runInFrame(GuardFrame* frame, void (*body)(void*), void* context)
 {
     if (__builtin_setjmp(frame->resume) == 0) {
         setChainHead(frame);
-        body(context);
+        callBody(frame, body, context);
         setChainHead(frame->next);
         return true;
     }

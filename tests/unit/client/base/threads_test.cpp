@@ -13,6 +13,7 @@
 #include <cwchar>
 #include <list>
 #include <map>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -365,4 +366,19 @@ TEST(CrashGuard, ReturnsAfterACrashAndPassesOnWhatTheFilterDeclines)
     EXPECT_TRUE(innerReturned) << "the inner guard's caller never ran on";
     EXPECT_EQ(asked, 2);
     setCrashFilter(nullptr);
+}
+
+TEST(CrashGuard, AnExceptionThroughTheGuardLeavesTheChainIntact)
+{
+    const auto chainHead = [] {
+        void* head;
+        __asm__ volatile("movl %%fs:0, %0" : "=r"(head));
+        return head;
+    };
+    setCrashFilter(nullptr);
+    void* const before = chainHead();
+    EXPECT_THROW(runGuarded([] { throw std::runtime_error("through"); }), std::runtime_error);
+    EXPECT_EQ(chainHead(), before) << "the guard's record left the chain with it";
+    EXPECT_FALSE(runGuarded([] { *static_cast<volatile int*>(nullptr) = 3; }));
+    EXPECT_EQ(chainHead(), before);
 }

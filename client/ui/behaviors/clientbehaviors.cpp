@@ -1,0 +1,13 @@
+#include "client/ui/behaviors/behaviors.h"
+
+ktClientBehaviors::ktClientBehaviors(ktUrlOpener* urlOpener)
+    : m_hyperlink(new ktHyperlinkBehavior(urlOpener)), m_exeRes(new ktExeResBehavior),
+      m_selectChanger(new ktSelectChangerBehavior)
+{}
+
+ktClientBehaviors::~ktClientBehaviors()
+{
+    delete m_selectChanger;
+    delete m_exeRes;
+    delete m_hyperlink;
+}

@@ -1,0 +1,432 @@
+#include "client/ui/dlg/htmldlg.h"
+
+#include "client/base/host.h"
+#include "client/base/text/texttable.h"
+#include "client/base/threads/mainthread.h"
+#include "client/base/win/menu.h"
+#include "client/base/win/msgbox.h"
+#include "client/base/win/shape.h"
+#include "client/ui/dlg/sink.h"
+#include "client/ui/dom/dom.h"
+#include "client/ui/engine/loader.h"
+#include "client/ui/host.h"
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"ktHTMLBasedDlg";
+constexpr std::uint32_t kBaseStyle = 0x16C00000;   // WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION
+constexpr std::uint32_t kBaseExStyle = 0x00000080; // WS_EX_TOOLWINDOW
+constexpr UINT kEditCommandFirst = 121;
+constexpr UINT kEditCommandLast = 125;
+
+ATOM g_windowClass = 0;
+HRGN g_corners[4] = {};
+
+HINSTANCE moduleInstance()
+{
+    return GetModuleHandleW(nullptr);
+}
+
+void cutWindowShape(HWND window)
+{
+    applyWindowRegion(window, g_corners[0], g_corners[1], g_corners[2], g_corners[3]);
+}
+
+int captionHeight(std::uint32_t exStyle)
+{
+    return GetSystemMetrics((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
+}
+
+} // namespace
+
+SIZE windowSizeForClient(std::int32_t width, std::int32_t height, std::uint32_t exStyle)
+{
+    return SIZE{width + 2 * GetSystemMetrics(SM_CXFIXEDFRAME),
+                height + 2 * GetSystemMetrics(SM_CYFIXEDFRAME) + captionHeight(exStyle)};
+}
+
+ktHTMLBasedDlg::ktHTMLBasedDlg(const ktTextId* idTable, std::int32_t idCount, std::uint32_t flags)
+    : m_flags(flags), m_idTable(idTable), m_idCount(idCount)
+{}
+
+ktHTMLBasedDlg::~ktHTMLBasedDlg()
+{
+    if (!(m_flags & DLG_MODAL) && m_window) {
+        m_result = DLG_RESULT_CANCEL;
+        SendMessageW(m_window, WM_CLOSE, 0, 0);
+    }
+    delete m_sink;
+}
+
+bool ktHTMLBasedDlg::loadHttpData(const ktWString&)
+{
+    return false;
+}
+
+bool ktHTMLBasedDlg::registerWindowClass()
+{
+    if (g_windowClass)
+        return true;
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.style = CS_DBLCLKS;
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = moduleInstance();
+    windowClass.hIcon = iconById(0);
+    windowClass.hIconSm = iconById(0);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kWindowClass;
+    g_windowClass = RegisterClassExW(&windowClass);
+    return g_windowClass != 0;
+}
+
+void ktHTMLBasedDlg::loadDialogCornerBitmaps()
+{
+    applySkinShape(g_corners[0], g_corners[1], g_corners[2], g_corners[3]);
+}
+
+void ktHTMLBasedDlg::freeDialogCornerBitmaps()
+{
+    for (HRGN& corner : g_corners) {
+        if (corner)
+            DeleteObject(corner);
+        corner = nullptr;
+    }
+}
+
+std::int32_t ktHTMLBasedDlg::open(HWND owner, const ktWString& caption, const ktWString& document)
+{
+    m_document = document;
+    m_result = DLG_RESULT_FAILED;
+    if (!registerWindowClass())
+        return DLG_RESULT_FAILED;
+    if (!(m_flags & DLG_MODAL) && m_window) {
+        SetForegroundWindow(m_window);
+        return m_result;
+    }
+
+    HWND window = CreateWindowExW(getExStyle(), kWindowClass, caption.c_str(), getStyle(), CW_USEDEFAULT, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, moduleInstance(), this);
+    if (!window)
+        return DLG_RESULT_FAILED;
+    m_window = window;
+
+    arrangeOpenDialogs();
+    if ((m_flags & DLG_BRING_TO_FRONT) && (getStyle() & WS_VISIBLE))
+        bringToFront();
+
+    // Events raised while the page was being filled did not reach the dialog: the sink arrives only now.
+    delete m_sink;
+    m_sink = new ktDlgEventSink(this);
+    attachDialogSink(m_window, *m_sink);
+
+    if (!(m_flags & DLG_MODAL))
+        return m_result;
+
+    runModalLoop();
+    if (owner && owner != GetDesktopWindow() && IsWindowVisible(owner))
+        SetForegroundWindow(owner);
+    return m_result;
+}
+
+void ktHTMLBasedDlg::runModalLoop()
+{
+    MSG message{};
+    while (m_window) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0 || got == -1) {
+            // The program is ending: the window goes, and the loops outside this one learn of the end as well.
+            const int exitCode = got == 0 ? static_cast<int>(message.wParam) : 1;
+            if (m_window)
+                DestroyWindow(m_window);
+            requestQuit();
+            PostQuitMessage(exitCode);
+            break;
+        }
+        if (message.message == WM_LBUTTONDOWN && message.hwnd != m_window) {
+            bringToFront();
+            shake();
+        }
+        if (!isInputForOtherWindow(message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        runQueuedTasks();
+        overlayRender();
+    }
+}
+
+void ktHTMLBasedDlg::shake()
+{
+    RECT rect{};
+    if (!m_window || !GetWindowRect(m_window, &rect))
+        return;
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    const int offsets[3] = {10, -10, 0};
+    for (int round = 0; round < 2; ++round) {
+        for (int offset : offsets) {
+            Sleep(50);
+            pumpMessagesModal();
+            if (!m_window)
+                return;
+            MoveWindow(m_window, rect.left + offset, rect.top, width, height, TRUE);
+            overlayRender();
+        }
+    }
+    pumpMessagesModal();
+}
+
+void ktHTMLBasedDlg::requestClose()
+{
+    if (!(m_flags & DLG_MODAL))
+        endDialog(DLG_RESULT_CANCEL);
+}
+
+void ktHTMLBasedDlg::endDialog(std::int32_t code)
+{
+    m_result = code;
+    if (m_window)
+        SendMessageW(m_window, WM_CLOSE, 0, 0);
+}
+
+void ktHTMLBasedDlg::show()
+{
+    if (!m_window)
+        return;
+    ShowWindow(m_window, SW_SHOW);
+    arrangeOpenDialogs();
+    if ((getStyle() & WS_VISIBLE) && showsInOverlay())
+        overlayAddWindow(m_window);
+    if (m_flags & DLG_BRING_TO_FRONT)
+        bringToFront();
+}
+
+void ktHTMLBasedDlg::hide()
+{
+    if (!m_window)
+        return;
+    ShowWindow(m_window, SW_HIDE);
+    arrangeOpenDialogs();
+    overlayRemoveWindow(m_window);
+}
+
+void ktHTMLBasedDlg::bringToFront()
+{
+    if (!m_window)
+        return;
+    if (overlayIsActive()) {
+        overlayRaiseWindow(m_window);
+        return;
+    }
+    SetWindowPos(m_window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
+    SetWindowPos(m_window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
+    const DWORD ownThread = GetCurrentThreadId();
+    const DWORD foregroundThread = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
+    const bool attach =
+        foregroundThread && foregroundThread != ownThread && AttachThreadInput(ownThread, foregroundThread, TRUE);
+    BringWindowToTop(m_window);
+    SetForegroundWindow(m_window);
+    SetFocus(m_window);
+    if (attach)
+        AttachThreadInput(ownThread, foregroundThread, FALSE);
+}
+
+bool ktHTMLBasedDlg::isVisible() const
+{
+    return m_window && (GetWindowLongW(m_window, GWL_STYLE) & WS_VISIBLE);
+}
+
+void ktHTMLBasedDlg::warnAndFocus(const ktWString& text, ktTextId caption, ktTextId focus)
+{
+    showWarningText(text, caption, 0);
+    if (toNumber(focus) != 0)
+        focusElement(m_window, focus);
+}
+
+void ktHTMLBasedDlg::warnByIdAndFocus(ktTextId text, ktTextId caption, ktTextId focus)
+{
+    showWarning(text, caption, 0);
+    if (toNumber(focus) != 0)
+        focusElement(m_window, focus);
+}
+
+void ktHTMLBasedDlg::onSize()
+{
+    if (m_window)
+        cutWindowShape(m_window);
+}
+
+bool ktHTMLBasedDlg::isInputForOtherWindow(const MSG& message)
+{
+    return message.hwnd != m_window && message.message >= WM_LBUTTONDOWN && message.message <= 0x20D;
+}
+
+std::uint32_t ktHTMLBasedDlg::getStyle()
+{
+    return kBaseStyle;
+}
+
+std::uint32_t ktHTMLBasedDlg::getExStyle()
+{
+    return kBaseExStyle;
+}
+
+ktWString ktHTMLBasedDlg::getName()
+{
+    return {};
+}
+
+LRESULT CALLBACK ktHTMLBasedDlg::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // Null until WM_CREATE has run.
+    auto* dialog = reinterpret_cast<ktHTMLBasedDlg*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+
+    switch (message) {
+    case WM_MOUSEMOVE:
+        if (dialog && ktDlgEventSink::isMoving())
+            dialog->onMoveStep();
+        break;
+    case WM_CAPTURECHANGED:
+        ktDlgEventSink::stopMoving();
+        break;
+    case WM_TIMER:
+        if (dialog)
+            dialog->onTimer(wParam);
+        break;
+    case WM_SIZE:
+        if (dialog)
+            dialog->onSize();
+        break;
+    case WM_COMMAND:
+        if (dialog)
+            dialog->onCommand(LOWORD(wParam));
+        break;
+    case WM_SHOWWINDOW:
+        if (dialog)
+            dialog->onShowWindow(wParam != 0);
+        break;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE)
+            overlayRaiseWindow(window);
+        break;
+    case WM_SETTEXT:
+        if (lParam)
+            setElementText(window, "DLG_CAPTION"_id, ktWString(reinterpret_cast<const wchar_t*>(lParam)));
+        return DefWindowProcW(window, message, wParam, lParam);
+    case WM_KT_SNAP_RECT:
+        if (!dialog || !(dialog->m_flags & DLG_SNAP))
+            return 1;
+        return dialog->onSnapRect(wParam, reinterpret_cast<ktSnapRequest*>(lParam));
+    default:
+        break;
+    }
+
+    if (message >= 0x8000 && dialog)
+        dialog->onAppMessage(message, wParam, lParam);
+
+    BOOL handled = FALSE;
+    const LRESULT engine = callHtmlLayoutProc(window, message, wParam, lParam, handled);
+    if (handled)
+        return engine;
+
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_CREATE:
+        static_cast<ktHTMLBasedDlg*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams)->onCreate(window);
+        return 0;
+    case WM_NCDESTROY:
+        if (dialog) {
+            ktOpenDialogList::erase(dialog);
+            // May delete the dialog: nothing of it is touched afterwards.
+            dialog->savePosition();
+        }
+        return 0;
+    case WM_COMMAND:
+        if (LOWORD(wParam) >= kEditCommandFirst && LOWORD(wParam) <= kEditCommandLast)
+            routeEditCommand(window, LOWORD(wParam));
+        return 0;
+    case WM_CLOSE:
+        if (dialog)
+            overlayRemoveWindow(window);
+        return DefWindowProcW(window, message, wParam, lParam);
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+void ktHTMLBasedDlg::onCreate(HWND window)
+{
+    m_window = window;
+    bindHtmlNotifications(window, (m_flags & DLG_LOADS_HTTP) ? this : nullptr);
+    // A page that cannot be loaded leaves the window empty; the dialog still works.
+    loadDialogDocument(window, m_document);
+
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    if (sizeWindowToDocument(window, width, height) && width >= 1 && height >= 1) {
+        const std::uint32_t exStyle = getExStyle();
+        SIZE size = windowSizeForClient(width, height, exStyle);
+        int x = (GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2;
+        int y = (GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2;
+        if (HWND parent = GetParent(window)) {
+            POINT origin{0, 0};
+            ClientToScreen(parent, &origin);
+            x -= origin.x;
+            y -= origin.y;
+        }
+        const ktWString name = getName();
+        if (!name.empty()) {
+            int savedX = x;
+            int savedY = y;
+            if ((m_flags & DLG_REMEMBER_POSITION) && uiSettings().loadWindowPos(name, savedX, savedY, x, y)) {
+                x = savedX;
+                y = savedY;
+            }
+            int savedWidth = size.cx;
+            int savedHeight = size.cy;
+            if ((m_flags & DLG_REMEMBER_SIZE) &&
+                uiSettings().loadWindowSize(name, savedWidth, savedHeight, size.cx, size.cy)) {
+                // The saved size is the whole window; the page's minimum is measured without frame and caption.
+                const SIZE frame = windowSizeForClient(0, 0, exStyle);
+                std::int32_t clientWidth = savedWidth - frame.cx;
+                std::int32_t clientHeight = savedHeight - frame.cy;
+                getDocumentMinSize(window, clientWidth, clientHeight);
+                size = windowSizeForClient(clientWidth, clientHeight, exStyle);
+            }
+        }
+        MoveWindow(window, x, y, size.cx, size.cy, FALSE);
+        cutWindowShape(window);
+
+        const int length = GetWindowTextLengthW(window);
+        ktWString title(static_cast<std::size_t>(length), L'\0');
+        if (length > 0)
+            GetWindowTextW(window, title.data(), length + 1);
+        setElementText(window, "DLG_CAPTION"_id, title);
+    }
+
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    for (std::int32_t i = 0; m_idTable && i < m_idCount; ++i)
+        setElementText(window, m_idTable[i], lookupText(m_idTable[i]));
+    m_result = DLG_RESULT_CANCEL;
+    onInitDialog();
+    ktOpenDialogList::insert(this);
+    if ((getStyle() & WS_VISIBLE) && showsInOverlay())
+        overlayAddWindow(window);
+}
+
+void ktHTMLBasedDlg::savePosition()
+{
+    const ktWString name = getName();
+    RECT rect{};
+    if (!name.empty() && GetWindowRect(m_window, &rect)) {
+        if (m_flags & DLG_REMEMBER_POSITION)
+            uiSettings().saveWindowPos(name, rect.left, rect.top);
+        if (m_flags & DLG_REMEMBER_SIZE)
+            uiSettings().saveWindowSize(name, rect.right - rect.left, rect.bottom - rect.top);
+    }
+    m_window = nullptr;
+    onDestroyed();
+}

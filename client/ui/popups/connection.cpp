@@ -1,0 +1,24 @@
+#include "client/ui/popups/connection.h"
+
+#include "client/base/text/texttable.h"
+#include "client/base/threads/mainthread.h"
+#include "client/ui/dom/dom.h"
+
+ktConnectionPopup::ktConnectionPopup(bool online) : ktPopupDlg(0), m_online(online)
+{
+    enqueuePopup(this);
+}
+
+bool ktConnectionPopup::requestShow()
+{
+    return PostMessageW(mainWindowHandle(), WM_KT_CONNECTION_POPUP, m_online ? 1 : 0, reinterpret_cast<LPARAM>(this));
+}
+
+void ktConnectionPopup::onInitDialog()
+{
+    placeInCorner();
+    setElementAttribute(window(), "CONN_STATUS"_id, "class", ktWString(m_online ? L"online" : L"offline"));
+    setElementText(window(), "CONN_STATUS"_id,
+                   lookupText(m_online ? "CONNECTION_STATUS_ON"_id : "CONNECTION_STATUS_OFF"_id));
+    setElementAttribute(window(), "CONN_ICON"_id, "res", ktWString(m_online ? L"122" : L"123"));
+}

@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Takes the screenshots of scripts/screens inside a sandbox: each dialog of uishow in each language, cropped to its
+window, once the window's page has stopped changing; then a sheet per language."""
+import argparse
+import os
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+BUILD = Path(os.environ.get("KESTRA_BUILD", ROOT / "build" / "mingw"))
+UISHOW = BUILD / "tests" / "programs" / "uishow" / "uishow.exe"
+LANGUAGES = ["en", "de", "es", "fr", "it", "pl", "ru"]
+# name, uishow arguments; a popup shows by itself and closes by itself.
+DIALOGS = [
+    ("login", ["login"]),
+    ("login_new_user", ["login", "--click", "NEW_USER"]),
+    ("options", ["options", "--proxy-mode", "4"]),
+    ("options_network", ["options", "--proxy-mode", "4", "--click", "NETWORK_DESC"]),
+    ("options_kestra", ["options", "--click", "KT_NETWORK_DESC"]),
+    ("options_chat", ["options", "--click", "CHAT_OPTIONS_DESC"]),
+    ("options_gui", ["options", "--click", "GUI_DESC"]),
+    ("pass", ["pass-own"]),
+    ("pass_own", ["pass-own", "--click", "PASS_USER"]),
+    ("new_channel", ["newchannel"]),
+    ("enter_text", ["entertext"]),
+    ("fatal", ["fatal", "--logged-in"]),
+    ("about", ["about"]),
+    ("about_licenses", ["about", "--click", "TAB_3DPARTY_DESC"]),
+    ("progress", ["progress"]),
+    ("news", ["news"]),
+    ("friends", ["friends"]),
+    ("profile", ["profile"]),
+    ("popup_user_online", ["popup-online"]),
+    ("popup_connection", ["popup-connection"]),
+]
+
+
+def read_layout(path):
+    try:
+        return path.read_text(encoding="utf-8", errors="replace")
+    except OSError:
+        return ""
+
+
+def window_box(layout):
+    for line in layout.splitlines():
+        parts = line.split()
+        if parts and parts[0] == "window" and len(parts) >= 7:
+            left, top, right, bottom = map(int, parts[3:7])
+            return left, top, right, bottom
+    return None
+
+
+def element_centre(layout, element_id):
+    for line in layout.splitlines():
+        parts = line.split()
+        if len(parts) >= 8 and parts[0] == "element" and parts[2] == element_id:
+            left, top, right, bottom = map(int, parts[3:7])
+            return (left + right) // 2, (top + bottom) // 2
+    return None
+
+
+def settle(layout_file, deadline):
+    """Waits until the layout has a window and has not changed over three snapshots."""
+    last, same = None, 0
+    while time.monotonic() < deadline:
+        layout = read_layout(layout_file)
+        if window_box(layout) and layout == last:
+            same += 1
+            if same >= 3:
+                return layout
+        else:
+            same = 0
+        last = layout
+        time.sleep(0.2)
+    return None
+
+
+def shoot(name, arguments, language, out, work):
+    layout_file = work / f"{name}-{language}.layout"
+    record_file = work / f"{name}-{language}.out"
+    layout_file.unlink(missing_ok=True)
+    clicks = [arguments[i + 1] for i, a in enumerate(arguments) if a == "--click"]
+    args = [a for i, a in enumerate(arguments) if a != "--click" and (i == 0 or arguments[i - 1] != "--click")]
+    process = subprocess.Popen(["wine", str(UISHOW), *args, "--lang", language, "--layout", str(layout_file),
+                                "--out", str(record_file)], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + 30
+        layout = settle(layout_file, deadline)
+        for element_id in clicks:
+            if layout and (centre := element_centre(layout, element_id)):
+                subprocess.run(["xdotool", "mousemove", str(centre[0]), str(centre[1]), "click", "1"], check=False)
+                subprocess.run(["xdotool", "mousemove", "1270", "790"], check=False)
+                layout = settle(layout_file, time.monotonic() + 15)
+        if not layout:
+            print(f"screens: {name} in {language} showed no window", file=sys.stderr)
+            return None
+        left, top, right, bottom = window_box(layout)
+        target = out / language / f"{name}.png"
+        target.parent.mkdir(parents=True, exist_ok=True)
+        subprocess.run(["import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}",
+                        "+repage", str(target)], check=True)
+        return target
+    finally:
+        process.kill()
+        process.wait()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--lang", default=",".join(LANGUAGES))
+    parser.add_argument("--dialog", default="")
+    options = parser.parse_args()
+    out = Path(options.out)
+    work = Path(os.environ.get("KESTRA_SANDBOX", "/tmp")) / "screens"
+    work.mkdir(parents=True, exist_ok=True)
+    wanted = set(filter(None, options.dialog.split(",")))
+    failed = 0
+    for language in options.lang.split(","):
+        shots = []
+        for name, arguments in DIALOGS:
+            if wanted and name not in wanted:
+                continue
+            shot = shoot(name, arguments, language, out, work)
+            failed += shot is None
+            if shot:
+                shots.append(shot)
+        if shots:
+            subprocess.run(["montage", *map(str, shots), "-geometry", "+12+12", "-tile", "5x",
+                            "-background", "#d9dfe5", str(out / f"sheet-{language}.png")], check=False)
+        print(f"screens: {language}: {len(shots)} screenshots")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

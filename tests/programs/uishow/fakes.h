@@ -1,0 +1,30 @@
+// The made-up world of the dialog test program: the settings record, the accounts, the user maps and the log of what
+// the dialogs asked for.
+#pragma once
+
+#include "client/base/strings.h"
+#include "client/ui/host.h"
+
+class ktProgressDlg;
+
+// Appends "key=value" to the --out file, flushed at once.
+void record(const wchar_t* key, const ktWString& value);
+void setRecordFile(const wchar_t* path);
+
+// The settings the dialogs see; installFakeSettings puts them in place of the registry's.
+ktUiSettings& fakeSettings();
+void installFakeSettings();
+
+const ktUserMapView& fakeFriends();
+const ktUserMapView& fakeBlacklist();
+ktWString fakeCrashReport();
+// Reports rising progress from a worker thread, then closes the window.
+void runFakeProgress(ktProgressDlg& dialog);
+// The avatar address of the profile's made-up reply.
+ktWString& fakeAvatarUrl();
+
+// The dialogs that need the web client's types, when this build has them.
+bool showWebDialog(const ktWString& name);
+
+unsigned long handleCount();
+unsigned long privateBytes();

@@ -1,0 +1,107 @@
+#include <windows.h>
+
+#include "tests/programs/uishow/layout.h"
+
+#include "client/base/text/convert.h"
+#include "client/base/text/format.h"
+#include "client/ui/dlg/htmldlg.h"
+#include "client/ui/engine/adapter.h"
+#include "client/ui/engine/registry.h"
+
+#include <cstdio>
+
+namespace {
+
+ktWString g_path;
+
+struct Snapshot {
+    HWND window;
+    HELEMENT focused;
+    ktString text;
+};
+
+ktString valueOf(HELEMENT element)
+{
+    HL_VALUE value{};
+    if (htmlApi().HTMLayoutControlGetValue(element, &value) != HLDOM_OK)
+        return {};
+    if (value.t == kValueString) {
+        ktWString text = valueText(value);
+        for (wchar_t& c : text)
+            if (c == L'\r' || c == L'\n')
+                c = L' ';
+        return wideToUtf8(text.c_str());
+    }
+    if (value.t == kValueInteger || value.t == 3)
+        return formatString("%d", static_cast<int>(value.d));
+    return {};
+}
+
+BOOL CALLBACK describe(HELEMENT element, LPVOID param)
+{
+    auto* snapshot = static_cast<Snapshot*>(param);
+    const wchar_t* id = elementAttribute(element, "id");
+    if (!id || !*id)
+        return FALSE;
+    RECT box{};
+    htmlApi().HTMLayoutGetElementLocation(element, &box, HL_ROOT_RELATIVE | HL_BORDER_BOX);
+    POINT topLeft{box.left, box.top};
+    POINT bottomRight{box.right, box.bottom};
+    ClientToScreen(snapshot->window, &topLeft);
+    ClientToScreen(snapshot->window, &bottomRight);
+    BOOL visible = FALSE;
+    BOOL enabled = FALSE;
+    UINT state = 0;
+    htmlApi().HTMLayoutIsElementVisible(element, &visible);
+    htmlApi().HTMLayoutIsElementEnabled(element, &enabled);
+    htmlApi().HTMLayoutGetElementState(element, &state);
+    snapshot->text +=
+        formatString("element %lu %s %ld %ld %ld %ld %d %d %d %d value=%s\n",
+                     static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(snapshot->window)), wideToUtf8(id).c_str(),
+                     topLeft.x, topLeft.y, bottomRight.x, bottomRight.y, visible ? 1 : 0, enabled ? 1 : 0,
+                     (state & kStateChecked) ? 1 : 0, element == snapshot->focused ? 1 : 0, valueOf(element).c_str());
+    return FALSE;
+}
+
+void CALLBACK onSnapshotTimer(HWND, UINT, UINT_PTR, DWORD)
+{
+    writeLayoutSnapshot();
+}
+
+} // namespace
+
+void writeLayoutSnapshot()
+{
+    if (g_path.empty())
+        return;
+    ktString text;
+    for (ktHTMLBasedDlg* dialog : collectOpenDialogs(nullptr, 0, 1)) {
+        HWND window = dialog->window();
+        RECT rect{};
+        if (!window || !GetWindowRect(window, &rect))
+            continue;
+        text += formatString(
+            "window %lu %s %ld %ld %ld %ld\n", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(window)),
+            wideToUtf8(dialog->documentName().c_str()).c_str(), rect.left, rect.top, rect.right, rect.bottom);
+        HELEMENT root = nullptr;
+        if (htmlApi().HTMLayoutGetRootElement(window, &root) != HLDOM_OK || !root)
+            continue;
+        HELEMENT focused = nullptr;
+        htmlApi().HTMLayoutGetFocusElement(window, &focused);
+        Snapshot snapshot{window, focused, {}};
+        htmlApi().HTMLayoutVisitElements(root, nullptr, "id", nullptr, describe, &snapshot, 0);
+        text += snapshot.text;
+    }
+    const ktWString temporary = g_path + L".new";
+    if (FILE* file = _wfopen(temporary.c_str(), L"wb")) {
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+        MoveFileExW(temporary.c_str(), g_path.c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+}
+
+void startLayoutSnapshots(const wchar_t* path, unsigned periodMs)
+{
+    g_path = path;
+    SetTimer(nullptr, 0, periodMs, onSnapshotTimer);
+}

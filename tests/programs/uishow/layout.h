@@ -1,0 +1,10 @@
+// A snapshot of the open dialogs' elements that carry an id: where they are on the screen and what they show, so
+// that an end-to-end test can click them and read them back as a user would see them.
+#pragma once
+
+// Rewrites the file every `periodMs` while the program runs; lines are
+//   window HWND DOCUMENT LEFT TOP RIGHT BOTTOM
+//   element HWND ID LEFT TOP RIGHT BOTTOM VISIBLE ENABLED CHECKED FOCUSED value=TEXT
+//   text HWND ID INNER TEXT
+void startLayoutSnapshots(const wchar_t* path, unsigned periodMs);
+void writeLayoutSnapshot();

@@ -1,0 +1,319 @@
+// The library against a scripted client in the same process: both pipes, the window message and the mappings.
+#include <windows.h>
+
+#include "ktgameclient/src/ktgameclient.h"
+#include "tests/programs/kestrapeer/peer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Event {
+    int32_t kind;
+    ktgcRequestHandle request;
+    int32_t code;
+    bool hasPayload;
+    std::string text; // kind 5: the UTF-8 nick
+    int32_t number;   // kind 24
+};
+
+std::mutex g_lock;
+std::condition_variable g_changed;
+std::vector<Event> g_events;
+
+void onEvent(int32_t kind, ktgcRequestHandle request, int32_t code, const void* payload)
+{
+    Event e{kind, request, code, payload != nullptr, {}, 0};
+    if (payload && kind == KTGC_REPLY_NICK)
+        e.text = static_cast<const char*>(payload);
+    if (payload && kind == 24)
+        e.number = *static_cast<const int32_t*>(payload);
+    {
+        const std::lock_guard lock(g_lock);
+        g_events.push_back(std::move(e));
+    }
+    g_changed.notify_all();
+}
+
+std::vector<Event> events()
+{
+    const std::lock_guard lock(g_lock);
+    return g_events;
+}
+
+bool waitForEvent(const std::function<bool(const Event&)>& match, std::chrono::milliseconds timeout = 5000ms)
+{
+    std::unique_lock lock(g_lock);
+    return g_changed.wait_for(lock, timeout, [&] {
+        for (const Event& e : g_events)
+            if (match(e))
+                return true;
+        return false;
+    });
+}
+
+std::filesystem::path tempFolder()
+{
+    wchar_t path[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, path);
+    return std::filesystem::path(path) / (L"ktgc_client_" + std::to_wstring(GetCurrentProcessId()));
+}
+
+// What a user with no Kestra sees at first: nothing in the registry.
+void forgetClientFolder()
+{
+    RegDeleteKeyW(HKEY_CURRENT_USER, L"SOFTWARE\\Kestra");
+}
+
+class Channels : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        {
+            const std::lock_guard lock(g_lock);
+            g_events.clear();
+        }
+        // The registry names a folder with a client program in it. The program is never started: the peer that
+        // a test starts stands in for the running client.
+        std::filesystem::create_directories(tempFolder());
+        FILE* exe = _wfopen((tempFolder() / L"Kestra.exe").c_str(), L"wb");
+        fclose(exe);
+        HKEY key = nullptr;
+        RegCreateKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Kestra", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+        const std::wstring folder = tempFolder().wstring();
+        RegSetValueExW(key, L"folder", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                       static_cast<DWORD>((folder.size() + 1) * 2));
+        RegCloseKey(key);
+    }
+
+    void TearDown() override
+    {
+        ktgcShutdown();
+        m_peer.reset();
+        forgetClientFolder();
+        std::error_code ignored;
+        std::filesystem::remove_all(tempFolder(), ignored);
+    }
+
+    peer::KestraPeer& startPeer(peer::KestraPeer::Script script)
+    {
+        m_peer.reset();
+        m_peer = std::make_unique<peer::KestraPeer>(std::move(script));
+        EXPECT_TRUE(m_peer->start());
+        return *m_peer;
+    }
+
+    void stopPeer(bool announce)
+    {
+        m_peer->stop(announce);
+        m_peer.reset();
+    }
+
+    std::unique_ptr<peer::KestraPeer> m_peer;
+};
+
+// What the launcher's nick query does: ask, wait up to a second, and take the nick the callback stored.
+std::string askNick()
+{
+    ktgcRequestHandle request = 0;
+    if (ktgcRequestLoggedNick(&request) != KTGC_OK)
+        return "(not sent)";
+    const int32_t waited = ktgcWaitRequest(request, 1000);
+    if (waited == KTGC_WAIT_TIMEOUT)
+        return "(time-out)";
+    for (const Event& e : events())
+        if (e.request == request && e.kind == KTGC_REPLY_NICK)
+            return e.text;
+    return "(no callback before the wait ended)";
+}
+
+} // namespace
+
+TEST_F(Channels, StatusFollowsTheClientsMutexWindowAndProgram)
+{
+    forgetClientFolder();
+    ASSERT_EQ(ktgcInit(onEvent), KTGC_OK);
+    EXPECT_EQ(ktgcGetStatus(), KTGC_STATUS_NONE);
+    EXPECT_EQ(ktgcInit(onEvent), KTGC_FAILED) << "a second start changes nothing";
+    ktgcShutdown();
+
+    SetUp();
+    ASSERT_EQ(ktgcInit(onEvent), KTGC_OK);
+    EXPECT_EQ(ktgcGetStatus(), KTGC_STATUS_INSTALLED);
+    peer::KestraPeer& client = startPeer({});
+    EXPECT_EQ(ktgcGetStatus(), KTGC_STATUS_RUNNING);
+    client.setLoggedIn(true);
+    EXPECT_EQ(ktgcGetStatus(), KTGC_STATUS_LOGGED_IN);
+    EXPECT_EQ(ktgcProbeStatus(), KTGC_STATUS_LOGGED_IN);
+    client.setReady(false);
+    EXPECT_EQ(ktgcGetStatus(), KTGC_STATUS_INSTALLED) << "a window without its ready bit does not count";
+    EXPECT_EQ(ktgcProbeStatus(), KTGC_STATUS_INSTALLED);
+    EXPECT_EQ(ktgcInit(nullptr), KTGC_FAILED);
+}
+
+TEST_F(Channels, NickArrivesEveryTimeAlsoWhenTheReplyIsFast)
+{
+    startPeer({.nick = L"Zo\u00eb \u041c\u0438\u0440", .loggedIn = true});
+    ASSERT_EQ(ktgcInit(onEvent), KTGC_OK);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(askNick(), "Zo\xc3\xab \xd0\x9c\xd0\xb8\xd1\x80") << "attempt " << i;
+}
+
+TEST_F(Channels, NickWhileLoggedOutLogsInFirst)
+{
+    peer::KestraPeer& client = startPeer({.nick = L"Bob", .loggedIn = false, .loginDelayMs = 300});
+    ASSERT_EQ(ktgcInit(onEvent), KTGC_OK);
+    ktgcRequestHandle request = 0;
+    ASSERT_EQ(ktgcRequestLoggedNick(&request), KTGC_OK);
+    ASSERT_TRUE(waitForEvent([&](const Event& e) { return e.request == request; }));
+    EXPECT_EQ(events().back().text, "Bob");
+    const auto requests = client.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].kind, 3) << "the login goes first";
+    EXPECT_EQ(requests[1].kind, 5);
+    EXPECT_EQ(requests[1].second, 1);
+    EXPECT_EQ(requests[1].id, request);
+    EXPECT_EQ(ktgcLogin(), KTGC_ALREADY_LOGGED_IN);
+}
+
+TEST_F(Channels, ForcedLoginIsAnsweredByHandle)
+{
+    peer::KestraPeer& client = startPeer({.loggedIn = true, .loginDelayMs = 2000});
+    ASSERT_EQ(ktgcInit(onEvent), KTGC_OK);
+    ktgcRequestHandle first = 0;
+    ktgcRequestHandle second = 0;
+    ASSERT_EQ(ktgcForceLogin(&first), KTGC_OK);
+    ASSERT_EQ(ktgcForceLogin(&second), KTGC_OK);
+    EXPECT_NE(first, second);
+    ASSERT_TRUE(waitForEvent([&](const Event& e) { return e.request == first && e.kind == 3 && e.code == 0; }));
+    ASSERT_TRUE(waitForEvent([&](const Event& e) { return e.request == second && e.kind == 3 && e.code == 18; }))
+        << "the client refuses a second login while one is pending";
+    EXPECT_TRUE(client.waitForRequests(29, 2, 1000));
+}
+
+TEST_F(Channels, AClientThatStopsLeavesNobodyLoggedIn)
+{
+    startPeer({.nick = L"Bob", .loggedIn = true});
+    ASSERT_EQ(ktgcInit(onEvent), KTGC_OK);
+    ASSERT_EQ(askNick(), "Bob");
+    stopPeer(true);
+    ASSERT_TRUE(waitForEvent([](const Event& e) { return e.kind == KTGC_EVENT_CLIENT_STOPPING; }));
+
+    // The client comes back with nobody logged in and no login to come.
+    peer::KestraPeer& again = startPeer({.loggedIn = false, .loginDelayMs = -1});
+    ktgcRequestHandle request = 0;
+    ASSERT_EQ(ktgcRequestLoggedNick(&request), KTGC_OK);
+    EXPECT_TRUE(again.waitForRequests(3, 1, 3000)) << "a login is asked for";
+    EXPECT_FALSE(again.waitForRequests(5, 1, 700)) << "the nick waits for the login";
+}
+
+TEST_F(Channels, ShutdownEndsEveryWaitAndNoCallbackFollows)
+{
+    startPeer({.loggedIn = false, .loginDelayMs = -1});
+    ASSERT_EQ(ktgcInit(onEvent), KTGC_OK);
+    ktgcRequestHandle nick = 0;
+    ASSERT_EQ(ktgcRequestLoggedNick(&nick), KTGC_OK);
+    std::thread waiter([&] { EXPECT_NE(ktgcWaitRequest(nick, 60000), KTGC_WAIT_DONE); });
+    Sleep(200);
+    const auto started = std::chrono::steady_clock::now();
+    ktgcShutdown();
+    waiter.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    Sleep(300);
+    EXPECT_TRUE(events().empty() || events().back().kind == KTGC_EVENT_CLIENT_STARTED) << "a callback after shutdown";
+}
+
+TEST_F(Channels, StartsAgainAfterShutdown)
+{
+    ASSERT_EQ(ktgcInit(onEvent), KTGC_OK);
+    ktgcShutdown();
+    ASSERT_EQ(ktgcInit(onEvent), KTGC_OK);
+    startPeer({});
+    ASSERT_TRUE(waitForEvent([](const Event& e) { return e.kind == KTGC_EVENT_CLIENT_STARTED; }))
+        << "the second listener hears the client";
+}
+
+TEST_F(Channels, MessagesWrittenTogetherAllArrive)
+{
+    ASSERT_EQ(ktgcInit(onEvent), KTGC_OK);
+    Sleep(100);
+    std::vector<std::thread> writers;
+    for (int i = 0; i < 8; ++i)
+        writers.emplace_back([i] { peer::KestraPeer::sendToGame(peer::Message(0, 24, 0).u32(i).bytes()); });
+    for (std::thread& t : writers)
+        t.join();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(waitForEvent([i](const Event& e) { return e.kind == 24 && e.number == i; }, 2000ms)) << i;
+}
+
+TEST_F(Channels, AWriterThatNeverWritesHoldsNothingUp)
+{
+    ASSERT_EQ(ktgcInit(onEvent), KTGC_OK);
+    Sleep(100);
+    HANDLE silent =
+        CreateFileW(L"\\\\.\\pipe\\Kestra_client_outcome_pipe__", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(silent, INVALID_HANDLE_VALUE);
+    const auto started = std::chrono::steady_clock::now();
+    ktgcShutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    CloseHandle(silent);
+
+    ASSERT_EQ(ktgcInit(onEvent), KTGC_OK);
+    Sleep(100);
+    silent =
+        CreateFileW(L"\\\\.\\pipe\\Kestra_client_outcome_pipe__", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    CloseHandle(silent); // gave up without a word
+    const std::vector<uint8_t> junk = {1, 2, 3};
+    peer::KestraPeer::sendToGame(junk);
+    peer::KestraPeer::sendToGame(peer::Message(0, 24, 0).u32(77).bytes());
+    EXPECT_TRUE(waitForEvent([](const Event& e) { return e.kind == 24 && e.number == 77; }));
+}
+
+TEST_F(Channels, UpdateCheckSendsTheGameInItsMappings)
+{
+    peer::KestraPeer& client = startPeer({.loggedIn = true});
+    ASSERT_EQ(ktgcInit(onEvent), KTGC_OK);
+    EXPECT_EQ(ktgcCheckUpdates(L"", L"1.0"), KTGC_FAILED) << "nothing is sent without a game id";
+    EXPECT_TRUE(client.syncCalls().empty() || client.syncCalls().back().code != 5);
+
+    const std::wstring guid = L"{01234567-89AB-CDEF-0123-456789ABCDEF}";
+    ASSERT_EQ(ktgcCheckUpdates(guid.c_str(), L"1.2.0.15"), KTGC_OK);
+    const peer::SyncCall call = client.syncCalls().back();
+    ASSERT_EQ(call.code, 5u);
+    ASSERT_EQ(call.guid.size(), 74u);
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(call.guid.data()), 37), guid.substr(0, 37))
+        << "37 units fill the mapping, without a terminator";
+    EXPECT_STREQ(reinterpret_cast<const wchar_t*>(call.version.data()), L"1.2.0.15");
+
+    client.setReady(false);
+    forgetClientFolder();
+    EXPECT_EQ(ktgcSetBaseDir(L"no such folder here"), 0);
+    EXPECT_EQ(ktgcCheckUpdates(guid.c_str(), L"1.0"), KTGC_UNAVAILABLE);
+}
+
+TEST_F(Channels, UninstallNoticeNamesTheBaseFolder)
+{
+    peer::KestraPeer& client = startPeer({});
+    ASSERT_EQ(ktgcSetBaseDir(tempFolder().c_str()), 1);
+    ktgcNotifyUninstall();
+    const peer::SyncCall call = client.syncCalls().back();
+    const std::wstring folder = tempFolder().wstring();
+    ASSERT_EQ(call.code, 23u);
+    EXPECT_EQ(call.argument, static_cast<intptr_t>((folder.size() + 1) * 2));
+    EXPECT_STREQ(reinterpret_cast<const wchar_t*>(call.exchange.data()), folder.c_str());
+
+    const size_t before = client.syncCalls().size();
+    client.setReady(false);
+    ktgcNotifyUninstall();
+    EXPECT_EQ(client.syncCalls().size(), before) << "nothing is sent to a client that is not ready";
+    EXPECT_EQ(ktgcSetBaseDir(L"."), 1);
+}

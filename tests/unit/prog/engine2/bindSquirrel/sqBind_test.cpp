@@ -1,0 +1,132 @@
+#include "prog/velkaInclude/memory/vel_mem.h"
+#include "tests/unit/prog/engine2/bindSquirrel/scriptVm.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+std::string g_seen;
+
+int add(int a, int b)
+{
+    return a + b;
+}
+float half(float x)
+{
+    return x / 2;
+}
+const char* greet(const char* name, bool loud)
+{
+    static std::string text;
+    text = std::string(loud ? "HELLO " : "hello ") + name;
+    return text.c_str();
+}
+void remember(sqbind::ScriptValue value)
+{
+    switch (value.kind) {
+    case sqbind::ScriptValue::Null:
+        g_seen += "null,";
+        break;
+    case sqbind::ScriptValue::Text:
+        g_seen += std::string(value.s) + ",";
+        break;
+    default:
+        g_seen += "number,";
+    }
+}
+int callBack(sqbind::ScriptObject closure)
+{
+    HSQUIRRELVM vm = closure.vm();
+    closure.push(vm);
+    sq_pushroottable(vm);
+    sq_pushinteger(vm, 20);
+    int result = -1;
+    if (SQ_SUCCEEDED(sq_call(vm, 2, SQTrue, SQFalse))) {
+        SQInteger value = 0;
+        sq_getinteger(vm, -1, &value);
+        result = int(value);
+        sq_pop(vm, 1);
+    }
+    sq_pop(vm, 1);
+    return result;
+}
+void failEngine()
+{
+    throw SquirrelError("sq_get*() failed (type error)");
+}
+void failOther()
+{
+    throw std::runtime_error("out of the blue");
+}
+
+} // namespace
+
+TEST(ScriptBinding, ChecksReadsAndReturnsTypedArguments)
+{
+    ScriptVm script;
+    sqbind::bind<&add>(script.vm(), "add");
+    sqbind::bind<&half>(script.vm(), "half");
+    sqbind::bind<&greet>(script.vm(), "greet");
+    sqbind::bind<&remember>(script.vm(), "remember");
+    sqbind::bind<&callBack>(script.vm(), "callBack");
+    sqbind::bind_constant(script.vm(), "STATE_CHECKED", 0x40);
+    ASSERT_TRUE(script.run("sum <- add(2, 3.9);"
+                           "halved <- half(5);"
+                           "hello <- greet(\"Harrow\", true);"
+                           "remember(null); remember(\"x\"); remember(1.5);"
+                           "called <- callBack(function(n) { return n + 1; });"
+                           "flag <- STATE_CHECKED + ::STATE_CHECKED;"))
+        << ScriptVm::errors();
+    EXPECT_EQ(script.global("sum"), "5") << "a float passed for an integer is truncated";
+    EXPECT_EQ(script.global("halved"), "2.5");
+    EXPECT_EQ(script.global("hello"), "HELLO Harrow");
+    EXPECT_EQ(g_seen, "null,x,number,");
+    EXPECT_EQ(script.global("called"), "21");
+    EXPECT_EQ(script.global("flag"), "128");
+}
+
+TEST(ScriptBinding, TurnsWrongArgumentsAndExceptionsIntoScriptErrors)
+{
+    ScriptVm script;
+    sqbind::bind<&add>(script.vm(), "add");
+    sqbind::bind<&greet>(script.vm(), "greet");
+    sqbind::bind<&failEngine>(script.vm(), "failEngine");
+    sqbind::bind<&failOther>(script.vm(), "failOther");
+    ASSERT_TRUE(script.run("function caught(f) { try { f(); return \"no error\"; } catch (e) { return e; } }"
+                           "wrongKind <- caught(function() { add(\"1\", 2); });"
+                           "tooFew <- caught(function() { add(1); });"
+                           "notBool <- caught(function() { greet(\"x\", 1); });"
+                           "engine <- caught(failEngine);"
+                           "other <- caught(failOther);"));
+    EXPECT_EQ(script.global("wrongKind"), "Incorrect function argument");
+    EXPECT_EQ(script.global("tooFew"), "Incorrect function argument");
+    EXPECT_EQ(script.global("notBool"), "Incorrect function argument");
+    EXPECT_EQ(script.global("engine"), "sq_get*() failed (type error)");
+    EXPECT_EQ(script.global("other"), "native call failed");
+}
+
+TEST(ScriptBinding, PrintsAndReportsThroughItsTwoFunctions)
+{
+    ScriptVm script;
+    ASSERT_TRUE(script.run("print(\"line from the script\");"));
+    EXPECT_EQ(ScriptVm::printed(), "line from the script");
+    EXPECT_FALSE(script.run("local x = null; x.call();"));
+    EXPECT_NE(ScriptVm::errors().find("AN ERROR HAS OCCURRED [the index 'call' does not exist]"), std::string::npos)
+        << ScriptVm::errors();
+    EXPECT_FALSE(script.run("this is not squirrel"));
+    EXPECT_NE(ScriptVm::errors().find("t line = (1)"), std::string::npos) << ScriptVm::errors();
+}
+
+TEST(ScriptBinding, TakesItsMemoryFromTheEngineHeap)
+{
+    const MemoryStats before = get_memory_stats();
+    {
+        ScriptVm script;
+        EXPECT_GT(get_memory_stats().blocksNow, before.blocksNow);
+        ASSERT_TRUE(script.run("local t = []; for (local i = 0; i < 1000; ++i) t.append(\"item\" + i);"));
+    }
+    EXPECT_EQ(get_memory_stats().blocksNow, before.blocksNow) << "closing the machine gives everything back";
+}
