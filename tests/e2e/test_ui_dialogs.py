@@ -27,7 +27,8 @@ class Element:
         self.left, self.top, self.right, self.bottom = map(int, fields[3:7])
         self.visible, self.enabled, self.checked, self.focused = (f == "1" for f in fields[7:11])
         self.value = " ".join(fields[11:])[len("value="):]
-        self.text = text
+        # The engine gives a plain element's text as its value too.
+        self.text = text or self.value
 
     @property
     def centre(self):

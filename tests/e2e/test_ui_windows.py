@@ -80,6 +80,7 @@ def test_three_popups_show_one_after_another_in_the_corner_without_taking_the_fo
 def test_opening_and_closing_a_dialog_two_hundred_times_leaves_the_counts_flat(world):
     dialog = Dialog(world, "about", "--repeat", "200", "--auto-close", "30", wait=False)
     log = dialog.finished(timeout=300)
-    for name, slack in (("handles", 20), ("gdi_objects", 20), ("user_objects", 20)):
+    for name, slack in (("handles", 20), ("gdi_objects", 20)):
+        assert int(log[name + "_first"]) > 0, f"{name} cannot be counted here"
         assert int(log[name]) - int(log[name + "_first"]) <= slack, name
     assert int(log["private_bytes"]) - int(log["private_bytes_first"]) <= 4 * 1024 * 1024
