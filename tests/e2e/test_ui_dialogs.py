@@ -70,11 +70,12 @@ class Dialog:
                 elements.setdefault(fields[2], Element(fields, texts.get((fields[1], fields[2]), "")))
         return windows, elements
 
-    def window(self, document=None, timeout=30):
+    def window(self, document=None, timeout=30, page=False):
+        """The window's box on the screen, or with `page` the box of its page as the user sees it."""
         def found():
             for fields in self.snapshot()[0]:
                 if document is None or fields[2] == document:
-                    return tuple(map(int, fields[3:7]))
+                    return tuple(map(int, fields[7:11] if page else fields[3:7]))
             return None
 
         return wait_for(found, timeout, f"the window of {document or 'the dialog'}")

@@ -37,7 +37,8 @@ def test_friends_shrink_to_their_minimum_snap_to_an_edge_and_reopen_in_place(wor
     caption = dialog.element("DLG_CAPTION")
     grab = (caption.left + 4, caption.centre[1])
     drag(world, grab, (grab[0] - (shrunk[0] - 12), grab[1]))
-    snapped = wait_for(lambda: (box := dialog.window()) and box[0] <= 0 and box, 10, "the window at the left edge")
+    wait_for(lambda: dialog.window(page=True)[0] == 0, 10, "the page at the screen's left edge")
+    snapped = dialog.window()
 
     world.key("Escape")
     wait_for(lambda: dialog.log().get("opened") == "2", 15, "the window opened again")
