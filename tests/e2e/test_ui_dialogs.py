@@ -91,7 +91,19 @@ class Dialog:
         return wait_for(found, timeout, f"the element {element_id}")
 
     def until(self, element_id, check, what, timeout=15):
-        return wait_for(lambda: (e := self.snapshot()[1].get(element_id)) is not None and check(e), timeout, what)
+        seen = []
+
+        def holds():
+            element = self.snapshot()[1].get(element_id)
+            seen[:] = [element]
+            return element is not None and check(element)
+
+        try:
+            return wait_for(holds, timeout, what)
+        except AssertionError as failure:
+            element = seen[0] if seen else None
+            state = vars(element) if element else "no such element"
+            raise AssertionError(f"{failure}; {element_id} was {state}") from None
 
     # What the user does
 
