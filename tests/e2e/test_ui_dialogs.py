@@ -107,9 +107,11 @@ class Dialog:
 
     # What the user does
 
-    def click(self, element_id, button=1):
+    def click(self, element_id, button=1, left_edge=False):
+        """Clicks the element's centre, or with `left_edge` just inside its left edge (a check box's mark)."""
         element = self.element(element_id, check=lambda e: e.visible and e.right > e.left)
-        self.world.click(*element.centre, button=button)
+        x, y = element.centre
+        self.world.click(element.left + 8 if left_edge else x, y, button=button)
         return element
 
     def focus(self, element_id):
@@ -166,7 +168,7 @@ def test_fast_registration_waits_for_the_licence_box_and_its_link_opens(world):
     assert not dialog.element("OK").enabled
     dialog.click("EULA_LINK")
     assert dialog.result("open_url").endswith("/eula.php")
-    dialog.click("EULA_ACCEPT")
+    dialog.click("EULA_ACCEPT", left_edge=True)
     dialog.until("OK", lambda e: e.enabled, "OK enabled by the licence box")
     dialog.focus("FAST_LOGIN")
     world.type("new.user@example.com")
