@@ -35,6 +35,9 @@ enum ktChatCommand : std::uint32_t {
     CHAT_CMD_INVITE_FIRST = 11, // + the index of the channel in the invite submenu
 };
 
+// The page's texts that follow the interface language.
+inline constexpr ktTextId kChatPageTexts[] = {"PEOPLE_DESC"_id, "CHANNELS_DESC"_id, "CHAT_SEND"_id};
+
 class ktChatDialog : public ktHTMLBasedDlg {
 public:
     // The program's window: the engine's wide interface, the real page and the client's services.

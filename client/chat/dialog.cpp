@@ -1,6 +1,8 @@
 // The chat window's life, its tick, the chat mode and the status line.
 #include "client/chat/chatdialog.h"
 
+#include <iterator>
+
 #include "client/base/text/texttable.h"
 #include "client/chat/lines.h"
 #include "client/web/friends.h"
@@ -15,7 +17,8 @@ constexpr std::uint32_t kChatWindowStyle = 0x06C80000;
 } // namespace
 
 ktChatDialog::ktChatDialog(ktFriendLists& lists, ktChatApiW* api, ktChatPage& page, ktChatServices& services)
-    : ktHTMLBasedDlg(nullptr, 0, DLG_BRING_TO_FRONT | DLG_REMEMBER_POSITION | DLG_REMEMBER_SIZE | DLG_SNAP),
+    : ktHTMLBasedDlg(kChatPageTexts, static_cast<std::int32_t>(std::size(kChatPageTexts)),
+                     DLG_BRING_TO_FRONT | DLG_REMEMBER_POSITION | DLG_REMEMBER_SIZE | DLG_SNAP),
       m_page(&page), m_services(&services), m_lists(lists), m_api(api)
 {
     buildParts();

@@ -10,6 +10,7 @@
 #include "client/base/win/menu.h"
 #include "client/base/win/msgbox.h"
 #include "client/chat/chatdialog.h"
+
 #include "client/chat/host.h"
 #include "client/chat/htmlpage.h"
 #include "client/system/settings/settings.h"
@@ -19,6 +20,7 @@
 #include "client/ui/host.h"
 #include "client/web/friends.h"
 #include "client/web/hosts.h"
+#include <iterator>
 
 namespace {
 
@@ -137,7 +139,8 @@ private:
 } // namespace
 
 ktChatDialog::ktChatDialog(ktApplication*, ktFriendLists& lists)
-    : ktHTMLBasedDlg(nullptr, 0, DLG_BRING_TO_FRONT | DLG_REMEMBER_POSITION | DLG_REMEMBER_SIZE | DLG_SNAP),
+    : ktHTMLBasedDlg(kChatPageTexts, static_cast<std::int32_t>(std::size(kChatPageTexts)),
+                     DLG_BRING_TO_FRONT | DLG_REMEMBER_POSITION | DLG_REMEMBER_SIZE | DLG_SNAP),
       m_ownPage(std::make_unique<ktChatHtmlPage>(*this)),
       m_ownServices(std::make_unique<ktClientChatServices>(*this, lists)), m_page(m_ownPage.get()),
       m_services(m_ownServices.get()), m_lists(lists), m_api(static_cast<ktChatApiW*>(getChatApi(2)))
