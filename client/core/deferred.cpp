@@ -16,8 +16,8 @@ void onGameItemMessage(ktGameItemRequest* request)
     std::unique_ptr<ktGameItemRequest> owned(request);
     if (!owned)
         return;
-    const int result = runGameItemsDialog(mainWindowHandle(), owned->itemText, owned->itemFile);
-    replyGameItemDialog(owned->requestHandle, result == 1);
+    const int result = runGameItemsDialog(mainWindowHandle(), owned->titleId, owned->file);
+    replyGameItemDialog(owned->requestId, result == 1);
 }
 
 void openPopupMessage(UINT message, WPARAM wParam, LPARAM lParam)

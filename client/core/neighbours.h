@@ -8,6 +8,13 @@
 
 #include "client/base/strings.h"
 #include "client/base/text/namemaps.h"
+#include "client/gameapi/dispatch.h"
+#include "client/gameapi/overlay/overlay.h"
+#include "client/gameapi/pipes.h"
+#include "client/gameapi/records.h"
+#include "client/system/report/report.h"
+#include "client/system/update/client.h"
+#include "client/system/update/downloader.h"
 #include "client/web/friends.h"
 #include "client/web/news.h"
 
@@ -85,58 +92,8 @@ private:
     State* m_state;
 };
 
-// The game channels.
-struct ktGameItemRequest {
-    std::uint32_t requestHandle = 0;
-    ktWString text1;
-    ktWString text2;
-    ktWString itemText;
-    ktWString itemFile;
-    ktWString text5;
-};
-struct ktProfileRequest {
-    std::uint32_t requestHandle = 0;
-    ktWString titleId;
-    std::uint32_t words[3] = {};
-    ktWString nick;
-};
-LRESULT dispatchCrossProcessRequest(WPARAM code, LPARAM parameter);
-// Takes over the message buffer (a heap ktByteBuffer).
-void dispatchPipeRequest(ktApplication* application, ktByteBuffer* message);
-// The income-pipe task; its argument is the application's stop event, which ends it.
-std::uint32_t incomePipeThread(void* stopEvent);
-void notifyGamesClientStarted();
-void notifyGamesClientStopping();
-void notifyGamesLoggedIn();
-void notifyGamesLoggedOut();
-void replyGameItemDialog(std::uint32_t requestHandle, bool success);
-int runGameItemsDialog(HWND owner, const ktWString& itemText, const ktWString& itemFile);
-// The in-game overlays.
-void renderOverlays();
-LRESULT handleOverlayMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
-
-// The client's own updates and the downloader's.
-struct ktUpdateState {
-    bool available = false;
-    bool critical = false;
-    bool downloadStarted = false;
-    bool installerDownloaded = false;
-};
-ktUpdateState clientUpdateState();
-void startUpdateCheck();
-void startClientUpdate();
-void runClientInstaller();
-void waitClientUpdateTasks();
-const wchar_t* clientVersionText();
-class ktDownloaderUpdater;
-ktDownloaderUpdater* createDownloaderUpdater();
-void deleteDownloaderUpdater(ktDownloaderUpdater* updater);
-bool downloaderUpdateAvailable(const ktDownloaderUpdater* updater);
-void checkDownloader(ktDownloaderUpdater* updater, bool show);
-void startDownloaderInstall(ktDownloaderUpdater* updater, bool show);
-
-// The fatal-error dialog, which may send the report.
-void sendFatalReport(const ktWString& text);
+// The game-item dialog of the publishing tools: 1 when the user finished it with OK.
+int runGameItemsDialog(HWND owner, const ktWString& titleId, const ktWString& file);
 
 // The publisher's tools (tray commands 10 and 11).
 void publishItemsCommand(ktApplication* application);

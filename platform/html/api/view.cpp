@@ -405,9 +405,11 @@ void View::restyle(Element* e, bool force, int depth)
 {
     if (depth > kMaxDepth + 50)
         return;
-    const std::string before = e->style.behavior;
     if (computeStyle(e, styles) || force)
         m_needLayout = true;
+    // Pictures are asked for as soon as a style names them, not only when they are first painted.
+    if (!e->isText() && !e->style.backgroundImage.empty())
+        image(e->style.backgroundImage, e);
     for (Element* child : e->children())
         restyle(child, force, depth + 1);
 }

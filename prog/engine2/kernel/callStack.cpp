@@ -86,6 +86,15 @@ void capture_stack(void** frames, int count, int skip)
     for (int i = 0; i < count; ++i)
         frames[i] = kNoFrame;
 
+    // The system's walk of the frame chain is quick and needs no symbols; the debugging library's walk serves
+    // where it finds nothing.
+    void* walked[64];
+    const int n = RtlCaptureStackBackTrace(DWORD(skip), DWORD(count < 64 ? count : 64), walked, nullptr);
+    for (int i = 0; i < n; ++i)
+        frames[i] = walked[i];
+    if (n > 0 || !symbolsReady())
+        return;
+
     CONTEXT context{};
     context.ContextFlags = CONTEXT_CONTROL;
     RtlCaptureContext(&context);
@@ -96,19 +105,16 @@ void capture_stack(void** frames, int count, int skip)
     frame.AddrStack.Mode = AddrModeFlat;
     frame.AddrFrame.Offset = context.Ebp;
     frame.AddrFrame.Mode = AddrModeFlat;
-
     const HANDLE process = GetCurrentProcess();
     const HANDLE thread = GetCurrentThread();
     int stored = 0;
-    for (int walked = 0; stored < count && walked < count + skip + 8; ++walked) {
-        if (!StackWalk64(IMAGE_FILE_MACHINE_I386, process, thread, &frame, &context, nullptr, nullptr, nullptr,
-                         nullptr))
+    for (int step = 0; stored < count && step < count + skip + 8; ++step) {
+        if (!StackWalk64(IMAGE_FILE_MACHINE_I386, process, thread, &frame, &context, nullptr, SymFunctionTableAccess64,
+                         SymGetModuleBase64, nullptr) ||
+            frame.AddrPC.Offset == 0)
             break;
-        if (frame.AddrPC.Offset == 0)
-            break;
-        if (walked < skip)
-            continue;
-        frames[stored++] = reinterpret_cast<void*>(uintptr_t(frame.AddrPC.Offset));
+        if (step >= skip)
+            frames[stored++] = reinterpret_cast<void*>(uintptr_t(frame.AddrPC.Offset));
     }
 }
 

@@ -38,6 +38,8 @@ public:
         return false;
     }
 
+    void add(const ktUserRow& row) { m_rows.push_back(row); }
+
 private:
     ktUserRows m_rows;
 };
@@ -64,7 +66,7 @@ void record(const wchar_t* key, const ktWString& value)
     std::fflush(g_record);
 }
 
-const ktUserMapView& fakeFriends()
+FakeUserMap& friendsMap()
 {
     static FakeUserMap map(ktUserRows{
         {11, L"<b>x", true},
@@ -76,10 +78,21 @@ const ktUserMapView& fakeFriends()
     return map;
 }
 
+const ktUserMapView& fakeFriends()
+{
+    return friendsMap();
+}
+
 const ktUserMapView& fakeBlacklist()
 {
     static FakeUserMap map(ktUserRows{{21, L"spammer", false}});
     return map;
+}
+
+ktWString& fakeAvatarUrl()
+{
+    static ktWString url(L"http://127.0.0.1:9/avatars/1.png");
+    return url;
 }
 
 ktWString fakeCrashReport()
@@ -150,6 +163,11 @@ void startRemoveFriendById(std::int64_t userId)
 void startManageFriendByNick(const ktWString& nick, bool toBlacklist)
 {
     record(toBlacklist ? L"add_black" : L"add_friend", nick);
+    // The service accepts at once, and the refreshed lists arrive as the application's message.
+    if (!toBlacklist) {
+        friendsMap().add(ktUserRow{99, nick, false});
+        PostMessageW(mainWindowHandle(), 0x8007, 0, 0);
+    }
 }
 
 void removeFriendByNick(const ktWString& nick)

@@ -5,5 +5,6 @@
 // Rewrites the file every `periodMs` while the program runs; lines are
 //   window HWND DOCUMENT LEFT TOP RIGHT BOTTOM
 //   element HWND ID LEFT TOP RIGHT BOTTOM VISIBLE ENABLED CHECKED FOCUSED value=TEXT
+//   text HWND ID INNER TEXT
 void startLayoutSnapshots(const wchar_t* path, unsigned periodMs);
 void writeLayoutSnapshot();

@@ -1,7 +1,10 @@
 #include "tests/unit/platform/html/fixture.h"
 
 #include "platform/html/base/text.h"
+#include "platform/htmlkit/engine.h"
 #include "platform/htmlkit/eventhandler.h"
+
+#include <cstring>
 
 #include <cstdio>
 
@@ -9,12 +12,53 @@ namespace {
 
 const wchar_t kClass[] = L"KestraEngineTest";
 
+// The kit reaches the engine linked into the test by the export names, as hosts do with the DLL.
+struct Export {
+    const char* name;
+    void* address;
+};
+
+const Export kExports[] = {
+    {"HTMLayoutGetElementHwnd", reinterpret_cast<void*>(&HTMLayoutGetElementHwnd)},
+    {"HTMLayoutGetAttributeByName", reinterpret_cast<void*>(&HTMLayoutGetAttributeByName)},
+    {"HTMLayoutSetAttributeByName", reinterpret_cast<void*>(&HTMLayoutSetAttributeByName)},
+    {"HTMLayoutGetStyleAttribute", reinterpret_cast<void*>(&HTMLayoutGetStyleAttribute)},
+    {"HTMLayoutSetStyleAttribute", reinterpret_cast<void*>(&HTMLayoutSetStyleAttribute)},
+    {"HTMLayoutGetParentElement", reinterpret_cast<void*>(&HTMLayoutGetParentElement)},
+    {"HTMLayoutGetChildrenCount", reinterpret_cast<void*>(&HTMLayoutGetChildrenCount)},
+    {"HTMLayoutGetNthChild", reinterpret_cast<void*>(&HTMLayoutGetNthChild)},
+    {"HTMLayoutGetElementType", reinterpret_cast<void*>(&HTMLayoutGetElementType)},
+    {"HTMLayoutGetRootElement", reinterpret_cast<void*>(&HTMLayoutGetRootElement)},
+    {"HTMLayoutSelectElements", reinterpret_cast<void*>(&HTMLayoutSelectElements)},
+    {"HTMLayoutGetElementState", reinterpret_cast<void*>(&HTMLayoutGetElementState)},
+    {"HTMLayoutSetElementState", reinterpret_cast<void*>(&HTMLayoutSetElementState)},
+    {"HTMLayoutIsElementEnabled", reinterpret_cast<void*>(&HTMLayoutIsElementEnabled)},
+    {"HTMLayoutIsElementVisible", reinterpret_cast<void*>(&HTMLayoutIsElementVisible)},
+    {"HTMLayoutSendEvent", reinterpret_cast<void*>(&HTMLayoutSendEvent)},
+    {"HTMLayoutPostEvent", reinterpret_cast<void*>(&HTMLayoutPostEvent)},
+    {"HTMLayoutUpdateElement", reinterpret_cast<void*>(&HTMLayoutUpdateElement)},
+    {"HTMLayoutGetElementLocation", reinterpret_cast<void*>(&HTMLayoutGetElementLocation)},
+    {"HTMLayoutSetCapture", reinterpret_cast<void*>(&HTMLayoutSetCapture)},
+    {"HTMLayoutControlGetType", reinterpret_cast<void*>(&HTMLayoutControlGetType)},
+    {"HTMLayoutTraverseUIEvent", reinterpret_cast<void*>(&HTMLayoutTraverseUIEvent)},
+    {"HTMLayoutGetFocusElement", reinterpret_cast<void*>(&HTMLayoutGetFocusElement)},
+};
+
+void* lookupLinked(void*, const char* name)
+{
+    for (const Export& e : kExports)
+        if (std::strcmp(e.name, name) == 0)
+            return e.address;
+    return nullptr;
+}
+
 void registerClass()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
+    htmlKitBind(lookupLinked, nullptr);
     WNDCLASSW wc{};
     wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = DefWindowProcW;

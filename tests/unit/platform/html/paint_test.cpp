@@ -14,24 +14,18 @@ TEST(Painting, DrawsBackgroundsAndBordersWhereTheBoxesAre)
     EXPECT_EQ(view.pixel(100, 60), RGB(0, 255, 0));
     EXPECT_EQ(view.pixel(120, 70), RGB(0x10, 0x20, 0x30));
 }
-TEST(Painting, Debug)
+TEST(Painting, PositionedBoxesComeAboveLaterFlowContent)
 {
     TestView view(200, 100);
-    ASSERT_TRUE(view.load(R"(<body style="margin:0; background:#102030">
-        <div id=a style="position:absolute; left:20px; top:10px; width:50px; height:30px; background:red"></div></body>)"));
-    HELEMENT he = nullptr;
-    HTMLayoutFindElement(view.hwnd(), POINT{30, 20}, &he);
-    LPCSTR type = nullptr;
-    HTMLayoutGetElementType(he, &type);
-    EXPECT_STREQ(type, "div");
-    LPCWSTR v = nullptr;
-    HTMLayoutGetStyleAttribute(view.find("body"), "background-color", &v);
-    EXPECT_STREQ(v, L"#102030");
-    HTMLayoutGetStyleAttribute(view.find("body"), "visibility", &v);
-    EXPECT_STREQ(v, L"visible");
-    std::printf("%s\n", describe(view.box("body")).c_str());
+    ASSERT_TRUE(view.load(R"(<body style="margin:0">
+        <div style="position:relative; height:20px"><div style="position:absolute; left:0; top:10px; width:100px;
+             height:60px; z-index:10; background:#0000ff"></div></div>
+        <div style="height:60px; background:#ff0000"></div></body>)"));
+    EXPECT_EQ(view.pixel(50, 40), RGB(0, 0, 255));
+    EXPECT_EQ(view.pixel(150, 40), RGB(255, 0, 0));
 }
-TEST(Painting, Debug2)
+
+TEST(Painting, ShowsOnScreenThroughTheWindowsOwnPaint)
 {
     TestView view(200, 100);
     ASSERT_TRUE(view.load(R"(<body style="margin:0; background:#102030"></body>)"));

@@ -11,6 +11,15 @@
 
 namespace {
 
+// Whether dlmalloc takes its system memory from the engine's pools (when it is built to) or maps its own.
+bool heapUsesMoreCore()
+{
+    void* block = mem_temp->alloc(4 << 20);
+    const bool pooled = get_more_core_stats().committed >= (4u << 20);
+    memfree(block);
+    return pooled;
+}
+
 bool allBytesAre(const void* block, size_t from, size_t to, unsigned char value)
 {
     const auto* p = static_cast<const unsigned char*>(block);
@@ -202,13 +211,23 @@ TEST(HeapDeathTest, EndsTheProcessWhenItMustNotFail)
         testing::ExitedWithCode(1),
         "assert failed in prog/engine2/memory/velmem.cpp:\\d+,set_memory_thread_safe\\(\\) "
         ":\\|\"memory_thread_safe_ref > 0\"");
-    // Running out of memory through an entry that never returns null.
-    EXPECT_EXIT(
-        {
-            reportFatalsOnStderr();
-            mem_temp->alloc(size_t(0x7FF00000));
-        },
-        testing::ExitedWithCode(1), "Not enough memory to alloc 2146435072 bytes");
+    // Running out of memory through an entry that never returns null: the pools give up first where they feed
+    // the heap, otherwise the allocator does.
+    if (heapUsesMoreCore()) {
+        EXPECT_EXIT(
+            {
+                reportFatalsOnStderr();
+                mem_temp->alloc(size_t(0x7FF00000));
+            },
+            testing::ExitedWithCode(-1), "cannot map another \\d+ bytes");
+    } else {
+        EXPECT_EXIT(
+            {
+                reportFatalsOnStderr();
+                mem_temp->alloc(size_t(0x7FF00000));
+            },
+            testing::ExitedWithCode(1), "Not enough memory to alloc 2146435072 bytes");
+    }
     // A pointer that is no block.
     EXPECT_EXIT(
         {
