@@ -121,8 +121,8 @@ protected:
     std::unique_ptr<peer::KestraPeer> m_peer;
 };
 
-// What the launcher's nick query does: ask, wait up to a second, and take the nick the callback stored.
-// The deadline is for a machine under load; the round trip itself is measured by scripts/bench.
+// What the launcher's nick query does: ask, wait, and take the nick the callback stored. The deadline is for a
+// machine under load; the round trip itself is measured by scripts/bench.
 std::string askNick()
 {
     ktgcRequestHandle request = 0;
