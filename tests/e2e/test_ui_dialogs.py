@@ -6,6 +6,7 @@ and what a dialog returned or stored from the program's log.
 
 import select
 import socket
+import subprocess
 
 import pytest
 
@@ -170,10 +171,10 @@ def test_fast_registration_waits_for_the_licence_box_and_its_link_opens(world):
     assert dialog.result("open_url").endswith("/eula.php")
     dialog.click("EULA_ACCEPT", left_edge=True)
     dialog.until("OK", lambda e: e.enabled, "OK enabled by the licence box")
-    dialog.focus("FAST_LOGIN")
-    world.type("new.user@example.com")
-    dialog.focus("FAST_LOGIN2")
-    world.type("new.user@example.com")
+    for field in ("FAST_LOGIN", "FAST_LOGIN2"):
+        dialog.focus(field)
+        world.type("new.user@example.com")
+        dialog.until(field, lambda e: e.value == "new.user@example.com", f"the address in {field}")
     dialog.click("OK")
     log = dialog.finished()
     assert (log["result"], log["login"]) == ("3", "new.user@example.com")
@@ -195,7 +196,9 @@ def test_cut_and_paste_from_the_menu_carry_cyrillic_text_into_the_field_clicked(
     dialog = Dialog(world, "options", "--proxy-mode", "4")
     dialog.click("NETWORK_DESC")
     dialog.focus("NET_PROXY_LOGIN")
-    world.type("Привет мир")
+    # Letters outside the keyboard's own layout are mapped one at a time, so they are typed one at a time.
+    for letter in "Привет мир":
+        subprocess.run(["xdotool", "type", "--delay", "120", letter], check=True)
     dialog.until("NET_PROXY_LOGIN", lambda e: e.value == "Привет мир", "the typed Cyrillic text")
     dialog.click("NET_PROXY_LOGIN", button=3)
     world.choose("Select all")
