@@ -6,7 +6,6 @@ and what a dialog returned or stored from the program's log.
 
 import select
 import socket
-import subprocess
 
 import pytest
 
@@ -169,7 +168,9 @@ def test_fast_registration_waits_for_the_licence_box_and_its_link_opens(world):
     assert not dialog.element("OK").enabled
     dialog.click("EULA_LINK")
     assert dialog.result("open_url").endswith("/eula.php")
-    dialog.click("EULA_ACCEPT", left_edge=True)
+    if not dialog.element("EULA_ACCEPT").checked:
+        dialog.click("EULA_ACCEPT", left_edge=True)
+    dialog.until("EULA_ACCEPT", lambda e: e.checked, "the licence box ticked")
     dialog.until("OK", lambda e: e.enabled, "OK enabled by the licence box")
     for field in ("FAST_LOGIN", "FAST_LOGIN2"):
         dialog.focus(field)
@@ -193,13 +194,10 @@ def test_ctrl_backspace_removes_the_last_word_and_tab_walks_the_fields(world):
 
 
 def test_cut_and_paste_from_the_menu_carry_cyrillic_text_into_the_field_clicked(world):
-    dialog = Dialog(world, "options", "--proxy-mode", "4")
+    # The text is in the field when the page opens; the menu's commands are what is tried here.
+    dialog = Dialog(world, "options", "--proxy-mode", "4", "--value", "NET_PROXY_LOGIN=Привет мир")
     dialog.click("NETWORK_DESC")
-    dialog.focus("NET_PROXY_LOGIN")
-    # Letters outside the keyboard's own layout are mapped one at a time, so they are typed one at a time.
-    for letter in "Привет мир":
-        subprocess.run(["xdotool", "type", "--delay", "120", letter], check=True)
-    dialog.until("NET_PROXY_LOGIN", lambda e: e.value == "Привет мир", "the typed Cyrillic text")
+    dialog.until("NET_PROXY_LOGIN", lambda e: e.value == "Привет мир", "the Cyrillic text in the field")
     dialog.click("NET_PROXY_LOGIN", button=3)
     world.choose("Select all")
     dialog.click("NET_PROXY_LOGIN", button=3)
