@@ -108,11 +108,18 @@ class Dialog:
     # What the user does
 
     def click(self, element_id, button=1, left_edge=False):
-        """Clicks the element's centre, or with `left_edge` just inside its left edge (a check box's mark)."""
+        """Clicks the element's centre, or with `left_edge` the start of its text (a check box's label)."""
         element = self.element(element_id, check=lambda e: e.visible and e.right > e.left)
         x, y = element.centre
-        self.world.click(element.left + 8 if left_edge else x, y, button=button)
+        self.world.click(element.left + 30 if left_edge else x, y, button=button)
         return element
+
+    def menu(self, element_id, *keys):
+        """Right-clicks the element and works the popup menu that opens with its keys."""
+        self.click(element_id, button=3)
+        wait_for(lambda: any(w.cls == "#32768" for w in self.world.windows()), 10, "the popup menu")
+        self.world.key(*keys)
+        wait_for(lambda: not any(w.cls == "#32768" for w in self.world.windows()), 10, "the menu closed")
 
     def focus(self, element_id):
         self.click(element_id)
@@ -198,14 +205,12 @@ def test_cut_and_paste_from_the_menu_carry_cyrillic_text_into_the_field_clicked(
     dialog = Dialog(world, "options", "--proxy-mode", "4", "--value", "NET_PROXY_LOGIN=Привет мир")
     dialog.click("NETWORK_DESC")
     dialog.until("NET_PROXY_LOGIN", lambda e: e.value == "Привет мир", "the Cyrillic text in the field")
-    # The menu is worked with its keys: Up wraps to its last item, Down goes to the first one that is enabled.
-    dialog.click("NET_PROXY_LOGIN", button=3)
-    world.key("Up", "Return")
-    dialog.click("NET_PROXY_LOGIN", button=3)
-    world.key("Down", "Return")
+    # The menu is worked with its keys: Up wraps to its last item (Select all), Down goes to the first one that is
+    # enabled (Cut with a selection, Paste without one).
+    dialog.menu("NET_PROXY_LOGIN", "Up", "Return")
+    dialog.menu("NET_PROXY_LOGIN", "Down", "Return")
     dialog.until("NET_PROXY_LOGIN", lambda e: e.value == "", "the field emptied by Cut")
-    dialog.click("NET_PROXY_SERVER", button=3)
-    world.key("Down", "Down", "Return")
+    dialog.menu("NET_PROXY_SERVER", "Down", "Return")
     dialog.until("NET_PROXY_SERVER", lambda e: "Привет мир" in e.value, "the text pasted where clicked")
     world.key("Escape")
     dialog.finished()
