@@ -8,3 +8,5 @@
 //   text HWND ID INNER TEXT
 void startLayoutSnapshots(const wchar_t* path, unsigned periodMs);
 void writeLayoutSnapshot();
+// A value that a field of the next dialog shows once its page is up ("--value ID=TEXT").
+void addStartValue(const wchar_t* assignment);

@@ -233,6 +233,8 @@ Options parseOptions(int argc, wchar_t** argv)
             fakeSettings().proxyMode = static_cast<std::uint32_t>(_wtoi(argv[++i]));
         else if (argument == L"--popups-pos" && hasValue)
             fakeSettings().popupsPos = static_cast<std::uint32_t>(_wtoi(argv[++i]));
+        else if (argument == L"--value" && hasValue)
+            addStartValue(argv[++i]);
         else if (argument == L"--avatar" && hasValue)
             fakeAvatarUrl() = argv[++i];
         else if (argument == L"--reopen" && hasValue)
