@@ -27,7 +27,8 @@ class Element:
         self.left, self.top, self.right, self.bottom = map(int, fields[3:7])
         self.visible, self.enabled, self.checked, self.focused = (f == "1" for f in fields[7:11])
         self.value = " ".join(fields[11:])[len("value="):]
-        self.text = text
+        # The engine gives a plain element's text as its value too.
+        self.text = text or self.value
 
     @property
     def centre(self):
@@ -69,11 +70,12 @@ class Dialog:
                 elements.setdefault(fields[2], Element(fields, texts.get((fields[1], fields[2]), "")))
         return windows, elements
 
-    def window(self, document=None, timeout=30):
+    def window(self, document=None, timeout=30, page=False):
+        """The window's box on the screen, or with `page` the box of its page as the user sees it."""
         def found():
             for fields in self.snapshot()[0]:
                 if document is None or fields[2] == document:
-                    return tuple(map(int, fields[3:7]))
+                    return tuple(map(int, fields[7:11] if page else fields[3:7]))
             return None
 
         return wait_for(found, timeout, f"the window of {document or 'the dialog'}")
@@ -89,13 +91,27 @@ class Dialog:
         return wait_for(found, timeout, f"the element {element_id}")
 
     def until(self, element_id, check, what, timeout=15):
-        return wait_for(lambda: (e := self.snapshot()[1].get(element_id)) is not None and check(e), timeout, what)
+        seen = []
+
+        def holds():
+            element = self.snapshot()[1].get(element_id)
+            seen[:] = [element]
+            return element is not None and check(element)
+
+        try:
+            return wait_for(holds, timeout, what)
+        except AssertionError as failure:
+            element = seen[0] if seen else None
+            state = vars(element) if element else "no such element"
+            raise AssertionError(f"{failure}; {element_id} was {state}") from None
 
     # What the user does
 
-    def click(self, element_id, button=1):
+    def click(self, element_id, button=1, left_edge=False):
+        """Clicks the element's centre, or with `left_edge` just inside its left edge (a check box's mark)."""
         element = self.element(element_id, check=lambda e: e.visible and e.right > e.left)
-        self.world.click(*element.centre, button=button)
+        x, y = element.centre
+        self.world.click(element.left + 8 if left_edge else x, y, button=button)
         return element
 
     def focus(self, element_id):
@@ -152,7 +168,7 @@ def test_fast_registration_waits_for_the_licence_box_and_its_link_opens(world):
     assert not dialog.element("OK").enabled
     dialog.click("EULA_LINK")
     assert dialog.result("open_url").endswith("/eula.php")
-    dialog.click("EULA_ACCEPT")
+    dialog.click("EULA_ACCEPT", left_edge=True)
     dialog.until("OK", lambda e: e.enabled, "OK enabled by the licence box")
     dialog.focus("FAST_LOGIN")
     world.type("new.user@example.com")

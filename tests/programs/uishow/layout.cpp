@@ -80,9 +80,14 @@ void writeLayoutSnapshot()
         RECT rect{};
         if (!window || !GetWindowRect(window, &rect))
             continue;
-        text += formatString(
-            "window %lu %s %ld %ld %ld %ld\n", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(window)),
-            wideToUtf8(dialog->documentName().c_str()).c_str(), rect.left, rect.top, rect.right, rect.bottom);
+        RECT client{};
+        GetClientRect(window, &client);
+        POINT origin{0, 0};
+        ClientToScreen(window, &origin);
+        text += formatString("window %lu %s %ld %ld %ld %ld %ld %ld %ld %ld\n",
+                             static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(window)),
+                             wideToUtf8(dialog->documentName().c_str()).c_str(), rect.left, rect.top, rect.right,
+                             rect.bottom, origin.x, origin.y, origin.x + client.right, origin.y + client.bottom);
         HELEMENT root = nullptr;
         if (htmlApi().HTMLayoutGetRootElement(window, &root) != HLDOM_OK || !root)
             continue;
