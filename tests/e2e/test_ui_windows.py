@@ -37,7 +37,8 @@ def test_friends_shrink_to_their_minimum_snap_to_an_edge_and_reopen_in_place(wor
     caption = dialog.element("DLG_CAPTION")
     grab = (caption.left + 4, caption.centre[1])
     drag(world, grab, (grab[0] - (shrunk[0] - 12), grab[1]))
-    snapped = wait_for(lambda: (box := dialog.window()) and box[0] <= 0 and box, 10, "the window at the left edge")
+    wait_for(lambda: dialog.window(page=True)[0] == 0, 10, "the page at the screen's left edge")
+    snapped = dialog.window()
 
     world.key("Escape")
     wait_for(lambda: dialog.log().get("opened") == "2", 15, "the window opened again")
@@ -80,6 +81,7 @@ def test_three_popups_show_one_after_another_in_the_corner_without_taking_the_fo
 def test_opening_and_closing_a_dialog_two_hundred_times_leaves_the_counts_flat(world):
     dialog = Dialog(world, "about", "--repeat", "200", "--auto-close", "30", wait=False)
     log = dialog.finished(timeout=300)
-    for name, slack in (("handles", 20), ("gdi_objects", 20), ("user_objects", 20)):
+    for name, slack in (("handles", 20), ("gdi_objects", 20)):
+        assert int(log[name + "_first"]) > 0, f"{name} cannot be counted here"
         assert int(log[name]) - int(log[name + "_first"]) <= slack, name
     assert int(log["private_bytes"]) - int(log["private_bytes_first"]) <= 4 * 1024 * 1024

@@ -202,7 +202,7 @@ void View::setState(Element* e, UINT set, UINT clear, bool update)
         return;
     if ((before ^ e->state) & HL_STATE_CHECKED && e->control)
         e->control->contentChanged(e);
-    invalidateStyle(e);
+    invalidateState(e, before ^ e->state);
     if (update) {
         updateNow();
         invalidate(e);
@@ -219,7 +219,7 @@ void View::setFocus(Element* e, bool byMouse)
     if (old && liveElement(old)) {
         Hold hold(old);
         old->state &= ~HL_STATE_FOCUS;
-        invalidateStyle(old);
+        invalidateState(old, HL_STATE_FOCUS);
         if (old->control)
             old->control->onFocus(*this, old, false);
         HL_FOCUS_PARAMS p{HL_FOCUS_LOST, toHandle(old), byMouse, FALSE};
@@ -228,7 +228,7 @@ void View::setFocus(Element* e, bool byMouse)
     if (!destroyed && e && liveElement(e) && focus == e) {
         Hold hold(e);
         e->state |= HL_STATE_FOCUS;
-        invalidateStyle(e);
+        invalidateState(e, HL_STATE_FOCUS);
         if (e->control)
             e->control->onFocus(*this, e, true);
         HL_FOCUS_PARAMS p{HL_FOCUS_GOT, toHandle(e), byMouse, FALSE};
@@ -314,13 +314,15 @@ void View::updateHover(Element* now, int x, int y, UINT keys)
         e->addRef();
     for (Element* e : newChain)
         e->addRef();
+    std::vector<Element*> changed;
     for (Element* e : oldChain) {
         if (std::find(newChain.begin(), newChain.end(), e) != newChain.end() || destroyed)
             continue;
         if (!liveElement(e) || e->view() != this)
             continue;
+        changed.push_back(e);
         e->state &= ~HL_STATE_HOVER;
-        invalidateStyle(e);
+        invalidateState(e, HL_STATE_HOVER);
         HL_MOUSE_PARAMS p{HL_MOUSE_LEAVE, toHandle(e), {0, 0}, {x, y}, m_heldButtons, keys, 0};
         for (size_t i = e->handlers.size(); i-- > 0 && !destroyed;) {
             const Handler h = e->handlers[i];
@@ -338,8 +340,9 @@ void View::updateHover(Element* now, int x, int y, UINT keys)
             continue;
         if (!liveElement(e) || e->view() != this)
             continue;
+        changed.push_back(e);
         e->state |= HL_STATE_HOVER;
-        invalidateStyle(e);
+        invalidateState(e, HL_STATE_HOVER);
         HL_MOUSE_PARAMS p{HL_MOUSE_ENTER, toHandle(e), {0, 0}, {x, y}, m_heldButtons, keys, 0};
         for (size_t i = e->handlers.size(); i-- > 0 && !destroyed;) {
             const Handler h = e->handlers[i];
@@ -351,18 +354,16 @@ void View::updateHover(Element* now, int x, int y, UINT keys)
                 i = e->handlers.size();
         }
     }
+    if (!destroyed) {
+        updateNow();
+        for (Element* e : changed)
+            if (liveElement(e) && e->view() == this)
+                invalidate(e);
+    }
     for (Element* e : oldChain)
         e->release();
     for (Element* e : newChain)
         e->release();
-    if (!destroyed) {
-        updateNow();
-        for (Element* e : oldChain)
-            if (liveElement(e) && e->view() == this)
-                invalidate(e);
-        if (now && liveElement(now) && now->view() == this)
-            invalidate(now);
-    }
 }
 
 Element* View::scrollableAt(Element* e, bool vertical)
@@ -402,7 +403,7 @@ bool View::scrollbarPress(Element* e, int x, int y)
             m_scrollDragVertical = true;
             m_scrollDragStart = y;
             m_scrollDragOrigin = e->box.scrollY;
-            buildDisplayList(*this, m_display);
+            m_displayDirty = true;
             invalidate(e);
             return true;
         }
@@ -425,7 +426,7 @@ void View::wheel(int x, int y, int delta)
     const int view = e->box.h - e->box.border[0] - e->box.border[2] - (e->box.scrollbarH ? kScrollbarSize : 0);
     const int range = std::max(0, e->box.contentH - view);
     e->box.scrollY = std::clamp(e->box.scrollY - delta * 48 / WHEEL_DELTA, 0, range);
-    buildDisplayList(*this, m_display);
+    m_displayDirty = true;
     invalidate(e);
     HL_SCROLL_PARAMS p{HL_SCROLL_POS, toHandle(e), e->box.scrollY, TRUE};
     for (size_t i = e->handlers.size(); i-- > 0 && !destroyed;)
@@ -531,22 +532,31 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
         RECT client{};
         GetClientRect(hwnd, &client);
         if (client.right > 0 && client.bottom > 0) {
+            // One back buffer per window, kept selected in its own memory DC, so a small repaint costs little.
             if (!m_buffer || m_bufferW < client.right || m_bufferH < client.bottom) {
+                if (m_bufferDC) {
+                    SelectObject(m_bufferDC, m_bufferOld);
+                    DeleteDC(m_bufferDC);
+                    m_bufferDC = nullptr;
+                }
                 if (m_buffer)
                     DeleteObject(m_buffer);
                 m_bufferW = client.right;
                 m_bufferH = client.bottom;
                 m_buffer = CreateCompatibleBitmap(dc, m_bufferW, m_bufferH);
             }
-            HDC memory = CreateCompatibleDC(dc);
-            HGDIOBJ old = SelectObject(memory, m_buffer);
-            RECT area = ps.rcPaint;
+            if (!m_bufferDC) {
+                m_bufferDC = CreateCompatibleDC(dc);
+                m_bufferOld = SelectObject(m_bufferDC, m_buffer);
+            }
+            HDC memory = m_bufferDC;
+            const RECT area = ps.rcPaint;
+            const int saved = SaveDC(memory);
             IntersectClipRect(memory, area.left, area.top, area.right, area.bottom);
             paint(memory, area);
+            RestoreDC(memory, saved);
             BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory, area.left,
                    area.top, SRCCOPY);
-            SelectObject(memory, old);
-            DeleteDC(memory);
         }
         EndPaint(hwnd, &ps);
         *handled = TRUE;
@@ -574,7 +584,7 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
                 b.scrollX = std::clamp(m_scrollDragOrigin + (x - m_scrollDragStart) * std::max(1, b.contentW) / view,
                                        0, range);
             }
-            buildDisplayList(*this, m_display);
+            m_displayDirty = true;
             invalidate(m_scrollDrag);
             *handled = TRUE;
             return 0;
@@ -638,7 +648,7 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
                 for (Element* a = target->parent(); a; a = a->parent())
                     if (a->control)
                         a->state |= HL_STATE_ACTIVE;
-                invalidateStyle(target);
+                invalidateState(target, HL_STATE_ACTIVE);
             }
             if (!destroyed) {
                 int ex = 0, ey = 0;
@@ -678,7 +688,7 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
                     stack.pop_back();
                     if (e->state & HL_STATE_ACTIVE) {
                         e->state &= ~HL_STATE_ACTIVE;
-                        invalidateStyle(e);
+                        invalidateState(e, HL_STATE_ACTIVE);
                         invalidate(e);
                     }
                     for (Element* child : e->children())

@@ -592,7 +592,7 @@ HLDOM_RESULT WINAPI HTMLayoutSetAttributeByName(HELEMENT he, LPCSTR name, LPCWST
             e->control->contentChanged(e);
         if (View* v = e->view()) {
             v->invalidateStyle(e);
-            v->requestLayout();
+            v->markDirty(e);
         }
         return HLDOM_OK;
     });
@@ -741,7 +741,7 @@ HLDOM_RESULT WINAPI HTMLayoutSetElementHtml(HELEMENT he, LPCBYTE html, DWORD htm
                 v->adopt(n);
             if (parent->control)
                 parent->control->contentChanged(parent);
-            v->requestLayout();
+            v->childrenChanged(parent);
             v->updateNow();
             v->invalidate(parent);
         } else if (parent->control) {
@@ -885,9 +885,9 @@ HLDOM_RESULT WINAPI HTMLayoutDetachElement(HELEMENT he)
         e->addRef();
         parent->removeChild(e);
         if (v) {
-            v->requestLayout();
+            v->childrenChanged(parent);
             v->updateNow();
-            v->invalidateAll();
+            v->invalidate(parent);
         }
         return HLDOM_OK;
     });
@@ -905,8 +905,8 @@ HLDOM_RESULT WINAPI HTMLayoutDeleteElement(HELEMENT he)
             v->removing(e);
         parent->removeChild(e);
         if (v) {
-            v->requestLayout();
-            v->invalidateAll();
+            v->childrenChanged(parent);
+            v->invalidate(parent);
         }
         return HLDOM_OK;
     });
@@ -1145,11 +1145,9 @@ HLDOM_RESULT WINAPI HTMLayoutScrollToView(HELEMENT he, UINT flags)
             else if (top + e->box.h > p->box.scrollY + viewH)
                 p->box.scrollY = top + e->box.h - viewH;
             p->box.scrollY = std::clamp(p->box.scrollY, 0, std::max(0, p->box.contentH - viewH));
-            v->requestLayout();
+            v->scrolled(p);
             break;
         }
-        v->updateNow();
-        v->invalidateAll();
         return HLDOM_OK;
     });
 }
@@ -1184,11 +1182,8 @@ HLDOM_RESULT WINAPI HTMLayoutSetScrollPos(HELEMENT he, POINT scrollPos, BOOL smo
         const int viewW = b.w - b.border[1] - b.border[3] - (b.scrollbarV ? kScrollbarSize : 0);
         b.scrollY = std::clamp<int>(scrollPos.y, 0, std::max(0, b.contentH + b.padding[0] + b.padding[2] - viewH));
         b.scrollX = std::clamp<int>(scrollPos.x, 0, std::max(0, b.contentW + b.padding[1] + b.padding[3] - viewW));
-        if (v) {
-            v->requestLayout();
-            v->updateNow();
-            v->invalidate(e);
-        }
+        if (v)
+            v->scrolled(e);
         return HLDOM_OK;
     });
 }

@@ -47,6 +47,10 @@ void View::forgetWindow()
 View::~View()
 {
     forgetWindow();
+    if (m_bufferDC) {
+        SelectObject(m_bufferDC, m_bufferOld);
+        DeleteDC(m_bufferDC);
+    }
     if (m_buffer)
         DeleteObject(m_buffer);
     m_display.clear();
@@ -156,7 +160,6 @@ void View::removing(Element* e)
             ++it;
         }
     }
-    m_needLayout = true;
 }
 
 void View::clearDocument()
@@ -324,6 +327,7 @@ bool View::load(std::string_view html, const std::wstring& base)
         return false;
     }
     collectStyles(root, 0);
+    m_ancestorStates = ~0u;
     adopt(root);
     loading = false;
     if (!destroyed) {
@@ -389,6 +393,7 @@ void View::adopt(Element* e)
             stack.push_back(child);
     }
     invalidateStyle(e);
+    markDirty(e);
     updateNow();
 }
 
@@ -397,21 +402,98 @@ void View::adopt(Element* e)
 void View::invalidateStyle(Element* e)
 {
     m_needStyle = true;
-    if (std::find(m_styleRoots.begin(), m_styleRoots.end(), e) == m_styleRoots.end())
-        m_styleRoots.push_back(e);
+    for (auto& [root, deep] : m_styleRoots)
+        if (root == e) {
+            deep = true;
+            return;
+        }
+    m_styleRoots.emplace_back(e, true);
 }
 
-void View::restyle(Element* e, bool force, int depth)
+void View::invalidateState(Element* e, UINT changedStates)
+{
+    if (changedStates & m_ancestorStates) {
+        invalidateStyle(e);
+        return;
+    }
+    m_needStyle = true;
+    for (const auto& [root, deep] : m_styleRoots)
+        if (root == e)
+            return;
+    m_styleRoots.emplace_back(e, false);
+}
+
+void View::markDirty(Element* e)
+{
+    if (m_needLayout || !e || e->view() != this)
+        return;
+    Element* child = e;
+    Element* boundary = e->parent();
+    while (boundary && !isLayoutBoundary(boundary)) {
+        child = boundary;
+        boundary = boundary->parent();
+    }
+    if (!boundary || child->isText() || (!child->box.displayed && child->style.display != Display::None &&
+                                         child != e)) {
+        m_needLayout = true;
+        return;
+    }
+    for (const auto& [b, c] : m_relayout)
+        if (b == boundary && c == child)
+            return;
+    if (m_relayout.size() > 64) {
+        m_needLayout = true;
+        return;
+    }
+    boundary->addRef();
+    child->addRef();
+    m_relayout.emplace_back(boundary, child);
+}
+
+void View::childrenChanged(Element* parent)
+{
+    if (m_needLayout || !parent || parent->view() != this)
+        return;
+    if (!isLayoutBoundary(parent)) {
+        markDirty(parent);
+        return;
+    }
+    for (const auto& [b, c] : m_relayout)
+        if (b == parent && !c)
+            return;
+    parent->addRef();
+    m_relayout.emplace_back(parent, nullptr);
+}
+
+const std::vector<DisplayItem>& View::display()
+{
+    if (m_displayDirty) {
+        m_displayDirty = false;
+        buildDisplayList(*this, m_display);
+    }
+    return m_display;
+}
+
+void View::scrolled(Element* e)
+{
+    updateNow();
+    m_displayDirty = true;
+    invalidate(e);
+}
+
+void View::restyle(Element* e, bool deep, int depth)
 {
     if (depth > kMaxDepth + 50)
         return;
-    if (computeStyle(e, styles) || force)
-        m_needLayout = true;
+    bool inherited = false;
+    if (computeStyle(e, styles, &inherited))
+        markDirty(e);
     // Pictures are asked for as soon as a style names them, not only when they are first painted.
     if (!e->isText() && !e->style.backgroundImage.empty())
         image(e->style.backgroundImage, e);
-    for (Element* child : e->children())
-        restyle(child, force, depth + 1);
+    if (deep || inherited)
+        for (Element* child : e->children())
+            restyle(child, deep, depth + 1);
 }
 
 void View::resolveBehaviors(Element* e, int depth)
@@ -492,20 +574,23 @@ void View::updateNow()
         return;
     addRef();
     if (m_needStyle) {
-        std::vector<Element*> roots;
-        roots.swap(m_styleRoots);
+        std::vector<std::pair<Element*, bool>> work;
+        work.swap(m_styleRoots);
         m_needStyle = false;
-        // Restyle the topmost of the roots only.
-        for (Element* r : roots) {
+        if (m_ancestorStates == ~0u)
+            m_ancestorStates = statesTestedOnAncestors(styles);
+        // A root inside another deep root is restyled with it.
+        std::vector<Element*> roots;
+        for (const auto& [r, deep] : work) {
             if (!liveElement(r) || r->view() != this)
                 continue;
             bool covered = false;
-            for (Element* other : roots)
-                if (other != r && liveElement(other) && other->isAncestorOf(r))
+            for (const auto& [other, otherDeep] : work)
+                if (other != r && otherDeep && liveElement(other) && other->isAncestorOf(r))
                     covered = true;
-            if (covered)
-                continue;
-            restyle(r, false, 0);
+            if (!covered)
+                restyle(r, deep, 0);
+            roots.push_back(r);
         }
         for (Element* r : roots) {
             if (!liveElement(r) || r->view() != this)
@@ -517,22 +602,51 @@ void View::updateNow()
         }
         if (m_needStyle && !destroyed) {
             // Behaviours changed classes or styles while attaching: one more round.
-            std::vector<Element*> again;
+            std::vector<std::pair<Element*, bool>> again;
             again.swap(m_styleRoots);
             m_needStyle = false;
-            for (Element* r : again)
+            for (const auto& [r, deep] : again)
                 if (liveElement(r) && r->view() == this)
-                    restyle(r, false, 0);
+                    restyle(r, deep, 0);
         }
+    }
+    if (!m_needLayout && !destroyed && !m_relayout.empty()) {
+        // Changes inside layout boundaries: lay out only the children that hold them.
+        std::vector<std::pair<Element*, Element*>> work;
+        work.swap(m_relayout);
+        for (const auto& [boundary, child] : work) {
+            if (m_needLayout)
+                break;
+            const bool done = boundary->view() == this &&
+                              (child ? child->parent() == boundary && relayoutChild(boundary, child)
+                                     : isLayoutBoundary(boundary) && restackChildren(boundary));
+            if (!done)
+                m_needLayout = true;
+        }
+        for (const auto& [boundary, child] : work) {
+            if (!m_needLayout)
+                invalidate(boundary);
+            boundary->release();
+            if (child)
+                child->release();
+        }
+        if (!m_needLayout)
+            m_displayDirty = true;
     }
     if (m_needLayout && !destroyed && root) {
         m_needLayout = false;
+        for (const auto& [boundary, child] : m_relayout) {
+            boundary->release();
+            if (child)
+                child->release();
+        }
+        m_relayout.clear();
         RECT client{};
         GetClientRect(hwnd, &client);
         width = client.right;
         height = client.bottom;
         layoutDocument(root, width, height);
-        buildDisplayList(*this, m_display);
+        m_displayDirty = true;
         InvalidateRect(hwnd, nullptr, FALSE);
     }
     release();
@@ -568,7 +682,7 @@ void View::updateElement(Element* e, bool renderNow)
     if (destroyed)
         return;
     if (!m_needLayout)
-        buildDisplayList(*this, m_display);
+        m_displayDirty = true;
     invalidate(e);
     if (renderNow)
         UpdateWindow(hwnd);
@@ -695,7 +809,8 @@ void View::paint(HDC dc, const RECT& area)
     }
     fillRect(dc, area, canvas);
     addRef();
-    std::vector<DisplayItem> list = m_display;
+    // A copy: painting calls hosts' draw handlers, which may change the page.
+    std::vector<DisplayItem> list = display();
     paintList(*this, list, dc, area);
     if (!destroyed && openDropdown && openDropdown->control) {
         RECT none{};
@@ -730,7 +845,7 @@ Element* View::hitTest(int x, int y)
     updateNow();
     if (!root)
         return nullptr;
-    Element* hit = hitList(m_display, x, y);
+    Element* hit = hitList(display(), x, y);
     return hit ? hit : root;
 }
 

@@ -62,8 +62,16 @@ public:
 
     // Styles and layout.
     void invalidateStyle(Element* e); // restyle e and its subtree at the next update
+    // e's state changed: restyle e, and its descendants only when they can depend on it.
+    void invalidateState(Element* e, UINT changedStates);
     void updateNow();                 // restyle and re-lay out what is due
     void requestLayout() { m_needLayout = true; }
+    // e's box may have changed: lay out again what holds it, within its layout boundary when there is one.
+    void markDirty(Element* e);
+    // parent gained or lost children.
+    void childrenChanged(Element* parent);
+    // e's scroll position changed: nothing moves but what it shows.
+    void scrolled(Element* e);
     void invalidate(Element* e);      // repaint e's area
     void invalidateAll();
     void updateElement(Element* e, bool renderNow);
@@ -108,7 +116,7 @@ private:
     void keyEvent(UINT cmd, UINT code, UINT keys);
     void updateHover(Element* now, int x, int y, UINT keys);
     void resolveBehaviors(Element* e, int depth);
-    void restyle(Element* e, bool force, int depth);
+    void restyle(Element* e, bool deep, int depth);
     void processIncludes(Element* e, int depth);
     void collectStyles(Element* e, int depth);
     bool defaultKey(HL_KEY_PARAMS& p);
@@ -120,13 +128,16 @@ private:
     int m_refs = 1;
     bool m_needStyle = true;
     bool m_needLayout = true;
-    std::vector<Element*> m_styleRoots;
+    std::vector<std::pair<Element*, bool>> m_styleRoots; // element, whole subtree
+    UINT m_ancestorStates = ~0u;
     std::deque<PostedEvent> m_posted;
     std::map<UINT_PTR, Element*> m_timers;
     std::map<std::wstring, std::shared_ptr<Image>> m_images;
     std::map<std::wstring, std::vector<Element*>> m_imageUsers;
     std::set<std::wstring> m_requested;
     HBITMAP m_buffer = nullptr;
+    HDC m_bufferDC = nullptr;
+    HGDIOBJ m_bufferOld = nullptr;
     int m_bufferW = 0, m_bufferH = 0;
     UINT_PTR m_nextTimer = 0x4C00;
     Element* m_scrollDrag = nullptr;
@@ -135,6 +146,9 @@ private:
     UINT m_heldButtons = 0;
     int m_includeBudget = 0;
     std::vector<DisplayItem> m_display;
+    bool m_displayDirty = true;
+    const std::vector<DisplayItem>& display();
+    std::vector<std::pair<Element*, Element*>> m_relayout; // boundary, child; both held
     std::wstring m_inRequest;
 };
 

@@ -110,8 +110,7 @@ void scrollIntoView(View& view, Element* list, Element* option)
         list->box.scrollY = std::max(0, top);
     else if (top + option->box.h > list->box.scrollY + viewH)
         list->box.scrollY = top + option->box.h - viewH;
-    view.requestLayout();
-    view.updateNow();
+    view.scrolled(list);
 }
 
 class ListControl : public Control {

@@ -108,7 +108,8 @@ bool definiteHeight(const ComputedStyle& s, int containingHeight)
     return !s.height.isAuto() && !s.height.isShare() && (s.height.unit != Length::Percent || containingHeight >= 0);
 }
 
-void layoutBlock(Element* e, int containingWidth, int containingHeight, bool shrink, int forcedWidth = -1);
+void layoutBlock(Element* e, int containingWidth, int containingHeight, bool shrink, int forcedWidth = -1,
+                 int forcedHeight = -1);
 void layoutPositioned(Element* container);
 
 void setHidden(Element* e)
@@ -175,17 +176,17 @@ void layoutFlow(Element* e, int contentW, int contentH, int& usedH)
             sharesLeft -= main.value;
             free -= part;
             if (horizontal)
-                layoutBlock(child, contentW, contentH, false, part);
+                layoutBlock(child, contentW, contentH, false, part + horizontalExtras(child->box),
+                            child->style.height.isShare() && contentH >= 0
+                                ? std::max(0, contentH - child->box.margin[0] - child->box.margin[2])
+                                : -1);
             else
-                layoutBlock(child, contentW, part, false);
-            if (!horizontal && child->style.height.isShare()) {
-                child->box.h = part + verticalExtras(child->box);
-                child->box.contentH = std::max(child->box.contentH, 0);
-            }
+                layoutBlock(child, contentW, contentH, false, -1, part + verticalExtras(child->box));
+        } else if (horizontal && child->style.height.isShare() && contentH >= 0) {
+            layoutBlock(child, contentW, contentH, true, child->box.w,
+                        std::max(0, contentH - child->box.margin[0] - child->box.margin[2]));
         }
         if (horizontal) {
-            if (child->style.height.isShare() && contentH >= 0)
-                child->box.h = std::max(child->box.h, contentH - child->box.margin[0] - child->box.margin[2]);
             child->box.x = pos + child->box.margin[3];
             child->box.y = cross + child->box.margin[0];
             pos += child->box.w + child->box.margin[1] + child->box.margin[3];
@@ -287,7 +288,8 @@ void layoutContent(Element* e, int contentW, int contentH, int& usedH)
     }
 }
 
-void layoutBlock(Element* e, int containingWidth, int containingHeight, bool shrink, int forcedWidth)
+void layoutBlock(Element* e, int containingWidth, int containingHeight, bool shrink, int forcedWidth,
+                 int forcedHeight)
 {
     ComputedStyle& s = e->style;
     Box& b = e->box;
@@ -321,7 +323,9 @@ void layoutBlock(Element* e, int containingWidth, int containingHeight, bool shr
     }
     contentW = clampWidth(e, contentW, containingWidth);
     int ownH = -1;
-    if (definiteHeight(s, containingHeight))
+    if (forcedHeight >= 0)
+        ownH = std::max(0, forcedHeight - extrasH);
+    else if (definiteHeight(s, containingHeight))
         ownH = contentSize(s, s.height, containingHeight, extrasH);
     const bool scrollY = s.overflowY >= Overflow::Auto;
     const bool alwaysY = s.overflowY == Overflow::Scroll;
@@ -835,6 +839,76 @@ void shiftChildren(Element* e, int dy)
 void layoutAtom(Element* e, int containingWidth)
 {
     layoutBlock(e, containingWidth, -1, true);
+}
+
+bool isLayoutBoundary(const Element* e)
+{
+    if (!e || e->isText() || !e->box.displayed || !e->parent())
+        return false;
+    const ComputedStyle& s = e->style;
+    if (s.flow != Flow::Default || s.floating || s.isPositioned() || s.position == Position::Relative)
+        return false;
+    if (s.display != Display::Block && s.display != Display::ListItem)
+        return false;
+    if (e->control && e->control->ownsContent())
+        return false;
+    if (!s.clips() || s.height.isAuto() || (!s.maxHeight.isAuto() && s.maxHeight.unit != Length::None))
+        return false;
+    return true;
+}
+
+bool restackChildren(Element* b)
+{
+    Box& box = b->box;
+    const int left = box.border[3] + box.padding[3];
+    const int top = box.border[0] + box.padding[0];
+    int y = top, right = 0;
+    for (Element* child : b->children()) {
+        if (child->isText()) {
+            if (!child->fragments.empty())
+                return false;
+            continue;
+        }
+        if (!child->box.displayed)
+            continue;
+        const ComputedStyle& s = child->style;
+        if (s.isPositioned() || s.floating || isInlineLevel(child) || s.position == Position::Relative)
+            return false;
+        if (s.margin.left.isAuto() || s.margin.right.isAuto())
+            return false;
+        child->box.x = left + child->box.margin[3];
+        child->box.y = y + child->box.margin[0];
+        y += child->box.margin[0] + child->box.h + child->box.margin[2];
+        right = std::max(right, child->box.w + child->box.margin[1] + child->box.margin[3]);
+    }
+    const int viewH = box.h - box.border[0] - box.border[2] - box.padding[0] - box.padding[2] -
+                      (box.scrollbarH ? kScrollbarSize : 0);
+    const int used = y - top;
+    // A scroll bar that has to appear or go changes the width of everything inside.
+    if (b->style.overflowY == Overflow::Auto && (used > viewH) != box.scrollbarV)
+        return false;
+    box.contentH = used;
+    box.contentW = right;
+    box.scrollY = std::clamp(box.scrollY, 0, std::max(0, used - viewH));
+    return true;
+}
+
+bool relayoutChild(Element* b, Element* child)
+{
+    if (!isLayoutBoundary(b) || child->parent() != b || child->isText())
+        return false;
+    const Box& box = b->box;
+    const int innerW = box.w - horizontalExtras(box) - (box.scrollbarV ? kScrollbarSize : 0);
+    const int innerH = box.h - verticalExtras(box);
+    if (child->style.display == Display::None) {
+        setHidden(child);
+        return restackChildren(b);
+    }
+    if (isInlineLevel(child) || child->style.isPositioned())
+        return false;
+    layoutBlock(child, std::max(0, innerW), innerH, false);
+    applyRelative(child);
+    return restackChildren(b);
 }
 
 void layoutDocument(Element* root, int width, int height)

@@ -78,9 +78,11 @@ void walk(Element* e, int px, int py, const RECT& clip, const RECT& outer, std::
         return;
     }
     const int x = px + e->box.x, y = py + e->box.y;
+    const size_t self = out.size();
     out.push_back({DisplayItem::Block, e, x, y, clip});
     if (e->control && e->control->ownsContent()) {
         out.push_back({DisplayItem::Overlay, e, x, y, clip});
+        out[self].end = out.size();
         return;
     }
     RECT inner = clip;
@@ -93,6 +95,7 @@ void walk(Element* e, int px, int py, const RECT& clip, const RECT& outer, std::
     walkChildren(e, x - e->box.scrollX, y - e->box.scrollY, inner, positioned ? inner : outer, out, later, depth);
     if (e->box.scrollbarV || e->box.scrollbarH || e->control)
         out.push_back({DisplayItem::Overlay, e, x, y, clip});
+    out[self].end = out.size();
 }
 
 void flushDeferred(std::vector<DisplayItem>& out, std::vector<Deferred>& later, int depth)
@@ -347,19 +350,75 @@ void buildDisplayList(View& view, std::vector<DisplayItem>& out)
     RECT all{-100000, -100000, 100000, 100000};
     walk(view.root, 0, 0, all, all, out, later, 0, false);
     flushDeferred(out, later, 0);
+    for (DisplayItem& item : out) {
+        const Element* e = item.e;
+        if (item.kind == DisplayItem::Block || item.kind == DisplayItem::Overlay) {
+            item.bounds = {item.x, item.y, item.x + e->box.w, item.y + e->box.h};
+            if (e->style.display == Display::ListItem)
+                item.bounds.left -= 40;
+            continue;
+        }
+        RECT b{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+        for (const Fragment& f : e->fragments) {
+            b.left = std::min<LONG>(b.left, item.x + f.x);
+            b.top = std::min<LONG>(b.top, item.y + f.y);
+            b.right = std::max<LONG>(b.right, item.x + f.x + f.w);
+            b.bottom = std::max<LONG>(b.bottom, item.y + f.y + f.h);
+        }
+        item.bounds = b.left > b.right ? RECT{0, 0, 0, 0} : b;
+        item.end = 0;
+    }
+    // Extents, from the last item back: a block's extent covers its own flow content, clipped where it clips.
+    for (size_t i = out.size(); i-- > 0;) {
+        DisplayItem& item = out[i];
+        item.extent = item.bounds;
+        if (item.kind != DisplayItem::Block || item.end <= i + 1)
+            continue;
+        for (size_t k = i + 1; k < item.end && k < out.size();) {
+            const RECT& r = out[k].extent;
+            if (r.right > r.left && r.bottom > r.top) {
+                item.extent.left = std::min(item.extent.left, r.left);
+                item.extent.top = std::min(item.extent.top, r.top);
+                item.extent.right = std::max(item.extent.right, r.right);
+                item.extent.bottom = std::max(item.extent.bottom, r.bottom);
+            }
+            k = out[k].kind == DisplayItem::Block && out[k].end > k ? out[k].end : k + 1;
+        }
+    }
 }
 
 void paintList(View& view, const std::vector<DisplayItem>& list, HDC dc, const RECT& area)
 {
-    for (const DisplayItem& item : list) {
+    POINT origin{};
+    GetViewportOrgEx(dc, &origin);
+    RECT current{0, 0, -1, -1};
+    const int outerSaved = SaveDC(dc);
+    for (size_t index = 0; index < list.size(); ++index) {
+        const DisplayItem& item = list[index];
         Element* e = item.e;
-        RECT clip = intersect(item.clip, area);
+        // A block whose whole content lies outside the area is skipped with its content.
+        if (item.kind == DisplayItem::Block && item.end > index + 1) {
+            const RECT all = intersect(intersect(item.clip, area), item.extent);
+            if (all.right <= all.left || all.bottom <= all.top) {
+                index = item.end - 1;
+                continue;
+            }
+        }
+        RECT clip = intersect(intersect(item.clip, area), item.bounds);
         if (clip.right <= clip.left || clip.bottom <= clip.top)
             continue;
+        // Draw within the item's own clip; the bounds only decide whether it draws at all.
+        clip = intersect(item.clip, area);
         if (e->style.hidden && item.kind != DisplayItem::Text)
             continue;
-        const int saved = SaveDC(dc);
-        IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+        if (!EqualRect(&clip, &current)) {
+            current = clip;
+            RECT device = clip;
+            OffsetRect(&device, origin.x, origin.y);
+            HRGN region = CreateRectRgnIndirect(&device);
+            SelectClipRgn(dc, region);
+            DeleteObject(region);
+        }
         switch (item.kind) {
         case DisplayItem::Text: {
             if (e->style.hidden)
@@ -410,10 +469,10 @@ void paintList(View& view, const std::vector<DisplayItem>& list, HDC dc, const R
             break;
         }
         }
-        RestoreDC(dc, saved);
         if (view.destroyed)
-            return;
+            break;
     }
+    RestoreDC(dc, outerSaved);
 }
 
 Element* hitList(const std::vector<DisplayItem>& list, int x, int y)
@@ -421,7 +480,7 @@ Element* hitList(const std::vector<DisplayItem>& list, int x, int y)
     const POINT pt{x, y};
     for (size_t i = list.size(); i-- > 0;) {
         const DisplayItem& item = list[i];
-        if (!PtInRect(&item.clip, pt))
+        if (!PtInRect(&item.clip, pt) || !PtInRect(&item.bounds, pt))
             continue;
         Element* e = item.e;
         switch (item.kind) {

@@ -16,7 +16,11 @@ struct DisplayItem {
     Kind kind;
     Element* e;
     int x, y;  // the element's border-box origin (Block, Overlay) or its parent's (InlineBox, Text), client coords
-    RECT clip; // in client coordinates
+    RECT clip;   // in client coordinates
+    RECT bounds; // what the item draws on, in client coordinates, before clipping
+    // Block items: the index past the last item of the element's own flow content, and the bounds of all of it.
+    size_t end;
+    RECT extent;
 };
 
 void buildDisplayList(View& view, std::vector<DisplayItem>& out);

@@ -231,13 +231,60 @@ const StyleSheet& defaultStyleSheet()
     return buildDefault();
 }
 
-bool computeStyle(Element* e, const StyleSet& styles)
+bool sameInherited(const ComputedStyle& a, const ComputedStyle& b)
+{
+    return a.color == b.color && a.fontFamily == b.fontFamily && a.fontSize == b.fontSize &&
+           a.fontWeight == b.fontWeight && a.italic == b.italic && a.underline == b.underline &&
+           a.lineThrough == b.lineThrough && a.textAlign == b.textAlign && a.lineHeight == b.lineHeight &&
+           a.whiteSpace == b.whiteSpace && a.cursor == b.cursor && a.listStyle == b.listStyle &&
+           a.hidden == b.hidden && a.borderSpacing == b.borderSpacing;
+}
+
+UINT pseudoState(Pseudo p)
+{
+    switch (p) {
+    case Pseudo::Hover: return HL_STATE_HOVER;
+    case Pseudo::Active: return HL_STATE_ACTIVE;
+    case Pseudo::Focus: return HL_STATE_FOCUS;
+    case Pseudo::Checked: return HL_STATE_CHECKED;
+    case Pseudo::Current: return HL_STATE_CURRENT;
+    case Pseudo::Expanded: return HL_STATE_EXPANDED;
+    case Pseudo::Collapsed: return HL_STATE_COLLAPSED;
+    case Pseudo::Disabled:
+    case Pseudo::Enabled: return HL_STATE_DISABLED;
+    case Pseudo::Visited: return HL_STATE_VISITED;
+    default: return 0;
+    }
+}
+
+UINT ancestorStates(const StyleSheet& sheet)
+{
+    UINT mask = 0;
+    for (const Rule& r : sheet.rules)
+        for (size_t i = 0; i + 1 < r.selector.parts.size(); ++i)
+            for (Pseudo p : r.selector.parts[i].pseudos)
+                mask |= pseudoState(p);
+    return mask;
+}
+
+UINT statesTestedOnAncestors(const StyleSet& styles)
+{
+    static const UINT base = ancestorStates(defaultStyleSheet()) | HL_STATE_DISABLED;
+    UINT mask = base;
+    for (const StyleSheet& sheet : styles.sheets)
+        mask |= ancestorStates(sheet);
+    return mask;
+}
+
+bool computeStyle(Element* e, const StyleSet& styles, bool* inheritedChanged)
 {
     static const ComputedStyle kRootParent;
     const ComputedStyle& parent = e->parent() ? e->parent()->style : kRootParent;
     ComputedStyle s;
     inheritFrom(s, parent);
     if (e->isText()) {
+        if (inheritedChanged)
+            *inheritedChanged = !sameInherited(s, e->style);
         const bool changed = !sameLayout(s, e->style);
         e->style = std::move(s);
         e->styleDirty = false;
@@ -249,17 +296,22 @@ bool computeStyle(Element* e, const StyleSet& styles)
     std::vector<Applied> applied;
     for (const Declaration& d : hints)
         applied.push_back({&d, 0, -1, 1, 0});
-    const StyleSheet& base = defaultStyleSheet();
-    for (const Rule& r : base.rules)
-        if (matches(r.selector, e))
-            for (const Declaration& d : *r.declarations)
-                applied.push_back({&d, d.important ? 1 : 0, r.selector.specificity, 0, r.order});
-    for (size_t i = 0; i < styles.sheets.size(); ++i)
-        for (const Rule& r : styles.sheets[i].rules)
-            if (matches(r.selector, e))
-                for (const Declaration& d : *r.declarations)
-                    applied.push_back({&d, d.important ? 2 : 0, r.selector.specificity, static_cast<unsigned>(i + 1),
-                                       r.order});
+    std::vector<const Rule*> candidates;
+    candidates.reserve(64);
+    candidateRules(defaultStyleSheet(), e, candidates);
+    for (const Rule* r : candidates)
+        if (matches(r->selector, e))
+            for (const Declaration& d : *r->declarations)
+                applied.push_back({&d, d.important ? 1 : 0, r->selector.specificity, 0, r->order});
+    for (size_t i = 0; i < styles.sheets.size(); ++i) {
+        candidates.clear();
+        candidateRules(styles.sheets[i], e, candidates);
+        for (const Rule* r : candidates)
+            if (matches(r->selector, e))
+                for (const Declaration& d : *r->declarations)
+                    applied.push_back({&d, d.important ? 2 : 0, r->selector.specificity, static_cast<unsigned>(i + 1),
+                                       r->order});
+    }
     if (e->inlineStyle)
         for (const Declaration& d : *e->inlineStyle)
             applied.push_back({&d, d.important ? 2 : 0, 1 << 30, 0xFFFF, 0});
@@ -290,6 +342,8 @@ bool computeStyle(Element* e, const StyleSet& styles)
     if (e->tag() == "html" && !e->parent())
         s.display = Display::Block;
     const bool changed = !sameLayout(s, e->style) || e->styleDirty;
+    if (inheritedChanged)
+        *inheritedChanged = !sameInherited(s, e->style) || e->styleDirty;
     e->style = std::move(s);
     e->styleDirty = false;
     return changed;

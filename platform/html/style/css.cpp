@@ -4,6 +4,8 @@
 #include "platform/html/dom/element.h"
 #include "platform/html/include/htmlayout.h"
 
+#include <algorithm>
+
 namespace hl {
 
 namespace {
@@ -425,6 +427,7 @@ bool parseSelectors(std::wstring_view text, std::vector<Selector>& out)
 
 void parseStyleSheet(std::wstring_view text, StyleSheet& sheet, unsigned& order)
 {
+    sheet.index.reset();
     const std::wstring clean = stripComments(text);
     std::wstring_view rest = clean;
     while (true) {
@@ -499,6 +502,55 @@ void parseStyleSheet(std::wstring_view text, StyleSheet& sheet, unsigned& order)
             rule.declarations = declarations;
             rule.order = order++;
             sheet.rules.push_back(std::move(rule));
+        }
+    }
+}
+
+const RuleIndex& StyleSheet::lookup() const
+{
+    if (index)
+        return *index;
+    index = std::make_shared<RuleIndex>();
+    for (const Rule& r : rules) {
+        const Compound& last = r.selector.parts.back();
+        if (!last.ids.empty())
+            index->ids[last.ids.front()].push_back(&r);
+        else if (!last.classes.empty())
+            index->classes[last.classes.front()].push_back(&r);
+        else if (!last.tag.empty() && last.tag != "*")
+            index->tags[last.tag].push_back(&r);
+        else
+            index->universal.push_back(&r);
+    }
+    return *index;
+}
+
+void candidateRules(const StyleSheet& sheet, const Element* e, std::vector<const Rule*>& out)
+{
+    const RuleIndex& index = sheet.lookup();
+    out.insert(out.end(), index.universal.begin(), index.universal.end());
+    if (auto found = index.tags.find(e->tag()); found != index.tags.end())
+        out.insert(out.end(), found->second.begin(), found->second.end());
+    if (const std::wstring* id = e->attribute("id"))
+        if (auto found = index.ids.find(*id); found != index.ids.end())
+            out.insert(out.end(), found->second.begin(), found->second.end());
+    if (const std::wstring* classes = e->attribute("class")) {
+        std::wstring_view rest = *classes;
+        std::vector<std::wstring_view> seen;
+        while (!rest.empty()) {
+            size_t start = 0;
+            while (start < rest.size() && isSpace(rest[start]))
+                ++start;
+            size_t end = start;
+            while (end < rest.size() && !isSpace(rest[end]))
+                ++end;
+            const std::wstring_view name = rest.substr(start, end - start);
+            rest.remove_prefix(end);
+            if (name.empty() || std::find(seen.begin(), seen.end(), name) != seen.end())
+                continue;
+            seen.push_back(name);
+            if (auto found = index.classes.find(std::wstring(name)); found != index.classes.end())
+                out.insert(out.end(), found->second.begin(), found->second.end());
         }
     }
 }

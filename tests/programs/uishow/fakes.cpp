@@ -116,8 +116,27 @@ void runFakeProgress(ktProgressDlg& dialog)
 unsigned long handleCount()
 {
     DWORD count = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &count);
+    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count > 0)
+        return count;
+    // Where the system does not count them, the open handles are found one by one.
+    DWORD flags = 0;
+    for (UINT_PTR value = 4; value < 0x10000; value += 4) {
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
+            ++count;
+    }
     return count;
+}
+
+unsigned long gdiObjectCount()
+{
+    if (const DWORD count = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS))
+        return count;
+    // Where the system does not count them: a new object takes the lowest free slot of the table, so its slot number
+    // grows with every object that was never freed.
+    HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+    const unsigned long slot = static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(brush) & 0xFFFF);
+    DeleteObject(brush);
+    return slot;
 }
 
 unsigned long privateBytes()
@@ -125,7 +144,9 @@ unsigned long privateBytes()
     PROCESS_MEMORY_COUNTERS_EX counters{};
     counters.cb = sizeof(counters);
     GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters));
-    return static_cast<unsigned long>(counters.PrivateUsage);
+    if (counters.PrivateUsage)
+        return static_cast<unsigned long>(counters.PrivateUsage);
+    return static_cast<unsigned long>(counters.PagefileUsage ? counters.PagefileUsage : counters.WorkingSetSize);
 }
 
 // ---- The application (core)
@@ -188,7 +209,6 @@ void pumpMessagesModal()
         runQueuedTasks();
     }
 }
-
 
 namespace {
 

@@ -27,4 +27,5 @@ ktWString& fakeAvatarUrl();
 bool showWebDialog(const ktWString& name);
 
 unsigned long handleCount();
+unsigned long gdiObjectCount();
 unsigned long privateBytes();

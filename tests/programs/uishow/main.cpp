@@ -109,8 +109,7 @@ void CALLBACK closeOpenDialog(HWND, UINT, UINT_PTR, DWORD)
 void recordCounts(const wchar_t* suffix)
 {
     record((ktWString(L"handles") + suffix).c_str(), formatWString(L"%lu", handleCount()));
-    record((ktWString(L"gdi_objects") + suffix).c_str(),
-           formatWString(L"%lu", GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)));
+    record((ktWString(L"gdi_objects") + suffix).c_str(), formatWString(L"%lu", gdiObjectCount()));
     record((ktWString(L"user_objects") + suffix).c_str(),
            formatWString(L"%lu", GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS)));
     record((ktWString(L"private_bytes") + suffix).c_str(), formatWString(L"%lu", privateBytes()));
@@ -234,6 +233,8 @@ Options parseOptions(int argc, wchar_t** argv)
             fakeSettings().proxyMode = static_cast<std::uint32_t>(_wtoi(argv[++i]));
         else if (argument == L"--popups-pos" && hasValue)
             fakeSettings().popupsPos = static_cast<std::uint32_t>(_wtoi(argv[++i]));
+        else if (argument == L"--value" && hasValue)
+            addStartValue(argv[++i]);
         else if (argument == L"--avatar" && hasValue)
             fakeAvatarUrl() = argv[++i];
         else if (argument == L"--reopen" && hasValue)

@@ -252,3 +252,15 @@ TEST_F(EngineTest, APopupThatCannotShowMakesWayForTheNext)
     delete second;
     EXPECT_EQ(queuedPopupCount(), 0u);
 }
+
+TEST(PageResources, AreFoundForNamesThatSortApartWithUnderscores)
+{
+    for (const wchar_t* name : {L"dlg_news.htm", L"dlg_new_channel.htm", L"img/common/checkbox00.png",
+                                L"dlg_wnd_common.htm", L"skin_constants.css"}) {
+        ktByteBuffer data;
+        EXPECT_TRUE(loadPageResource(ktWString(name), data)) << name;
+        EXPECT_FALSE(data.empty()) << name;
+    }
+    ktByteBuffer data;
+    EXPECT_FALSE(loadPageResource(ktWString(L"dlg_missing.htm"), data));
+}
