@@ -175,18 +175,16 @@ public:
             return false;
         const std::wstring what = action;
         if (what == L"destroy") {
-            // The window goes, and this handler with it, in the middle of the engine's dispatch.
-            HWND window = m_window;
+            // The window goes (its handlers hear of it first), then this handler, in the middle of the dispatch.
+            DestroyWindow(m_window);
             delete this;
-            DestroyWindow(window);
             return true;
         }
         if (what == L"late-data") {
             auto* job = new AsyncJob{m_window, L"async:late.png", localPath(L"late.png"), 500};
             CloseHandle(CreateThread(nullptr, 0, deliverLater, job, 0, nullptr));
-            HWND window = m_window;
+            DestroyWindow(m_window);
             delete this;
-            DestroyWindow(window);
             return true;
         }
         if (what == L"modal") {
