@@ -165,6 +165,19 @@ public:
             select(view, e, options[static_cast<size_t>(next)], false);
         return true;
     }
+    void onFocus(View& view, Element* e, bool got) override
+    {
+        // A list that takes the focus has a current option, so that Up, Down and Enter work from the start.
+        if (!got || currentOf(e))
+            return;
+        std::vector<Element*> options;
+        collectOptions(e, options);
+        for (Element* o : options)
+            if (enabled(o)) {
+                makeCurrent(view, e, o, m_multiple, false);
+                return;
+            }
+    }
     bool getValue(Element* e, HL_VALUE& value) override
     {
         // Lists give strings, also for numeric values: a nick may be a number.
