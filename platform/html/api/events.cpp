@@ -155,7 +155,11 @@ bool View::dispatch(UINT group, void* params, UINT* cmd, Element* target)
 bool View::sendBehaviorEvent(Element* target, UINT code, Element* source, UINT_PTR reason)
 {
     HL_BEHAVIOR_EVENT_PARAMS p{code, toHandle(target), toHandle(source ? source : target), reason};
-    return dispatch(HL_HANDLE_BEHAVIOR_EVENT, &p, &p.cmd, target);
+    // A selection change travels from the option up, through its list, so the option's own handlers see it too.
+    Element* start = target;
+    if ((code & 0xFFF) == HL_SELECT_SELECTION_CHANGED && source && target->isAncestorOf(source))
+        start = source;
+    return dispatch(HL_HANDLE_BEHAVIOR_EVENT, &p, &p.cmd, start);
 }
 
 void View::postEvent(Element* target, UINT code, Element* source, UINT_PTR reason)
@@ -443,8 +447,11 @@ void View::mouseEvent(UINT cmd, int x, int y, UINT buttons, UINT keys)
         release();
         return;
     }
-    if (cmd == HL_MOUSE_MOVE && !capture)
+    if (cmd == HL_MOUSE_MOVE && !capture) {
         updateHover(target, x, y, keys);
+        if (!destroyed)
+            tipHover(target, x, y);
+    }
     if (destroyed) {
         release();
         return;
@@ -596,6 +603,7 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
         return 0;
     }
     case WM_MOUSELEAVE:
+        hideTip();
         if (!capture && !m_heldButtons)
             updateHover(nullptr, -1, -1, 0);
         *handled = TRUE;
@@ -607,6 +615,7 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
         const bool left = msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK;
         const UINT button = left ? HL_MAIN_MOUSE_BUTTON : HL_PROP_MOUSE_BUTTON;
         addRef();
+        hideTip();
         if (left && GetCapture() != hwnd)
             SetCapture(hwnd);
         if (GetFocus() != hwnd && IsWindowVisible(hwnd) && GetActiveWindow() == GetAncestor(hwnd, GA_ROOT))
@@ -678,8 +687,24 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
         m_heldButtons &= ~button;
         const bool wasScrollDrag = m_scrollDrag != nullptr;
         m_scrollDrag = nullptr;
+        Element* link = nullptr;
+        if (button == HL_MAIN_MOUSE_BUTTON && pressed && !wasScrollDrag)
+            for (Element* e = pressed; e; e = e->parent())
+                if (e->tag() == "a" && e->hasAttribute("href")) {
+                    link = e;
+                    break;
+                }
+        Hold holdLink(link);
         if (!wasScrollDrag)
             mouseEvent(HL_MOUSE_UP, x, y, button, keyboardState());
+        if (link && !destroyed && link->view() == this) {
+            // The engine never follows a link; it tells the page, whose host decides.
+            Element* over = hitTest(x, y);
+            if (over && (over == link || link->isAncestorOf(over))) {
+                link->state |= HL_STATE_VISITED;
+                sendBehaviorEvent(link, HL_HYPERLINK_CLICK, link, 0);
+            }
+        }
         if (!destroyed && button == HL_MAIN_MOUSE_BUTTON) {
             if (root) {
                 std::vector<Element*> stack{root};
@@ -760,6 +785,7 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
         return 0;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
+        hideTip();
         if (msg == WM_SYSKEYDOWN && wParam != VK_MENU && !(lParam & (1 << 29)))
             return 0;
         keyEvent(HL_KEY_DOWN, static_cast<UINT>(wParam), keyboardState());
@@ -782,6 +808,16 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
             invalidate(focus);
         return 0;
     case WM_TIMER:
+        if (wParam == 0x4BFF) {
+            KillTimer(hwnd, wParam);
+            if (m_tip && liveElement(m_tip) && m_tip->view() == this) {
+                m_tipShown = true;
+                const RECT r = tipRect();
+                InvalidateRect(hwnd, &r, FALSE);
+            }
+            *handled = TRUE;
+            return 0;
+        }
         if (m_timers.count(wParam)) {
             onTimer(wParam);
             *handled = TRUE;
@@ -789,6 +825,7 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
         return 0;
     case WM_DESTROY:
         addRef();
+        hideTip();
         clearDocument();
         for (auto& [id, e] : m_timers)
             KillTimer(hwnd, id);

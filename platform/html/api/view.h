@@ -102,6 +102,10 @@ public:
     bool traverseKey(HL_KEY_PARAMS& p);
     bool traverseMouse(HL_MOUSE_PARAMS& p);
 
+    // Tool tips: the "title" of the hovered element, shown after a pause, drawn over the page.
+    void tipHover(Element* e, int x, int y);
+    void hideTip();
+
     // Painting, in client coordinates.
     void paint(HDC dc, const RECT& area);
     bool render(HBITMAP bitmap, const RECT& area);
@@ -145,6 +149,10 @@ private:
     int m_scrollDragStart = 0, m_scrollDragOrigin = 0;
     UINT m_heldButtons = 0;
     int m_includeBudget = 0;
+    Element* m_tip = nullptr; // held while pending or shown
+    bool m_tipShown = false;
+    POINT m_tipAt{};
+    RECT tipRect() const;
     std::vector<DisplayItem> m_display;
     bool m_displayDirty = true;
     const std::vector<DisplayItem>& display();

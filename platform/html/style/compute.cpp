@@ -341,6 +341,25 @@ bool computeStyle(Element* e, const StyleSet& styles, bool* inheritedChanged)
     }
     if (e->tag() == "html" && !e->parent())
         s.display = Display::Block;
+    // "display: block" set on a row, a cell or a control to show it again keeps the box it had by nature, so a
+    // page can undo a hiding class without breaking its table or its row of buttons.
+    if (s.display == Display::Block && e->inlineStyle) {
+        bool inlineBlock = false;
+        for (const Declaration& d : *e->inlineStyle)
+            if (d.name == "display")
+                inlineBlock = equalsNoCase(trim(d.value), L"block");
+        if (inlineBlock) {
+            const std::string& tag = e->tag();
+            if (tag == "tr")
+                s.display = Display::TableRow;
+            else if (tag == "td" || tag == "th")
+                s.display = Display::TableCell;
+            else if (tag == "thead" || tag == "tbody" || tag == "tfoot")
+                s.display = Display::TableRowGroup;
+            else if (tag == "button" || tag == "input" || tag == "img" || (tag == "select" && !e->hasAttribute("size")))
+                s.display = Display::InlineBlock;
+        }
+    }
     const bool changed = !sameLayout(s, e->style) || e->styleDirty;
     if (inheritedChanged)
         *inheritedChanged = !sameInherited(s, e->style) || e->styleDirty;
