@@ -93,6 +93,9 @@ public:
     bool intrinsicSize(Element* e, int& width, int& height) override { return false; }
     void paint(Element* e, HDC dc, const RECT& border, const RECT& content) override
     {
+        // A skin that draws its own mark with a picture keeps it.
+        if (!e->style.backgroundImage.empty())
+            return;
         const bool checked = e->state & HL_STATE_CHECKED;
         const bool on = enabled(e);
         const bool hover = e->state & HL_STATE_HOVER;

@@ -443,8 +443,17 @@ LineResult layoutLines(Element* container, const std::vector<Element*>& run, int
         i = end;
         ++lineIndex;
     }
-    for (const Float& f : floats)
-        y = std::max(y, f.bottom);
+    // A run of floats alone takes no room of its own: the blocks after it start beside them, as pages expect of a
+    // floated link before a block. Floats next to lines push the following content below them.
+    bool onlyFloats = true;
+    for (const Item& item : items)
+        if (!(item.kind == Kind::Atom && item.node->style.floating) && item.kind != Kind::Space)
+            onlyFloats = false;
+    if (onlyFloats)
+        y = top;
+    else
+        for (const Float& f : floats)
+            y = std::max(y, f.bottom);
     result.height = y - top;
 
     // Everything was placed relative to the container; make each node relative to its parent.
