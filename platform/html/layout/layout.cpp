@@ -203,6 +203,9 @@ void layoutFlow(Element* e, int contentW, int contentH, int& usedH)
         e->box.contentW = pos - e->box.border[3] - e->box.padding[3];
 }
 
+// Floats of the parent that reach into the block being laid out, in that block's coordinates.
+std::vector<Exclusion> g_inherited;
+
 // Lays out children in block flow (with runs of inline content as lines); returns the content height.
 int layoutChildren(Element* e, int contentW, int contentH)
 {
@@ -211,12 +214,19 @@ int layoutChildren(Element* e, int contentW, int contentH)
     const int top = y;
     int maxRight = 0;
     std::vector<Element*> run;
+    std::vector<Exclusion> active;
+    active.swap(g_inherited);
+    int floatBottom = y;
     auto flushRun = [&]() {
         if (run.empty())
             return;
-        LineResult lines = layoutLines(e, run, left, y, contentW);
+        LineResult lines = layoutLines(e, run, left, y, contentW, active);
         y += lines.height;
         maxRight = std::max(maxRight, lines.width);
+        for (const Exclusion& x : lines.floats) {
+            active.push_back(x);
+            floatBottom = std::max(floatBottom, x.bottom);
+        }
         run.clear();
     };
     for (Element* child : e->children()) {
@@ -236,7 +246,21 @@ int layoutChildren(Element* e, int contentW, int contentH)
         }
         flushRun();
         resolveEdges(child, contentW);
+        // Floats beside this block take room from its lines.
+        g_inherited.clear();
+        const int childTop = y + child->box.margin[0];
+        const int childLeft = left + child->box.margin[3] + child->box.border[3] + child->box.padding[3];
+        const int childRight = left + contentW - child->box.margin[1] - child->box.border[1] - child->box.padding[1];
+        for (const Exclusion& x : active)
+            if (x.bottom > childTop) {
+                const int leftTaken = x.left > 0 ? std::max(0, left + x.left - childLeft) : 0;
+                const int rightTaken = x.right > 0 ? std::max(0, childRight - (left + contentW - x.right)) : 0;
+                g_inherited.push_back({x.top - childTop, x.bottom - childTop, leftTaken, rightTaken});
+            }
+        if (child->style.display == Display::Table || child->style.flow != Flow::Default || child->control)
+            g_inherited.clear();
         layoutBlock(child, contentW, contentH, false);
+        g_inherited.clear();
         child->box.x = left + child->box.margin[3];
         // Auto side margins centre a block of definite width.
         if (child->style.margin.left.isAuto() && child->style.margin.right.isAuto()) {
@@ -254,7 +278,8 @@ int layoutChildren(Element* e, int contentW, int contentH)
     }
     flushRun();
     e->box.contentW = maxRight;
-    return y - top;
+    // The block holds its floats.
+    return std::max(y, floatBottom) - top;
 }
 
 void layoutTable(Element* table, int contentW, int& usedW, int& usedH);

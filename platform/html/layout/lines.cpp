@@ -191,7 +191,8 @@ int collapsedWidth(Element* text)
     return textWidth(fontFor(text->style), text->shown);
 }
 
-LineResult layoutLines(Element* container, const std::vector<Element*>& run, int left, int top, int width)
+LineResult layoutLines(Element* container, const std::vector<Element*>& run, int left, int top, int width,
+                       const std::vector<Exclusion>& outside)
 {
     Builder builder;
     builder.width = width;
@@ -209,11 +210,19 @@ LineResult layoutLines(Element* container, const std::vector<Element*>& run, int
 
     // Floats narrow the lines beside them.
     struct Float {
+        int top;
         int bottom;
         int width;
         bool right;
     };
     std::vector<Float> floats;
+    for (const Exclusion& x : outside) {
+        if (x.left > 0)
+            floats.push_back({x.top, x.bottom, x.left, false});
+        if (x.right > 0)
+            floats.push_back({x.top, x.bottom, x.right, true});
+    }
+    const size_t outsideFloats = floats.size();
 
     int y = top;
     size_t i = 0;
@@ -222,7 +231,7 @@ LineResult layoutLines(Element* container, const std::vector<Element*>& run, int
     while (i < items.size()) {
         int lineLeft = left, lineRight = left + width;
         for (const Float& f : floats)
-            if (f.bottom > y) {
+            if (f.bottom > y && f.top <= y) {
                 if (f.right)
                     lineRight -= f.width;
                 else
@@ -267,7 +276,7 @@ LineResult layoutLines(Element* container, const std::vector<Element*>& run, int
                     x += w;
                 }
                 f->box.y = y + f->box.margin[0];
-                floats.push_back({y + h, w, f->style.floating == 'r'});
+                floats.push_back({y, y + h, w, f->style.floating == 'r'});
                 item.line = -1;
                 ++end;
                 continue;
@@ -452,9 +461,13 @@ LineResult layoutLines(Element* container, const std::vector<Element*>& run, int
     if (onlyFloats)
         y = top;
     else
-        for (const Float& f : floats)
-            y = std::max(y, f.bottom);
+        for (size_t k = outsideFloats; k < floats.size(); ++k)
+            y = std::max(y, floats[k].bottom);
     result.height = y - top;
+    for (size_t k = outsideFloats; k < floats.size(); ++k) {
+        const Float& f = floats[k];
+        result.floats.push_back({f.top, f.bottom, f.right ? 0 : f.width, f.right ? f.width : 0});
+    }
 
     // Everything was placed relative to the container; make each node relative to its parent.
     std::unordered_map<const Element*, POINT> origin;
