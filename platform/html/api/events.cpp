@@ -491,7 +491,8 @@ void View::moveFocus(bool forward)
 
 bool View::defaultKey(HL_KEY_PARAMS& p)
 {
-    if ((p.cmd & 0xFF) == HL_KEY_DOWN && p.keyCode == VK_TAB && !(p.keys & (HL_CONTROL_KEY_PRESSED | HL_ALT_KEY_PRESSED))) {
+    if ((p.cmd & 0xFF) == HL_KEY_DOWN && p.keyCode == VK_TAB &&
+        !(p.keys & (HL_CONTROL_KEY_PRESSED | HL_ALT_KEY_PRESSED))) {
         moveFocus(!(p.keys & HL_SHIFT_KEY_PRESSED));
         return true;
     }
@@ -562,8 +563,8 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
             IntersectClipRect(memory, area.left, area.top, area.right, area.bottom);
             paint(memory, area);
             RestoreDC(memory, saved);
-            BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory, area.left,
-                   area.top, SRCCOPY);
+            BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory, area.left, area.top,
+                   SRCCOPY);
         }
         EndPaint(hwnd, &ps);
         *handled = TRUE;
@@ -583,13 +584,13 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
             if (m_scrollDragVertical) {
                 const int view = std::max(1, b.h - b.border[0] - b.border[2]);
                 const int range = std::max(0, b.contentH - view);
-                b.scrollY = std::clamp(m_scrollDragOrigin + (y - m_scrollDragStart) * std::max(1, b.contentH) / view,
-                                       0, range);
+                b.scrollY =
+                    std::clamp(m_scrollDragOrigin + (y - m_scrollDragStart) * std::max(1, b.contentH) / view, 0, range);
             } else {
                 const int view = std::max(1, b.w - b.border[1] - b.border[3]);
                 const int range = std::max(0, b.contentW - view);
-                b.scrollX = std::clamp(m_scrollDragOrigin + (x - m_scrollDragStart) * std::max(1, b.contentW) / view,
-                                       0, range);
+                b.scrollX =
+                    std::clamp(m_scrollDragOrigin + (x - m_scrollDragStart) * std::max(1, b.contentW) / view, 0, range);
             }
             m_displayDirty = true;
             invalidate(m_scrollDrag);
@@ -662,12 +663,17 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
             if (!destroyed) {
                 int ex = 0, ey = 0;
                 elementRect(target, ex, ey, true);
-                HL_MOUSE_PARAMS p{static_cast<UINT>(HL_MOUSE_DOWN) | (preHandled ? static_cast<UINT>(HL_HANDLED) : 0u), toHandle(target),
-                                  {x - ex, y - ey}, {x, y}, button, keyboardState(), 0};
+                HL_MOUSE_PARAMS p{static_cast<UINT>(HL_MOUSE_DOWN) | (preHandled ? static_cast<UINT>(HL_HANDLED) : 0u),
+                                  toHandle(target),
+                                  {x - ex, y - ey},
+                                  {x, y},
+                                  button,
+                                  keyboardState(),
+                                  0};
                 dispatch(HL_HANDLE_MOUSE, &p, &p.cmd, target);
                 if (!destroyed && (msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK)) {
-                    HL_MOUSE_PARAMS d{HL_MOUSE_DCLICK, toHandle(target), {x - ex, y - ey}, {x, y}, button,
-                                      keyboardState(), 0};
+                    HL_MOUSE_PARAMS d{
+                        HL_MOUSE_DCLICK, toHandle(target), {x - ex, y - ey}, {x, y}, button, keyboardState(), 0};
                     dispatch(HL_HANDLE_MOUSE, &d, &d.cmd, target);
                 }
             }
@@ -738,8 +744,13 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
         Element* target = hitTest(pt.x, pt.y);
         if (target) {
             Hold hold(target);
-            HL_MOUSE_PARAMS p{HL_MOUSE_WHEEL, toHandle(target), {0, 0}, pt,
-                              static_cast<UINT>(static_cast<unsigned short>(delta)) << 16, keyboardState(), 0};
+            HL_MOUSE_PARAMS p{HL_MOUSE_WHEEL,
+                              toHandle(target),
+                              {0, 0},
+                              pt,
+                              static_cast<UINT>(static_cast<unsigned short>(delta)) << 16,
+                              keyboardState(),
+                              0};
             if (!dispatch(HL_HANDLE_MOUSE, &p, &p.cmd, target) && !destroyed)
                 wheel(pt.x, pt.y, delta);
         }
@@ -762,9 +773,11 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
                 id = IDC_HAND;
             else if (cursor == L"text")
                 id = IDC_IBEAM;
-            else if (cursor == L"n-resize" || cursor == L"s-resize" || cursor == L"ns-resize" || cursor == L"row-resize")
+            else if (cursor == L"n-resize" || cursor == L"s-resize" || cursor == L"ns-resize" ||
+                     cursor == L"row-resize")
                 id = IDC_SIZENS;
-            else if (cursor == L"e-resize" || cursor == L"w-resize" || cursor == L"ew-resize" || cursor == L"col-resize")
+            else if (cursor == L"e-resize" || cursor == L"w-resize" || cursor == L"ew-resize" ||
+                     cursor == L"col-resize")
                 id = IDC_SIZEWE;
             else if (cursor == L"ne-resize" || cursor == L"sw-resize" || cursor == L"nesw-resize")
                 id = IDC_SIZENESW;

@@ -435,8 +435,8 @@ void View::markDirty(Element* e)
         child = boundary;
         boundary = boundary->parent();
     }
-    if (!boundary || child->isText() || (!child->box.displayed && child->style.display != Display::None &&
-                                         child != e)) {
+    if (!boundary || child->isText() ||
+        (!child->box.displayed && child->style.display != Display::None && child != e)) {
         m_needLayout = true;
         return;
     }
@@ -619,9 +619,9 @@ void View::updateNow()
         for (const auto& [boundary, child] : work) {
             if (m_needLayout)
                 break;
-            const bool done = boundary->view() == this &&
-                              (child ? child->parent() == boundary && relayoutChild(boundary, child)
-                                     : isLayoutBoundary(boundary) && restackChildren(boundary));
+            const bool done =
+                boundary->view() == this && (child ? child->parent() == boundary && relayoutChild(boundary, child)
+                                                   : isLayoutBoundary(boundary) && restackChildren(boundary));
             if (!done)
                 m_needLayout = true;
         }

@@ -64,8 +64,8 @@ public:
             m_pressed = false;
             int x = 0, y = 0;
             elementRect(e, x, y, true);
-            const bool over = p.posView.x >= x && p.posView.y >= y && p.posView.x < x + e->box.w &&
-                              p.posView.y < y + e->box.h;
+            const bool over =
+                p.posView.x >= x && p.posView.y >= y && p.posView.x < x + e->box.w && p.posView.y < y + e->box.h;
             if (wasPressed && over && view.pressed && (view.pressed == e || e->isAncestorOf(view.pressed)))
                 activate(view, e);
             return true;

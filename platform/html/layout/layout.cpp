@@ -313,8 +313,7 @@ void layoutContent(Element* e, int contentW, int contentH, int& usedH)
     }
 }
 
-void layoutBlock(Element* e, int containingWidth, int containingHeight, bool shrink, int forcedWidth,
-                 int forcedHeight)
+void layoutBlock(Element* e, int containingWidth, int containingHeight, bool shrink, int forcedWidth, int forcedHeight)
 {
     ComputedStyle& s = e->style;
     Box& b = e->box;
@@ -457,10 +456,10 @@ void layoutPositioned(Element* container)
                 e->style = std::move(saved);
             }
         }
-        int x = hasL ? padLeft + l + e->box.margin[3]
+        int x = hasL   ? padLeft + l + e->box.margin[3]
                 : hasR ? padLeft + padW - r - e->box.w - e->box.margin[1]
                        : staticX;
-        int y = hasT ? padTop + t + e->box.margin[0]
+        int y = hasT   ? padTop + t + e->box.margin[0]
                 : hasB ? padTop + padH - bo - e->box.h - e->box.margin[2]
                        : staticY;
         e->box.x = x - baseX;
@@ -511,14 +510,17 @@ int inlineWidths(Element* e, bool minimum, int depth)
         if (child->isText()) {
             const FontInfo& font = fontFor(child->style);
             const std::wstring& text = child->text();
-            const bool nowrap = child->style.whiteSpace == WhiteSpace::NoWrap || child->style.whiteSpace == WhiteSpace::Pre;
+            const bool nowrap =
+                child->style.whiteSpace == WhiteSpace::NoWrap || child->style.whiteSpace == WhiteSpace::Pre;
             if (minimum && !nowrap) {
                 size_t i = 0;
                 while (i < text.size()) {
-                    while (i < text.size() && (text[i] == L' ' || text[i] == L'\n' || text[i] == L'\t' || text[i] == L'\r'))
+                    while (i < text.size() &&
+                           (text[i] == L' ' || text[i] == L'\n' || text[i] == L'\t' || text[i] == L'\r'))
                         ++i;
                     size_t j = i;
-                    while (j < text.size() && !(text[j] == L' ' || text[j] == L'\n' || text[j] == L'\t' || text[j] == L'\r'))
+                    while (j < text.size() &&
+                           !(text[j] == L' ' || text[j] == L'\n' || text[j] == L'\t' || text[j] == L'\r'))
                         ++j;
                     if (j > i)
                         best = std::max(best, textWidth(font, std::wstring_view(text).substr(i, j - i)));
@@ -906,8 +908,8 @@ bool restackChildren(Element* b)
         y += child->box.margin[0] + child->box.h + child->box.margin[2];
         right = std::max(right, child->box.w + child->box.margin[1] + child->box.margin[3]);
     }
-    const int viewH = box.h - box.border[0] - box.border[2] - box.padding[0] - box.padding[2] -
-                      (box.scrollbarH ? kScrollbarSize : 0);
+    const int viewH =
+        box.h - box.border[0] - box.border[2] - box.padding[0] - box.padding[2] - (box.scrollbarH ? kScrollbarSize : 0);
     const int used = y - top;
     // A scroll bar that has to appear or go changes the width of everything inside.
     if (b->style.overflowY == Overflow::Auto && (used > viewH) != box.scrollbarV)
@@ -947,7 +949,8 @@ void layoutDocument(Element* root, int width, int height)
     root->style.width = Length::px(static_cast<float>(std::max(0, width - root->box.margin[1] - root->box.margin[3])));
     root->style.borderBox = true;
     if (height > 0) {
-        root->style.height = Length::px(static_cast<float>(std::max(0, height - root->box.margin[0] - root->box.margin[2])));
+        root->style.height =
+            Length::px(static_cast<float>(std::max(0, height - root->box.margin[0] - root->box.margin[2])));
         root->style.position = Position::Relative;
     }
     layoutBlock(root, width, height, false);
@@ -980,9 +983,9 @@ int contentBottom(const Element* e, int depth)
             own = std::max(own, child->box.y + contentBottom(child, depth + 1));
         else if (child->style.isPositioned() && !child->style.offset.bottom.isAuto() &&
                  !child->style.offset.top.isAuto() && child->style.height.isAuto())
-            own = std::max(own, child->box.y + contentBottom(child, depth + 1) + child->box.padding[2] +
-                                    child->box.border[2] +
-                                    child->style.offset.bottom.resolve(0, child->style.fontSize));
+            own =
+                std::max(own, child->box.y + contentBottom(child, depth + 1) + child->box.padding[2] +
+                                  child->box.border[2] + child->style.offset.bottom.resolve(0, child->style.fontSize));
         bottom = std::max(bottom, own);
     }
     return bottom;

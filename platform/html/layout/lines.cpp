@@ -281,8 +281,7 @@ LineResult layoutLines(Element* container, const std::vector<Element*>& run, int
                 ++end;
                 continue;
             }
-            const bool canWrap =
-                item.kind == Kind::Atom ? wrapping : wraps(item.node->style.whiteSpace) && wrapping;
+            const bool canWrap = item.kind == Kind::Atom ? wrapping : wraps(item.node->style.whiteSpace) && wrapping;
             if ((item.kind == Kind::Word || item.kind == Kind::Atom) && hasContent && canWrap &&
                 x + item.width > lineRight) {
                 // Break before this item; an open element carries over to the next line.
@@ -340,8 +339,12 @@ LineResult layoutLines(Element* container, const std::vector<Element*>& run, int
                     break;
                 }
                 case VerticalAlign::Top:
-                case VerticalAlign::Bottom: m.add(h, 0); break;
-                default: m.add(base, h - base); break;
+                case VerticalAlign::Bottom:
+                    m.add(h, 0);
+                    break;
+                default:
+                    m.add(base, h - base);
+                    break;
                 }
             }
         }
@@ -369,10 +372,18 @@ LineResult layoutLines(Element* container, const std::vector<Element*>& run, int
                 const int h = a->box.h + a->box.margin[0] + a->box.margin[2];
                 int atomTop;
                 switch (a->style.verticalAlign) {
-                case VerticalAlign::Middle: atomTop = baseline - strutFont.ascent / 3 - h / 2; break;
-                case VerticalAlign::Top: atomTop = y; break;
-                case VerticalAlign::Bottom: atomTop = y + lineHeight - h; break;
-                default: atomTop = baseline - atomBaseline(a); break;
+                case VerticalAlign::Middle:
+                    atomTop = baseline - strutFont.ascent / 3 - h / 2;
+                    break;
+                case VerticalAlign::Top:
+                    atomTop = y;
+                    break;
+                case VerticalAlign::Bottom:
+                    atomTop = y + lineHeight - h;
+                    break;
+                default:
+                    atomTop = baseline - atomBaseline(a);
+                    break;
                 }
                 a->box.y = atomTop + a->box.margin[0];
             }
@@ -427,8 +438,7 @@ LineResult layoutLines(Element* container, const std::vector<Element*>& run, int
                         f.x = openStack[o].second;
                         f.w = item.x + e->box.border[1] + e->box.padding[1] - f.x;
                         f.y = baseline - font.ascent - e->box.padding[0] - e->box.border[0];
-                        f.h = font.height + e->box.padding[0] + e->box.padding[2] + e->box.border[0] +
-                              e->box.border[2];
+                        f.h = font.height + e->box.padding[0] + e->box.padding[2] + e->box.border[0] + e->box.border[2];
                         f.baseline = baseline - f.y;
                         e->fragments.push_back(f);
                         openStack.erase(openStack.begin() + static_cast<std::ptrdiff_t>(o));

@@ -16,7 +16,7 @@ struct Exclusion {
 
 struct LineResult {
     int height = 0;
-    int width = 0;                  // the widest line
+    int width = 0;                 // the widest line
     std::vector<Exclusion> floats; // what the run's floats take, for the content after the run
 };
 

@@ -189,7 +189,6 @@ void pumpMessagesModal()
     }
 }
 
-
 namespace {
 
 // ---- The settings record, in memory; every write is logged.

@@ -8,27 +8,76 @@
 
 namespace {
 
-constexpr const char* kExports[] = {
-    "HTMLayoutGetElementHwnd", "HTMLayoutGetAttributeByName", "HTMLayoutVisitElements",
-    "HTMLayoutAttachEventHandlerEx", "HTMLayoutGetParentElement", "HTMLayoutUpdateElement",
-    "HTMLayoutSetElementInnerText16", "HTMLayoutControlSetValue", "HTMLayoutDetachEventHandler",
-    "HTMLayoutWindowAttachEventHandler", "HTMLayoutWindowDetachEventHandler", "HTMLayout_UseElement",
-    "HTMLayout_UnuseElement", "HTMLayoutGetChildrenCount", "HTMLayoutGetNthChild", "HTMLayoutGetElementIndex",
-    "HTMLayoutGetAttributeCount", "HTMLayoutGetNthAttribute", "HTMLayoutSetAttributeByName",
-    "HTMLayoutGetStyleAttribute", "HTMLayoutSetStyleAttribute", "HTMLayoutGetRootElement",
-    "HTMLayoutGetFocusElement", "HTMLayoutFindElement", "HTMLayoutSetCapture", "HTMLayoutSelectElements",
-    "HTMLayoutUpdateElementEx", "HTMLayoutGetElementLocation", "HTMLayoutScrollToView", "HTMLayoutGetScrollInfo",
-    "HTMLayoutSetScrollPos", "HTMLayoutGetElementType", "HTMLayoutGetElementUID", "HTMLayoutGetElementByUID",
-    "HTMLayoutCombineURL", "HTMLayoutSetElementHtml", "HTMLayoutGetElementHtml", "HTMLayoutGetElementInnerText",
-    "HTMLayoutGetElementInnerText16", "HTMLayoutDeleteElement", "HTMLayoutSelectParent",
-    "HTMLayoutGetElementState", "HTMLayoutSetElementState", "HTMLayoutIsElementEnabled",
-    "HTMLayoutIsElementVisible", "HTMLayoutCreateElement", "HTMLayoutCloneElement", "HTMLayoutInsertElement",
-    "HTMLayoutDetachElement", "HTMLayoutSetTimer", "HTMLayoutSendEvent", "HTMLayoutPostEvent",
-    "HTMLayoutCallBehaviorMethod", "HTMLayoutRequestElementData", "HTMLayoutSortElements",
-    "HTMLayoutControlGetType", "HTMLayoutControlGetValue", "HTMLayoutEnumerate", "HTMLayoutProcND",
-    "HTMLayoutDataReady", "HTMLayoutSetCallback", "HTMLayoutSetMode", "HTMLayoutLoadHtmlEx",
-    "HTMLayoutDataReadyAsync", "HTMLayoutTraverseUIEvent", "HTMLayoutGetMinWidth", "HTMLayoutGetMinHeight",
-    "HTMLayoutRender", "HTMLayoutLoadHtml", "HTMLayoutSetElementInnerText"};
+constexpr const char* kExports[] = {"HTMLayoutGetElementHwnd",
+                                    "HTMLayoutGetAttributeByName",
+                                    "HTMLayoutVisitElements",
+                                    "HTMLayoutAttachEventHandlerEx",
+                                    "HTMLayoutGetParentElement",
+                                    "HTMLayoutUpdateElement",
+                                    "HTMLayoutSetElementInnerText16",
+                                    "HTMLayoutControlSetValue",
+                                    "HTMLayoutDetachEventHandler",
+                                    "HTMLayoutWindowAttachEventHandler",
+                                    "HTMLayoutWindowDetachEventHandler",
+                                    "HTMLayout_UseElement",
+                                    "HTMLayout_UnuseElement",
+                                    "HTMLayoutGetChildrenCount",
+                                    "HTMLayoutGetNthChild",
+                                    "HTMLayoutGetElementIndex",
+                                    "HTMLayoutGetAttributeCount",
+                                    "HTMLayoutGetNthAttribute",
+                                    "HTMLayoutSetAttributeByName",
+                                    "HTMLayoutGetStyleAttribute",
+                                    "HTMLayoutSetStyleAttribute",
+                                    "HTMLayoutGetRootElement",
+                                    "HTMLayoutGetFocusElement",
+                                    "HTMLayoutFindElement",
+                                    "HTMLayoutSetCapture",
+                                    "HTMLayoutSelectElements",
+                                    "HTMLayoutUpdateElementEx",
+                                    "HTMLayoutGetElementLocation",
+                                    "HTMLayoutScrollToView",
+                                    "HTMLayoutGetScrollInfo",
+                                    "HTMLayoutSetScrollPos",
+                                    "HTMLayoutGetElementType",
+                                    "HTMLayoutGetElementUID",
+                                    "HTMLayoutGetElementByUID",
+                                    "HTMLayoutCombineURL",
+                                    "HTMLayoutSetElementHtml",
+                                    "HTMLayoutGetElementHtml",
+                                    "HTMLayoutGetElementInnerText",
+                                    "HTMLayoutGetElementInnerText16",
+                                    "HTMLayoutDeleteElement",
+                                    "HTMLayoutSelectParent",
+                                    "HTMLayoutGetElementState",
+                                    "HTMLayoutSetElementState",
+                                    "HTMLayoutIsElementEnabled",
+                                    "HTMLayoutIsElementVisible",
+                                    "HTMLayoutCreateElement",
+                                    "HTMLayoutCloneElement",
+                                    "HTMLayoutInsertElement",
+                                    "HTMLayoutDetachElement",
+                                    "HTMLayoutSetTimer",
+                                    "HTMLayoutSendEvent",
+                                    "HTMLayoutPostEvent",
+                                    "HTMLayoutCallBehaviorMethod",
+                                    "HTMLayoutRequestElementData",
+                                    "HTMLayoutSortElements",
+                                    "HTMLayoutControlGetType",
+                                    "HTMLayoutControlGetValue",
+                                    "HTMLayoutEnumerate",
+                                    "HTMLayoutProcND",
+                                    "HTMLayoutDataReady",
+                                    "HTMLayoutSetCallback",
+                                    "HTMLayoutSetMode",
+                                    "HTMLayoutLoadHtmlEx",
+                                    "HTMLayoutDataReadyAsync",
+                                    "HTMLayoutTraverseUIEvent",
+                                    "HTMLayoutGetMinWidth",
+                                    "HTMLayoutGetMinHeight",
+                                    "HTMLayoutRender",
+                                    "HTMLayoutLoadHtml",
+                                    "HTMLayoutSetElementInnerText"};
 
 std::wstring dllPath()
 {
@@ -63,7 +112,8 @@ TEST(EngineDll, ExportsEveryNameAndKeepsItsRelocations)
     for (const char* name : kExports)
         EXPECT_NE(GetProcAddress(dll, name), nullptr) << name;
     const auto* base = reinterpret_cast<const BYTE*>(dll);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const auto* nt =
+        reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
     EXPECT_GT(nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_BASERELOC].Size, 0u);
     EXPECT_EQ(nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE].Size, 0u);
     EXPECT_EQ(nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT].Size > 0, true);
@@ -83,8 +133,8 @@ TEST(EngineDll, LoadsUnloadsAndLoadsAgain)
         g_proc = reinterpret_cast<ProcND>(GetProcAddress(dll, "HTMLayoutProcND"));
         auto load = reinterpret_cast<LoadHtml>(GetProcAddress(dll, "HTMLayoutLoadHtml"));
         auto minWidth = reinterpret_cast<MinWidth>(GetProcAddress(dll, "HTMLayoutGetMinWidth"));
-        HWND hwnd = CreateWindowW(wc.lpszClassName, L"", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr,
-                                  wc.hInstance, nullptr);
+        HWND hwnd =
+            CreateWindowW(wc.lpszClassName, L"", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, wc.hInstance, nullptr);
         const char page[] = "<body style='margin:0'><div style='width:123px'>x</div></body>";
         EXPECT_TRUE(load(hwnd, reinterpret_cast<const BYTE*>(page), sizeof page)) << round; // with its zero
         EXPECT_EQ(minWidth(hwnd), 123u) << round;

@@ -53,7 +53,7 @@ TEST(NamedBehaviors, FillTheEnginesRequestOnlyWhenTheyGiveAHandler)
 TEST(EventHandler, UnpacksRecordsIntoTheSimpleHandlers)
 {
     HL_MOUSE_PARAMS mouse{HL_MOUSE_DOWN | HL_SINKING, nullptr, {7, 8}, {70, 80}, HL_PROP_MOUSE_BUTTON,
-                          HL_CONTROL_KEY_PRESSED, 0};
+                          HL_CONTROL_KEY_PRESSED,     0};
     EXPECT_TRUE(htmlEventHandler::elementProc(&g_given, nullptr, HL_HANDLE_MOUSE, &mouse));
     EXPECT_EQ(g_given.seen.event, HL_MOUSE_DOWN | HL_SINKING);
     EXPECT_EQ(g_given.seen.buttons, HL_PROP_MOUSE_BUTTON);
