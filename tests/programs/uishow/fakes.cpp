@@ -189,6 +189,7 @@ void pumpMessagesModal()
     }
 }
 
+
 namespace {
 
 // ---- The settings record, in memory; every write is logged.
