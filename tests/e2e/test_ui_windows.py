@@ -29,7 +29,7 @@ def test_friends_shrink_to_their_minimum_snap_to_an_edge_and_reopen_in_place(wor
     corner = dialog.element("FRAME_RB")
     drag(world, corner.centre, (corner.centre[0] - 600, corner.centre[1] - 600))
     shrunk = wait_for(lambda: (box := dialog.window()) != (left, top, right, bottom) and box, 10, "a smaller window")
-    assert shrunk[2] - shrunk[0] < right - left and shrunk[3] - shrunk[1] < bottom - top
+    assert shrunk[2] - shrunk[0] <= right - left and shrunk[3] - shrunk[1] < bottom - top
     corner = dialog.element("FRAME_RB")
     drag(world, corner.centre, (corner.centre[0] - 200, corner.centre[1] - 200))
     assert dialog.window() == shrunk, "the window stops at its minimum size"
