@@ -85,7 +85,7 @@ LRESULT onPrivateMessage(ktApplication& application, UINT message, WPARAM wParam
             fillFriendsDialog(application.friendsDialog);
         break;
     case WM_KT_PIPE_REQUEST:
-        dispatchPipeRequest(&application, reinterpret_cast<ktByteBuffer*>(lParam));
+        dispatchPipeRequest(reinterpret_cast<ktByteBuffer*>(lParam));
         break;
     case WM_KT_CONNECTIVITY:
         application.internetReachable = wParam != 0;

@@ -1,0 +1,105 @@
+#include "client/gameapi/commands/command.h"
+
+#include "client/base/text/convert.h"
+#include "client/gameapi/pipes.h"
+#include "client/gameapi/status.h"
+
+#include <cwchar>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr std::size_t kResultWindow = 512;
+
+std::uint32_t commandWorker(void* argument)
+{
+    std::unique_ptr<ktCommandRecord> record(static_cast<ktCommandRecord*>(argument));
+    if (!record)
+        return 1;
+    ktReplyMessage reply(record->requestId, record->replyCode, STATUS_ERROR);
+    reply.setStatus(record->run(reply));
+    record.reset();
+    sendToGame(reply);
+    return 0;
+}
+
+} // namespace
+
+bool ktAccountCopy::take()
+{
+    if (!isUserLoggedIn())
+        return false;
+    login = currentLogin();
+    pass = currentPassword();
+    return true;
+}
+
+void startWorkerCommand(const ktWorkerCommand& command, ktBufferReader& reader, std::uint32_t requestId)
+{
+    if (command.needsLogin && !isUserLoggedIn()) {
+        replyToGame(requestId, command.code, STATUS_NOT_LOGGED_IN);
+        return;
+    }
+    if (command.refuseNow && command.refuseNow()) {
+        replyToGame(requestId, command.code, STATUS_BUSY);
+        return;
+    }
+    std::unique_ptr<ktCommandRecord> record;
+    try {
+        record.reset(command.makeRecord());
+    } catch (const std::bad_alloc&) {
+        replyToGame(requestId, command.code, STATUS_ERROR);
+        return;
+    }
+    record->requestId = requestId;
+    record->replyCode = command.code;
+    if (!record->parse(reader))
+        return;
+    if (!startTask(command.task, commandWorker, record.get())) {
+        replyToGame(requestId, command.code, STATUS_BUSY);
+        return;
+    }
+    record.release();
+}
+
+std::uint32_t ktServiceAnswer::status() const
+{
+    return received ? apiStatusFromResult(result) : STATUS_ERROR;
+}
+
+std::uint32_t resultOfReply(const ktByteBuffer& reply)
+{
+    const std::size_t count = reply.size() < kResultWindow ? reply.size() : kResultWindow;
+    ktString text(reinterpret_cast<const char*>(reply.data()), count);
+    return getResultCode(text.c_str());
+}
+
+ktServiceAnswer askService(ktServer server, const char* path, const ktByteBuffer& form, const char* boundary)
+{
+    ktServiceAnswer answer;
+    if (!postToService(serviceUrl(server, path), &form, answer.body, boundary) || answer.body.empty())
+        return answer;
+    answer.received = true;
+    answer.result = resultOfReply(answer.body);
+    return answer;
+}
+
+ktString fieldNameWith(const char* prefix, const ktWString& name, const char* suffix)
+{
+    ktString field = prefix;
+    field += urlEncode(wideToUtf8(name));
+    field += suffix;
+    return field;
+}
+
+bool isFileNameSafe(const ktWString& text)
+{
+    if (text.empty())
+        return false;
+    for (const wchar_t unit : text) {
+        if (unit < 0x20 || std::wcschr(L"<>:\"/\\|?*", unit))
+            return false;
+    }
+    return true;
+}

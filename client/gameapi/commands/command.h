@@ -1,0 +1,73 @@
+// The one shape of a pipe command that works on a worker task: the starter decodes the request into a record on the
+// UI thread and starts the command's task; the worker asks the service, maps its answer to a status and replies from
+// its own thread. Each command is a record type with its two steps and one table row.
+#pragma once
+
+#include "client/base/strings.h"
+#include "client/base/threads/tasks.h"
+#include "client/gameapi/host.h"
+#include "client/gameapi/messages.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class ktCommandRecord {
+public:
+    virtual ~ktCommandRecord() = default;
+    // UI thread. False when the arguments cannot be decoded: the request then gets no reply at all.
+    virtual bool parse(ktBufferReader& reader) = 0;
+    // The worker's thread. Appends the payload and returns the status; the record is deleted before the reply goes.
+    virtual std::uint32_t run(ktReplyMessage& reply) = 0;
+
+    std::uint32_t requestId = 0;
+    std::uint32_t replyCode = 0;
+};
+
+// The stored login and password, copied on the UI thread for a worker that acts for the user.
+struct ktAccountCopy {
+    // False, and nothing copied, while nobody is logged in.
+    bool take();
+
+    ktWString login;
+    ktWString pass;
+};
+
+struct ktWorkerCommand {
+    std::uint32_t code;
+    ktTaskId task;
+    bool needsLogin; // answered with 16 before anything is decoded
+    ktCommandRecord* (*makeRecord)();
+    bool (*refuseNow)() = nullptr; // answered with 18 before anything is decoded
+};
+
+template <typename Record>
+ktCommandRecord* makeCommandRecord()
+{
+    return new Record();
+}
+
+// The starter of every worker command. A busy slot answers 18, a record that cannot be allocated 1.
+void startWorkerCommand(const ktWorkerCommand& command, ktBufferReader& reader, std::uint32_t requestId);
+
+// One request to the service on a worker's behalf.
+struct ktServiceAnswer {
+    bool received = false;    // the transfer completed and the body is not empty
+    std::uint32_t result = 1; // the result word that begins the body; 0xFFFF when the body is data
+    ktByteBuffer body;
+
+    bool isData() const { return received && result == 0xFFFF; }
+    // 1 without a body; else the status of the result word, which is 1 for data.
+    std::uint32_t status() const;
+};
+ktServiceAnswer askService(ktServer server, const char* path, const ktByteBuffer& form, const char* boundary = nullptr);
+
+// The result word at the start of a reply, looking at no more than its first 512 bytes.
+std::uint32_t resultOfReply(const ktByteBuffer& reply);
+
+// Field names that carry outside text, such as "vars[" name "][act]": the name's UTF-8 bytes percent-encoded, the
+// brackets literal, so a name cannot add fields of its own.
+ktString fieldNameWith(const char* prefix, const ktWString& name, const char* suffix);
+
+// True when the text may stand inside a file name: not empty, no separator, no ':' and nothing else that a file name
+// cannot hold, so a game's guid cannot lead a stored file out of its folder.
+bool isFileNameSafe(const ktWString& text);

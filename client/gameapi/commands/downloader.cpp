@@ -1,0 +1,113 @@
+// An item's downloader: its data record for the game (pipe 0xFFFFFF) and the program itself, fetched, checked and
+// started by the client (code 0xE, and the publishing tools).
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include "client/base/files/files.h"
+#include "client/base/text/convert.h"
+#include "client/base/text/format.h"
+#include "client/base/text/textid.h"
+#include "client/base/web/download.h"
+#include "client/gameapi/commands/commands.h"
+#include "client/gameapi/mappings.h"
+#include "client/gameapi/status.h"
+#include "platform/win/signature.h"
+
+namespace {
+
+// Three texts, two numbers and the data bytes, relayed as the service sends them.
+class ktDownloaderDataRecord final : public ktCommandRecord {
+public:
+    bool parse(ktBufferReader& reader) override { return m_account.take() && reader.readWString(m_guid); }
+
+    std::uint32_t run(ktReplyMessage& reply) override
+    {
+        ktByteBuffer form;
+        addFormString(form, "login", m_account.login, true);
+        addFormString(form, "pass", m_account.pass, false);
+        addFormString(form, "guid", m_guid, false);
+        addFormInt(form, "data_only", 1, false);
+        const ktServiceAnswer answer = askService(ktServer::Api, "/get_downloader.php", form);
+        if (!answer.isData())
+            return answer.status();
+        ktBufferReader record(answer.body);
+        ktByteBuffer texts[3];
+        std::uint32_t numbers[2] = {};
+        ktByteBuffer data;
+        if (!record.readBlob(texts[0]) || !record.readBlob(texts[1]) || !record.readBlob(texts[2]) ||
+            !record.readU32(numbers[0]) || !record.readU32(numbers[1]) || !record.readBlob(data))
+            return STATUS_ERROR;
+        for (const ktByteBuffer& text : texts)
+            reply.writeWString(utf8ToWide(reinterpret_cast<const char*>(text.data()), static_cast<int>(text.size())));
+        reply.writeU32(numbers[0]).writeU32(numbers[1]).writeBlob(data);
+        return STATUS_DONE;
+    }
+
+private:
+    ktAccountCopy m_account;
+    ktWString m_guid;
+};
+
+// 0 with the saved program's path; 1 when nothing could be fetched or saved; else the service's refusing word.
+std::uint32_t fetchItemDownloader(const ktWString& guid, ktWString& path)
+{
+    if (!isFileNameSafe(guid))
+        return RESULT_WORD_ERROR;
+    ktByteBuffer form;
+    addFormString(form, "login", currentLogin(), true);
+    addFormString(form, "pass", currentPassword(), false);
+    addFormString(form, "guid", guid, false);
+    ktByteBuffer reply;
+    const ktString url = serviceUrl(ktServer::Api, "/get_downloader.php");
+    if (!downloadWithProgress(url.c_str(), &form, reply, "CAPTION_RECEIVING_DOWNLOADER"_id, nullptr))
+        return RESULT_WORD_ERROR;
+    const std::uint32_t result = reply.empty() ? RESULT_WORD_ERROR : resultOfReply(reply);
+    // DONE brings no program either.
+    if (result != RESULT_WORD_NONE)
+        return result == RESULT_WORD_DONE ? RESULT_WORD_ERROR : result;
+    path = tempFilePath(formatWString(L"Kestra_%s.exe", guid.c_str()));
+    if (path.empty() || !writeWholeFile(path, reply.data(), static_cast<std::uint32_t>(reply.size())))
+        return RESULT_WORD_ERROR;
+    return RESULT_WORD_DONE;
+}
+
+ktWString downloaderParameters(const ktWString& folder)
+{
+    if (folder.empty())
+        return {};
+    const wchar_t* format = folder.find(L' ') == ktWString::npos ? L"-d %s -ne" : L"-d \"%s\" -ne";
+    return formatWString(format, folder.c_str());
+}
+
+} // namespace
+
+const ktWorkerCommand kGetDownloaderData{0xFFFFFF, 0x20025, false, makeCommandRecord<ktDownloaderDataRecord>};
+
+std::uint32_t runItemDownloader(const ktWString& guid, const ktWString& folder)
+{
+    ktWString path;
+    const std::uint32_t fetched = fetchItemDownloader(guid, path);
+    if (fetched != RESULT_WORD_DONE)
+        return fetched;
+    // Downloaded code runs only with the service's signature.
+    if (!isSignedByPublisher(path.c_str(), signaturePublisher()))
+        return RESULT_WORD_ERROR;
+    const ktWString file = formatWString(L"\"%s\"", path.c_str());
+    const ktWString parameters = downloaderParameters(folder);
+    SHELLEXECUTEINFOW start{};
+    start.cbSize = sizeof start;
+    start.lpFile = file.c_str();
+    start.lpParameters = parameters.c_str();
+    start.nShow = SW_SHOW;
+    return ShellExecuteExW(&start) ? RESULT_WORD_DONE : RESULT_WORD_ERROR;
+}
+
+LRESULT handleRunDownloaderRequest()
+{
+    ktWString guid;
+    if (!isUserLoggedIn() || !readNamedMappingString(kGuidField, kGuidMappingSize, guid))
+        return RESULT_WORD_ERROR;
+    return static_cast<LRESULT>(runItemDownloader(guid, ktWString()));
+}

@@ -1,0 +1,12 @@
+// The two entries of the game channels on the UI thread: the pipe requests that the income pipe task posts, and the
+// registered window message that games send.
+#pragma once
+
+#include <windows.h>
+
+#include "client/base/strings.h"
+
+// WM_KT_PIPE_REQUEST: takes over the heap buffer and frees it on every path.
+void dispatchPipeRequest(ktByteBuffer* message);
+// The registered message while the client accepts game requests; every unknown code answers 0.
+LRESULT dispatchCrossProcessRequest(WPARAM code, LPARAM argument);

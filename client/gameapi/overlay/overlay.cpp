@@ -1,0 +1,289 @@
+#include "client/gameapi/overlay/overlay.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+enum OverlayMessage {
+    OV_GAME_REGISTER,
+    OV_GAME_RESIZE,
+    OV_GAME_SHUTDOWN,
+    OV_GAME_MOUSE_MOVE,
+    OV_GAME_MOUSE_LBUTTON_DN,
+    OV_GAME_MOUSE_LBUTTON_UP,
+    OV_GAME_MOUSE_RBUTTON_DN,
+    OV_GAME_MOUSE_RBUTTON_UP,
+    OV_GAME_MOUSE_MBUTTON_DN,
+    OV_GAME_MOUSE_MBUTTON_UP,
+    OV_GAME_KEYDOWN,
+    OV_GAME_KEYUP,
+    OV_REQUEST_SHARED_IMAGE,
+    OV_REQUEST_BMP_WRITE_EVENT,
+    OV_GAME_MOUSE_WHEEL,
+    OV_GAME_WINMODE_CHANGED,
+    OV_MESSAGE_COUNT,
+};
+
+constexpr const char* kMessageNames[OV_MESSAGE_COUNT] = {
+    "OV_GAME_REGISTER",         "OV_GAME_RESIZE",
+    "OV_GAME_SHUTDOWN",         "OV_GAME_MOUSE_MOVE",
+    "OV_GAME_MOUSE_LBUTTON_DN", "OV_GAME_MOUSE_LBUTTON_UP",
+    "OV_GAME_MOUSE_RBUTTON_DN", "OV_GAME_MOUSE_RBUTTON_UP",
+    "OV_GAME_MOUSE_MBUTTON_DN", "OV_GAME_MOUSE_MBUTTON_UP",
+    "OV_GAME_KEYDOWN",          "OV_GAME_KEYUP",
+    "OV_REQUEST_SHARED_IMAGE",  "OV_REQUEST_BMP_WRITE_EVENT",
+    "OV_GAME_MOUSE_WHEEL",      "OV_GAME_WINMODE_CHANGED",
+};
+
+constexpr std::uint32_t kHeaderBytes = 16;
+constexpr DWORD kProcessAllAccess = 0x1F0FFF;
+
+HANDLE duplicateInto(DWORD processId, HANDLE handle)
+{
+    const UniqueHandle process(OpenProcess(kProcessAllAccess, FALSE, processId));
+    if (!process)
+        return nullptr;
+    HANDLE duplicate = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), handle, process.get(), &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        return nullptr;
+    return duplicate;
+}
+
+} // namespace
+
+ktOverlayHost& ktOverlayHost::instance()
+{
+    static ktOverlayHost host;
+    return host;
+}
+
+ktOverlayHost::ktOverlayHost()
+{
+    for (int i = 0; i < OV_MESSAGE_COUNT; ++i)
+        m_messages[i] = RegisterWindowMessageA(kMessageNames[i]);
+    setDialogOverlay(this);
+}
+
+std::uint32_t ktOverlayHost::pitchFor(std::uint32_t width)
+{
+    const std::uint64_t row = static_cast<std::uint64_t>(width) * 4;
+    std::uint64_t pitch = 1;
+    while (pitch <= row)
+        pitch <<= 1;
+    return pitch > UINT32_MAX ? 0 : static_cast<std::uint32_t>(pitch);
+}
+
+ktOverlaySession* ktOverlayHost::findSession(WPARAM id)
+{
+    const auto found = m_sessions.find(static_cast<std::uint32_t>(id & 0xFFFF));
+    return found == m_sessions.end() ? nullptr : &found->second;
+}
+
+std::uint32_t ktOverlayHost::registerSession(HWND gameWindow)
+{
+    for (const auto& [id, session] : m_sessions) {
+        if (session.gameWindow == gameWindow)
+            return id;
+    }
+    const std::uint32_t id = ++m_lastSessionId;
+    ktOverlaySession& session = m_sessions[id];
+    session.gameWindow = gameWindow;
+    session.writeEvent.reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
+    return id;
+}
+
+LRESULT ktOverlayHost::resizeSession(ktOverlaySession& session, std::uint32_t width, std::uint32_t height)
+{
+    if (width == session.width && height == session.height)
+        return 0;
+    session.imageMapping.reset();
+    session.width = width;
+    session.height = height;
+    session.pitch = pitchFor(width);
+    session.headerFlag = 1;
+    session.pixels.clear();
+    // An image that does not fit in 32 bits is refused; the session draws nothing until a later resize.
+    const std::uint64_t pixelBytes = static_cast<std::uint64_t>(session.pitch) * height;
+    if (session.pitch == 0 || pixelBytes + kHeaderBytes > UINT32_MAX)
+        return 0;
+    const auto imageBytes = static_cast<DWORD>(pixelBytes + kHeaderBytes);
+    session.imageMapping.reset(
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, imageBytes, nullptr));
+    if (!session.imageMapping)
+        return 0;
+    try {
+        session.pixels.assign(static_cast<std::size_t>(pixelBytes), 0);
+    } catch (const std::bad_alloc&) {
+        session.imageMapping.reset();
+        return 0;
+    }
+    const UniqueView header(MapViewOfFile(session.imageMapping.get(), FILE_MAP_WRITE, 0, 0, kHeaderBytes));
+    if (!header)
+        return 0;
+    const std::uint32_t fields[4] = {width, height, session.pitch, 1};
+    std::memcpy(header.get(), fields, sizeof fields);
+    return 1;
+}
+
+LRESULT ktOverlayHost::removeSession(std::uint32_t id)
+{
+    return m_sessions.erase(id) ? 1 : 0;
+}
+
+LRESULT ktOverlayHost::forwardMouse(UINT message, LPARAM point, bool answerEmpty)
+{
+    if (m_windows.empty())
+        return answerEmpty ? 1 : 0;
+    const POINT screen{static_cast<LONG>(LOWORD(point)), static_cast<LONG>(HIWORD(point))};
+    for (auto entry = m_windows.rbegin(); entry != m_windows.rend(); ++entry) {
+        POINT client = screen;
+        RECT area{};
+        if (!ScreenToClient(entry->window, &client) || !GetClientRect(entry->window, &area))
+            continue;
+        if (client.x < 0 || client.y < 0 || client.x > area.right || client.y > area.bottom)
+            continue;
+        SendMessageW(entry->window, message, 0, MAKELPARAM(client.x, client.y));
+        break;
+    }
+    return 1;
+}
+
+// The character that a key makes follows the game's keyboard layout, not the client's.
+LRESULT ktOverlayHost::forwardKey(ktOverlaySession& session, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (m_windows.empty())
+        return 0;
+    const HKL gameLayout = GetKeyboardLayout(GetWindowThreadProcessId(session.gameWindow, nullptr));
+    const HKL ownLayout = GetKeyboardLayout(0);
+    MSG key{};
+    key.hwnd = m_windows.back().window;
+    key.message = message;
+    key.wParam = HIWORD(wParam);
+    key.lParam = lParam;
+    ActivateKeyboardLayout(gameLayout, 0);
+    TranslateMessage(&key);
+    SendMessageW(key.hwnd, key.message, key.wParam, key.lParam);
+    ActivateKeyboardLayout(ownLayout, 0);
+    return 1;
+}
+
+LRESULT ktOverlayHost::shareImage(ktOverlaySession& session, DWORD processId)
+{
+    if (!session.imageMapping)
+        return 0;
+    return reinterpret_cast<LRESULT>(duplicateInto(processId, session.imageMapping.get()));
+}
+
+LRESULT ktOverlayHost::shareWriteEvent(ktOverlaySession& session, DWORD processId)
+{
+    if (!session.writeEvent)
+        return 0;
+    return reinterpret_cast<LRESULT>(duplicateInto(processId, session.writeEvent.get()));
+}
+
+LRESULT ktOverlayHost::handleMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, bool& handled)
+{
+    handled = false;
+    int kind = 0;
+    while (kind < OV_MESSAGE_COUNT && (m_messages[kind] == 0 || m_messages[kind] != message))
+        ++kind;
+    if (kind == OV_MESSAGE_COUNT)
+        return 0;
+    handled = true;
+    if (kind == OV_GAME_REGISTER)
+        return registerSession(reinterpret_cast<HWND>(lParam));
+    if (kind == OV_GAME_SHUTDOWN)
+        return removeSession(static_cast<std::uint32_t>(wParam));
+    if (kind == OV_GAME_MOUSE_WHEEL)
+        return 0;
+    ktOverlaySession* session = findSession(wParam);
+    if (!session)
+        return 0;
+    switch (kind) {
+    case OV_GAME_RESIZE:
+        return resizeSession(*session, LOWORD(lParam), HIWORD(lParam));
+    case OV_GAME_MOUSE_MOVE:
+        return forwardMouse(WM_MOUSEMOVE, lParam, false);
+    case OV_GAME_MOUSE_LBUTTON_DN:
+    case OV_GAME_MOUSE_RBUTTON_DN:
+    case OV_GAME_MOUSE_MBUTTON_DN:
+        return forwardMouse(WM_LBUTTONDOWN, lParam, true);
+    case OV_GAME_MOUSE_LBUTTON_UP:
+    case OV_GAME_MOUSE_RBUTTON_UP:
+    case OV_GAME_MOUSE_MBUTTON_UP:
+        return forwardMouse(WM_LBUTTONUP, lParam, true);
+    case OV_GAME_KEYDOWN:
+        return forwardKey(*session, WM_KEYDOWN, wParam, lParam);
+    case OV_GAME_KEYUP:
+        return forwardKey(*session, WM_KEYUP, wParam, lParam);
+    case OV_REQUEST_SHARED_IMAGE:
+        return shareImage(*session, static_cast<DWORD>(lParam));
+    case OV_REQUEST_BMP_WRITE_EVENT:
+        return shareWriteEvent(*session, static_cast<DWORD>(lParam));
+    case OV_GAME_WINMODE_CHANGED:
+        session->overlayMode = lParam != 0;
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void ktOverlayHost::dropDeadSessions()
+{
+    for (auto entry = m_sessions.begin(); entry != m_sessions.end();) {
+        if (IsWindow(entry->second.gameWindow))
+            ++entry;
+        else
+            entry = m_sessions.erase(entry);
+    }
+}
+
+bool ktOverlayHost::isOverlayActive()
+{
+    dropDeadSessions();
+    return std::any_of(m_sessions.begin(), m_sessions.end(),
+                       [](const auto& entry) { return entry.second.overlayMode; });
+}
+
+std::list<ktOverlayWindow, ktAllocator<ktOverlayWindow>>::iterator ktOverlayHost::find(HWND window)
+{
+    return std::find_if(m_windows.begin(), m_windows.end(),
+                        [window](const ktOverlayWindow& entry) { return entry.window == window; });
+}
+
+void ktOverlayHost::addWindow(HWND window)
+{
+    if (find(window) != m_windows.end())
+        return;
+    ktOverlayWindow& entry = m_windows.emplace_back();
+    entry.window = window;
+    entry.header.bmiHeader.biSize = sizeof entry.header.bmiHeader;
+    entry.header.bmiHeader.biPlanes = 1;
+    entry.header.bmiHeader.biBitCount = 24;
+    entry.header.bmiHeader.biCompression = BI_RGB;
+}
+
+void ktOverlayHost::removeWindow(HWND window)
+{
+    const auto entry = find(window);
+    if (entry != m_windows.end())
+        m_windows.erase(entry);
+}
+
+void ktOverlayHost::raiseWindow(HWND window)
+{
+    const auto entry = find(window);
+    if (entry != m_windows.end())
+        m_windows.splice(m_windows.end(), m_windows, entry);
+}
+
+LRESULT handleOverlayMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool& handled)
+{
+    return ktOverlayHost::instance().handleMessage(window, message, wParam, lParam, handled);
+}
+
+void renderOverlays()
+{
+    ktOverlayHost::instance().renderOverlay();
+}

@@ -1,0 +1,93 @@
+// The host side of the in-game overlay: games attach through sixteen registered messages, get a shared image and a
+// write event, and forward their input on the overlay; the client's dialogs that show in the overlay are listed
+// here, bottom first, and drawn into every attached game's image. UI thread only; built on first use.
+#pragma once
+
+#include <windows.h>
+
+#include "client/base/strings.h"
+#include "client/ui/host.h"
+#include "platform/win/handles.h"
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+
+struct ktOverlaySession {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t pitch = 0;
+    std::uint32_t headerFlag = 0;
+    UniqueHandle imageMapping; // unnamed; duplicated into the game on request
+    UniqueHandle writeEvent;   // manual reset, signalled while nobody uses the image
+    HWND gameWindow = nullptr;
+    bool overlayMode = false;
+    ktByteBuffer pixels; // pitch × height, where a frame is composed
+    bool shown = true;   // the last frame had windows
+};
+
+struct ktOverlayWindow {
+    HWND window = nullptr;
+    BITMAPINFO header{};
+    UniqueBitmap bitmap;
+    RECT clientRect{};
+    std::uint32_t rowStride = 0;
+    std::uint8_t* bits = nullptr;
+    // One byte per client pixel, and the client size it was built for.
+    ktByteBuffer mask;
+    std::uint32_t maskWidth = 0;
+    std::uint32_t maskHeight = 0;
+};
+
+// The dialogs reach it through the interface's overlay slot, which the host fills when it is first used.
+class ktOverlayHost final : public ktDialogOverlay {
+public:
+    static ktOverlayHost& instance();
+
+    // Sets `handled` for the sixteen overlay messages (also for an unknown session) and answers them.
+    LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+    // One frame into every session's image; sessions whose game window is gone are dropped first.
+    void renderOverlay();
+    bool isOverlayActive();
+
+    bool isActive() override { return isOverlayActive(); }
+    void addWindow(HWND window) override;
+    void removeWindow(HWND window) override;
+    void raiseWindow(HWND window) override;
+    void render() override { renderOverlay(); }
+
+    ktOverlaySession* findSession(WPARAM id);
+    std::uint32_t registerSession(HWND gameWindow);
+    LRESULT resizeSession(ktOverlaySession& session, std::uint32_t width, std::uint32_t height);
+    LRESULT removeSession(std::uint32_t id);
+    LRESULT forwardMouse(UINT message, LPARAM point, bool answerEmpty);
+    LRESULT forwardKey(ktOverlaySession& session, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT shareImage(ktOverlaySession& session, DWORD processId);
+    LRESULT shareWriteEvent(ktOverlaySession& session, DWORD processId);
+
+    void renderWindow(ktOverlaySession& session, ktOverlayWindow& window);
+    std::size_t sessionCount() const { return m_sessions.size(); }
+    std::size_t windowCount() const { return m_windows.size(); }
+
+    // The smallest power of two strictly greater than width × 4.
+    static std::uint32_t pitchFor(std::uint32_t width);
+
+private:
+    ktOverlayHost();
+    void dropDeadSessions();
+    void writeFrame(ktOverlaySession& session);
+    std::list<ktOverlayWindow, ktAllocator<ktOverlayWindow>>::iterator find(HWND window);
+
+    UINT m_messages[16] = {};
+    std::uint32_t m_lastSessionId = 0;
+    ktMap<std::uint32_t, ktOverlaySession> m_sessions;
+    std::list<ktOverlayWindow, ktAllocator<ktOverlayWindow>> m_windows; // the last is the top-most
+};
+
+// The blend of one rendered window into the session's image; false when the window lies outside the game's area.
+bool compositeOverlayPixels(ktOverlayWindow& window, ktOverlaySession& session);
+
+// The entries the core calls.
+LRESULT handleOverlayMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+void renderOverlays();

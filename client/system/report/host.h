@@ -1,0 +1,8 @@
+// What the fatal report needs beside the updaters' host: the interface's fatal-report dialog. UI thread.
+#pragma once
+
+#include "client/base/strings.h"
+
+// The modal dialog with the report in a read-only field and, while logged in, the e-mail option: 1 send (with the
+// option's state in `attachEmail`), 2 leave.
+int runFatalReportDialog(const ktWString& report, bool loggedIn, bool& attachEmail);

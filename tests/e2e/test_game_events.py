@@ -1,0 +1,76 @@
+"""What a listening game sees of the client without asking, and the login that a game asks for."""
+
+import sys
+from pathlib import Path
+
+import pytest
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "programs" / "testgame"))
+
+from driver import MAIN_CLASS, Client, Game, request  # noqa: E402
+from harness import wait_for  # noqa: E402
+from harness.service import ACCOUNTS  # noqa: E402
+
+ALICE = ACCOUNTS["alice"]
+LOGIN_DIALOG = "Kestra_interim_dialog__"
+
+
+@pytest.fixture
+def session(world):
+    session = Game(world).listen()
+    yield session
+    session.close()
+
+
+def events(session):
+    return [reply.code for reply in session.seen() if reply.request_id == 0]
+
+
+def test_a_listening_game_sees_start_login_logout_and_exit(world, service, session):
+    client = Client(world).start()
+    game = Game(world)
+    wait_for(lambda: events(session) == [1], 20, "the start event")
+    assert game.login(*ALICE) == 0
+    wait_for(lambda: events(session) == [1, 3], 20, "the login event")
+    assert game.sync(0x11, 0)[0] == 1
+    wait_for(lambda: events(session) == [1, 3, 4], 20, "the log-out event")
+    hwnd, _ = world.find_class(MAIN_CLASS)
+    world.wintool("post", hwnd, 0x10, 0, 0)
+    client.wait_gone()
+    wait_for(lambda: events(session) == [1, 3, 4, 2], 20, "the exit event")
+    assert all(reply.status == 0 and reply.payload == b"" for reply in session.seen())
+
+
+def login_dialog(world):
+    return world.window(cls=LOGIN_DIALOG, timeout=20)
+
+
+def button(world, dialog, text):
+    return next(child for child in world.children(dialog) if child.title == text)
+
+
+def test_a_game_asks_for_the_login(world, service, session):
+    Client(world).start()
+    session.send(request(3, 21))
+    dialog = login_dialog(world)
+    # While the first waits in the dialog, a second is refused.
+    session.send(request(3, 22))
+    assert session.wait_reply(lambda r: r.request_id == 22).status == 18
+    world.click(*button(world, dialog, "Cancel").centre)
+    reply = session.wait_reply(lambda r: r.request_id == 21, what="the cancelled login's answer")
+    assert (reply.code, reply.status) == (3, 1)
+
+    # The next one logs in through the dialog, and the login event carries its id.
+    session.send(request(3, 23))
+    dialog = login_dialog(world)
+    edits = [child for child in world.children(dialog) if child.cls.lower() == "edit"]
+    for edit, text in zip(edits, ALICE):
+        world.click(*edit.centre)
+        world.key("ctrl+a")
+        world.type(text)
+    world.click(*button(world, dialog, "Log in").centre)
+    reply = session.wait_reply(lambda r: r.request_id == 23, what="the login's answer")
+    assert (reply.code, reply.status) == (3, 0)
+    # Asked again once logged in, it is answered at once.
+    session.send(request(3, 24))
+    assert session.wait_reply(lambda r: r.request_id == 24).status == 0

@@ -1,0 +1,495 @@
+// A game as the end-to-end tests play it: it talks to the running client through the pipes, the registered message
+// with its mappings and the overlay messages, with nothing taken from the client's code. Every sub-command prints
+// what came back, one line per item, bytes as lower-case hexadecimal:
+//
+//   testgame pipe HEX|@FILE [WAIT_MS [REPLIES]]  send one request; print each reply ("reply HEX") until REPLIES arrived
+//                                           or WAIT_MS passed without one
+//   testgame listen MS                      print every message from the client for MS milliseconds; each line of
+//                                           standard input is a request (hexadecimal) to send meanwhile
+//   testgame raw HEX                        write the bytes to the income pipe, nothing else
+//   testgame stall                          connect to the income pipe, write a part and never finish
+//   testgame sync CODE LPARAM [name=HEX]... [show=name]... [exchange]
+//                                           make the mappings, send the message, print "answer N", the named
+//                                           mappings after the call and the exchange answer, then release it
+//   testgame status HOLD_MS KEY=VALUE... [-KEY]...
+//                                           file this process's status values (and keys to clear) with code
+//                                           0x1A, print "answer N", then stay HOLD_MS milliseconds
+//   testgame bench COUNT                    COUNT nick requests at random moments; prints "median_ms X"
+//   testgame overlay X Y W H OUT [keys]     attach a window at X,Y of W×H, wait for a frame and write the image
+//                                           (header and pixels) to OUT; "keys" types into the top overlay window
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+constexpr wchar_t kIncomePipe[] = L"\\\\.\\pipe\\Kestra_client_income_pipe__";
+constexpr wchar_t kOutcomePipe[] = L"\\\\.\\pipe\\Kestra_client_outcome_pipe__";
+constexpr wchar_t kIncomeEvent[] = L"Kestra_client_income_data_ready_event__";
+constexpr wchar_t kOutcomeEvent[] = L"Kestra_client_outcome_data_ready_event__";
+constexpr wchar_t kMainClass[] = L"Kestra_main_window_class__";
+constexpr wchar_t kMessageName[] = L"Kestra_client_crossprocess_msg__";
+
+// Hexadecimal text, or "@" and the name of a file that holds the bytes themselves.
+Bytes fromHex(const wchar_t* text)
+{
+    Bytes bytes;
+    if (text[0] == L'@') {
+        if (FILE* file = _wfopen(text + 1, L"rb")) {
+            unsigned char block[65536];
+            for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;)
+                bytes.insert(bytes.end(), block, block + got);
+            std::fclose(file);
+        }
+        return bytes;
+    }
+    for (std::size_t i = 0; text[i] && text[i + 1]; i += 2) {
+        const wchar_t pair[3] = {text[i], text[i + 1], 0};
+        bytes.push_back(static_cast<unsigned char>(std::wcstoul(pair, nullptr, 16)));
+    }
+    return bytes;
+}
+
+std::string toHex(const unsigned char* bytes, std::size_t count)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 15];
+    }
+    return text;
+}
+
+void say(const std::string& line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// The game's side of the outcome channel: the event and one pipe instance, served one connection at a time.
+class Listener {
+public:
+    Listener()
+    {
+        m_event = CreateEventW(nullptr, FALSE, FALSE, kOutcomeEvent);
+        m_pipe = CreateNamedPipeW(kOutcomePipe, PIPE_ACCESS_INBOUND,
+                                  PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 512, 512, 500, nullptr);
+        m_thread = std::thread([this] { serve(); });
+        m_thread.detach();
+    }
+
+    // The next message, or false when none came within the time.
+    bool next(Bytes& message, DWORD timeoutMs)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                if (!m_messages.empty()) {
+                    message = std::move(m_messages.front());
+                    m_messages.pop_front();
+                    return true;
+                }
+            }
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            Sleep(1);
+        }
+    }
+
+private:
+    void serve()
+    {
+        for (;;) {
+            if (!ConnectNamedPipe(m_pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) {
+                Sleep(10);
+                continue;
+            }
+            Bytes message;
+            unsigned char block[512];
+            for (;;) {
+                DWORD got = 0;
+                const BOOL read = ReadFile(m_pipe, block, sizeof block, &got, nullptr);
+                message.insert(message.end(), block, block + got);
+                if (!read && GetLastError() != ERROR_MORE_DATA)
+                    break;
+            }
+            DisconnectNamedPipe(m_pipe);
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_messages.push_back(std::move(message));
+        }
+    }
+
+    HANDLE m_event = nullptr;
+    HANDLE m_pipe = INVALID_HANDLE_VALUE;
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::deque<Bytes> m_messages;
+};
+
+HANDLE openIncomePipe()
+{
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const HANDLE pipe = CreateFileW(kIncomePipe, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (pipe != INVALID_HANDLE_VALUE)
+            return pipe;
+        WaitNamedPipeW(kIncomePipe, 100);
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+bool sendRequest(const Bytes& request)
+{
+    if (const HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, kIncomeEvent)) {
+        SetEvent(event);
+        CloseHandle(event);
+    }
+    const HANDLE pipe = openIncomePipe();
+    if (pipe == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const BOOL ok = WriteFile(pipe, request.data(), static_cast<DWORD>(request.size()), &written, nullptr);
+    FlushFileBuffers(pipe);
+    CloseHandle(pipe);
+    return ok && written == request.size();
+}
+
+int pipeCommand(int argc, wchar_t** argv)
+{
+    const Bytes request = fromHex(argv[2]);
+    const DWORD waitMs = argc > 3 ? std::wcstoul(argv[3], nullptr, 10) : 3000;
+    const unsigned long replies = argc > 4 ? std::wcstoul(argv[4], nullptr, 10) : 1;
+    Listener listener;
+    if (!sendRequest(request)) {
+        say("send failed");
+        return 2;
+    }
+    Bytes message;
+    for (unsigned long n = 0; n < replies && listener.next(message, waitMs); ++n)
+        say("reply " + toHex(message.data(), message.size()));
+    return 0;
+}
+
+int listenCommand(wchar_t** argv)
+{
+    const DWORD total = std::wcstoul(argv[2], nullptr, 10);
+    Listener listener;
+    std::thread([] {
+        char line[65536];
+        while (std::fgets(line, sizeof line, stdin)) {
+            std::wstring text;
+            for (const char* c = line; *c && *c != '\n' && *c != '\r'; ++c)
+                text += static_cast<wchar_t>(*c);
+            say(sendRequest(fromHex(text.c_str())) ? "sent" : "send failed");
+        }
+    }).detach();
+    say("listening");
+    const DWORD start = GetTickCount();
+    Bytes message;
+    while (GetTickCount() - start < total) {
+        if (listener.next(message, 100))
+            say("reply " + toHex(message.data(), message.size()));
+    }
+    return 0;
+}
+
+int stallCommand()
+{
+    if (const HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, kIncomeEvent)) {
+        SetEvent(event);
+        CloseHandle(event);
+    }
+    const HANDLE pipe = openIncomePipe();
+    if (pipe == INVALID_HANDLE_VALUE)
+        return 2;
+    say("stalling");
+    for (;;)
+        Sleep(1000);
+}
+
+HWND findClient()
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const HWND window = FindWindowW(kMainClass, nullptr);
+        if (window && (GetWindowLongPtrW(window, GWLP_USERDATA) & 1))
+            return window;
+        Sleep(100);
+    }
+    return nullptr;
+}
+
+std::wstring mappingName(const std::wstring& field)
+{
+    return L"Kestra_client_crossprocess_mapping_" + field + L"__";
+}
+
+int syncCommand(int argc, wchar_t** argv)
+{
+    const HWND client = findClient();
+    if (!client) {
+        say("no client");
+        return 2;
+    }
+    const UINT message = RegisterWindowMessageW(kMessageName);
+    const WPARAM code = std::wcstoul(argv[2], nullptr, 0);
+    const LPARAM argument = static_cast<LPARAM>(std::wcstoul(argv[3], nullptr, 0));
+    std::vector<HANDLE> mappings;
+    std::vector<std::pair<std::wstring, DWORD>> shown;
+    bool exchange = false;
+    for (int i = 4; i < argc; ++i) {
+        const std::wstring item = argv[i];
+        const std::size_t equals = item.find(L'=');
+        if (item == L"exchange") {
+            exchange = true;
+        } else if (item.rfind(L"show=", 0) == 0) {
+            shown.emplace_back(item.substr(5), 0);
+        } else if (equals != std::wstring::npos) {
+            const Bytes data = fromHex(item.c_str() + equals + 1);
+            const HANDLE mapping =
+                CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, static_cast<DWORD>(data.size()),
+                                   mappingName(item.substr(0, equals)).c_str());
+            if (void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, data.size())) {
+                std::copy(data.begin(), data.end(), static_cast<unsigned char*>(view));
+                UnmapViewOfFile(view);
+            }
+            for (auto& entry : shown) {
+                if (entry.first == item.substr(0, equals))
+                    entry.second = static_cast<DWORD>(data.size());
+            }
+            mappings.push_back(mapping);
+            if (item.substr(0, equals) != L"exchange") {
+                for (int j = i + 1; j < argc; ++j) {
+                    if (std::wstring(argv[j]) == L"show=" + item.substr(0, equals))
+                        shown.emplace_back(item.substr(0, equals), static_cast<DWORD>(data.size()));
+                }
+            }
+        }
+    }
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(client, message, code, argument, SMTO_NORMAL, 60000, &answer);
+    say("answer " + std::to_string(static_cast<long>(answer)));
+    for (const auto& [field, size] : shown) {
+        if (!size)
+            continue;
+        const HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, mappingName(field).c_str());
+        if (void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, size) : nullptr) {
+            std::string line(field.begin(), field.end());
+            say(line + " " + toHex(static_cast<unsigned char*>(view), size));
+            UnmapViewOfFile(view);
+        }
+        if (mapping)
+            CloseHandle(mapping);
+    }
+    if (exchange && static_cast<long>(answer) > 0) {
+        const HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, mappingName(L"exchange").c_str());
+        if (void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, answer) : nullptr) {
+            say("exchange " + toHex(static_cast<unsigned char*>(view), answer));
+            UnmapViewOfFile(view);
+        }
+        if (mapping)
+            CloseHandle(mapping);
+        SendMessageTimeoutW(client, message, 9, 0, SMTO_NORMAL, 10000, &answer);
+    }
+    for (const HANDLE mapping : mappings)
+        CloseHandle(mapping);
+    return 0;
+}
+
+void appendU32(Bytes& out, unsigned value)
+{
+    for (int b = 0; b < 4; ++b)
+        out.push_back(static_cast<unsigned char>(value >> (8 * b)));
+}
+
+void appendString(Bytes& out, const std::wstring& text)
+{
+    appendU32(out, static_cast<unsigned>(text.size()));
+    for (const wchar_t unit : text) {
+        out.push_back(static_cast<unsigned char>(unit & 0xFF));
+        out.push_back(static_cast<unsigned char>(unit >> 8));
+    }
+}
+
+int statusCommand(int argc, wchar_t** argv)
+{
+    const HWND client = findClient();
+    if (!client) {
+        say("no client");
+        return 2;
+    }
+    std::vector<std::pair<std::wstring, std::wstring>> pairs;
+    std::vector<std::wstring> clears;
+    for (int i = 3; i < argc; ++i) {
+        const std::wstring item = argv[i];
+        if (item[0] == L'-') {
+            clears.push_back(item.substr(1));
+        } else if (const std::size_t equals = item.find(L'='); equals != std::wstring::npos) {
+            pairs.emplace_back(item.substr(0, equals), item.substr(equals + 1));
+        }
+    }
+    Bytes block;
+    appendU32(block, GetCurrentProcessId());
+    appendU32(block, static_cast<unsigned>(pairs.size()));
+    appendU32(block, static_cast<unsigned>(clears.size()));
+    for (const auto& [key, value] : pairs) {
+        appendString(block, key);
+        appendString(block, value);
+    }
+    for (const std::wstring& key : clears)
+        appendString(block, key);
+    const HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                              static_cast<DWORD>(block.size()), mappingName(L"exchange").c_str());
+    if (void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, block.size())) {
+        std::copy(block.begin(), block.end(), static_cast<unsigned char*>(view));
+        UnmapViewOfFile(view);
+    }
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(client, RegisterWindowMessageW(kMessageName), 0x1A, static_cast<LPARAM>(block.size()),
+                        SMTO_NORMAL, 60000, &answer);
+    CloseHandle(mapping);
+    say("answer " + std::to_string(static_cast<long>(answer)));
+    Sleep(std::wcstoul(argv[2], nullptr, 10));
+    return 0;
+}
+
+int benchCommand(wchar_t** argv)
+{
+    const unsigned long count = std::wcstoul(argv[2], nullptr, 10);
+    Listener listener;
+    std::vector<double> times;
+    Bytes reply;
+    // Requests come at random moments, as a game's do, not in step with the client's main loop.
+    std::srand(GetTickCount());
+    for (unsigned long i = 0; i < count; ++i) {
+        Sleep(static_cast<DWORD>(std::rand() % 97));
+        const unsigned id = 1000 + i;
+        Bytes request = {5, 0, 0, 0, 1, 0, 0, 0};
+        for (int b = 0; b < 4; ++b)
+            request.push_back(static_cast<unsigned char>(id >> (8 * b)));
+        const auto start = std::chrono::steady_clock::now();
+        if (!sendRequest(request) || !listener.next(reply, 5000))
+            continue;
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    if (times.empty()) {
+        say("median_ms none");
+        return 2;
+    }
+    std::sort(times.begin(), times.end());
+    say("median_ms " + std::to_string(times[times.size() / 2]) + " samples " + std::to_string(times.size()));
+    return 0;
+}
+
+LRESULT CALLBACK gameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int overlayCommand(int argc, wchar_t** argv)
+{
+    const HWND client = findClient();
+    if (!client) {
+        say("no client");
+        return 2;
+    }
+    const int x = _wtoi(argv[2]);
+    const int y = _wtoi(argv[3]);
+    const int width = _wtoi(argv[4]);
+    const int height = _wtoi(argv[5]);
+    const wchar_t* out = argv[6];
+    const bool typeKeys = argc > 7 && std::wstring(argv[7]) == L"keys";
+
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = gameWindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"KestraTestGameWindow";
+    RegisterClassW(&windowClass);
+    const HWND game = CreateWindowExW(0, windowClass.lpszClassName, L"Test game", WS_POPUP | WS_VISIBLE, x, y, width,
+                                      height, nullptr, nullptr, windowClass.hInstance, nullptr);
+    auto message = [](const char* name) { return RegisterWindowMessageA(name); };
+    auto send = [&](const char* name, WPARAM wParam, LPARAM lParam) {
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutW(client, message(name), wParam, lParam, SMTO_NORMAL, 20000, &answer);
+        return answer;
+    };
+    const WPARAM session = send("OV_GAME_REGISTER", 0, reinterpret_cast<LPARAM>(game));
+    say("session " + std::to_string(session));
+    say("resize " + std::to_string(send("OV_GAME_RESIZE", session, MAKELPARAM(width, height))));
+    say("mode " + std::to_string(send("OV_GAME_WINMODE_CHANGED", session, 1)));
+    const auto image = reinterpret_cast<HANDLE>(send("OV_REQUEST_SHARED_IMAGE", session, GetCurrentProcessId()));
+    const auto event = reinterpret_cast<HANDLE>(send("OV_REQUEST_BMP_WRITE_EVENT", session, GetCurrentProcessId()));
+    if (!image || !event) {
+        say("no image");
+        return 2;
+    }
+    if (typeKeys) {
+        // Each key as the game's overlay module forwards it: key down then key up for the top overlay window.
+        for (const wchar_t* key = argv[8]; *key; ++key) {
+            const SHORT scan = VkKeyScanW(*key);
+            const WPARAM down = MAKEWPARAM(session, LOBYTE(scan));
+            send("OV_GAME_KEYDOWN", down, 1);
+            send("OV_GAME_KEYUP", down, static_cast<LPARAM>(0xC0000001));
+        }
+    }
+    // Frames come with the client's main loop; a few seconds bring several.
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 3000) {
+        MSG pending;
+        while (PeekMessageW(&pending, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&pending);
+        Sleep(50);
+    }
+    WaitForSingleObject(event, 10000);
+    const auto* header = static_cast<const unsigned*>(MapViewOfFile(image, FILE_MAP_READ, 0, 0, 16));
+    const unsigned pitch = header ? header[2] : 0;
+    const unsigned rows = header ? header[1] : 0;
+    const void* view = MapViewOfFile(image, FILE_MAP_READ, 0, 0, 16 + static_cast<SIZE_T>(pitch) * rows);
+    FILE* file = _wfopen(out, L"wb");
+    if (view && file)
+        std::fwrite(view, 1, 16 + static_cast<std::size_t>(pitch) * rows, file);
+    if (file)
+        std::fclose(file);
+    say("image " + std::to_string(header ? header[0] : 0) + "x" + std::to_string(rows) + " pitch " +
+        std::to_string(pitch));
+    if (argc > 9 && std::wstring(argv[9]) == L"shutdown")
+        say("shutdown " + std::to_string(send("OV_GAME_SHUTDOWN", session, 0)));
+    return 0;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc < 2)
+        return 1;
+    const std::wstring command = argv[1];
+    if (command == L"pipe" && argc > 2)
+        return pipeCommand(argc, argv);
+    if (command == L"listen" && argc > 2)
+        return listenCommand(argv);
+    if (command == L"raw" && argc > 2)
+        return sendRequest(fromHex(argv[2])) ? 0 : 2;
+    if (command == L"stall")
+        return stallCommand();
+    if (command == L"sync" && argc > 3)
+        return syncCommand(argc, argv);
+    if (command == L"status" && argc > 2)
+        return statusCommand(argc, argv);
+    if (command == L"bench" && argc > 2)
+        return benchCommand(argv);
+    if (command == L"overlay" && argc > 6)
+        return overlayCommand(argc, argv);
+    return 1;
+}
