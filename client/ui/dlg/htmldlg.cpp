@@ -261,10 +261,10 @@ void ktHTMLBasedDlg::growToFitDocument()
     std::int32_t width = client.right;
     std::int32_t height = client.bottom;
     getDocumentMinSize(m_window, width, height);
-    if (height <= client.bottom)
+    if (width <= client.right && height <= client.bottom)
         return;
-    SetWindowPos(m_window, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top + (height - client.bottom),
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(m_window, nullptr, 0, 0, rect.right - rect.left + (width - client.right),
+                 rect.bottom - rect.top + (height - client.bottom), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void ktHTMLBasedDlg::onSize()

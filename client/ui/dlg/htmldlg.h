@@ -89,7 +89,7 @@ public:
     bool isVisible() const;
     void warnAndFocus(const ktWString& text, ktTextId caption, ktTextId focus);
     void warnByIdAndFocus(ktTextId text, ktTextId caption, ktTextId focus);
-    // Makes the window taller when its page now needs more room than it has (after showing another part).
+    // Makes the window larger when its page now needs more room than it has (after showing another part).
     void growToFitDocument();
 
     HWND window() const { return m_window; }
