@@ -111,10 +111,13 @@ public:
             return true;
         }
         case HL_SELECT_SELECTION_CHANGED: {
-            const std::wstring own = attributeOf(he, "id");
-            if (attributeOf(params.target, "id") == L"ADDONS_LIST" && own.rfind(L"addon_opt_", 0) == 0) {
-                showAddonDescription(wideToAnsi(own.substr(10)));
-                return false;
+            // The page's events travel the path of the list they are about; the option chosen is their source.
+            if (attributeOf(params.target, "id") == L"ADDONS_LIST") {
+                const std::wstring option = attributeOf(params.source, "id");
+                if (he == params.target && option.rfind(L"addon_opt_", 0) == 0)
+                    showAddonDescription(wideToAnsi(option.substr(10)));
+                if (option.rfind(L"addon_opt_", 0) == 0)
+                    return false;
             }
             const std::string name = readHandlerAttribute("onChange", params.target);
             callScriptFunction(name.c_str(), nullptr, true);
