@@ -66,9 +66,10 @@ class ktAllocator {
 public:
     using value_type = T;
 
-    ktAllocator() noexcept : fns{kt_detail::allocateFunctionFor<T>(), &releaseBlock} {}
+    constexpr ktAllocator() noexcept : fns{kt_detail::allocateFunctionFor<T>(), &releaseBlock} {}
     template <typename U>
-    ktAllocator(const ktAllocator<U>& other) noexcept : fns{kt_detail::allocateFunctionFor<T>(), other.fns.release}
+    constexpr ktAllocator(const ktAllocator<U>& other) noexcept
+        : fns{kt_detail::allocateFunctionFor<T>(), other.fns.release}
     {}
 
     T* allocate(std::size_t count)

@@ -1,6 +1,7 @@
 #include "client/ui/entry.h"
 
 #include "client/base/threads/mainthread.h"
+#include "client/ui/behaviors/behaviors.h"
 #include "client/ui/dialogs/about.h"
 #include "client/ui/dialogs/changepass.h"
 #include "client/ui/dialogs/friends.h"
@@ -10,12 +11,28 @@
 #include "client/ui/dialogs/profile.h"
 #include "client/ui/dialogs/usermaps.h"
 #include "client/ui/dom/dom.h"
+#include "client/ui/dom/edit.h"
 #include "client/ui/engine/loader.h"
+#include "client/ui/engine/registry.h"
 #include "client/ui/popups/connection.h"
 #include "client/ui/popups/useronline.h"
 #include "client/ui/text/counts.h"
 
 namespace {
+
+// The application's answers to events on id-bearing elements: only a right press on a text field does something.
+class ktApplicationListener final : public ktElementListener {
+public:
+    void onButtonClick(ktTextId, const wchar_t*) override {}
+    void onSelectChanged(ktTextId, const wchar_t*) override {}
+    void onPanelExpanded(ktTextId, const wchar_t*) override {}
+    bool onEnterKey(ktTextId, const wchar_t*) override { return false; }
+    bool onTabKey(ktTextId, const wchar_t*) override { return false; }
+    void onMouseDown(ktTextId, const wchar_t*) override {}
+    void onDoubleClick(ktTextId, const wchar_t*) override {}
+    bool onRightButtonDown(ktTextId, const wchar_t*) override { return true; }
+    bool onElementContextMenu(HELEMENT target) override { return !showEditMenuFor(target, getElementWindow(target)); }
+};
 
 // The friends window with the views of the two lists it reads.
 class ktAppFriendsDlg : public ktFriendsDlg {
@@ -43,6 +60,21 @@ private:
 };
 
 } // namespace
+
+struct ktInterface::Parts {
+    explicit Parts(ktUrlOpener* urlOpener) : registry(&listener), behaviors(urlOpener) {}
+
+    ktApplicationListener listener;
+    ktElementRegistry registry;
+    ktClientBehaviors behaviors;
+};
+
+ktInterface::ktInterface(ktUrlOpener* urlOpener) : m_parts(new Parts(urlOpener)) {}
+
+ktInterface::~ktInterface()
+{
+    delete m_parts;
+}
 
 void loadDialogCornerBitmaps()
 {

@@ -7,9 +7,26 @@
 
 #include "client/base/strings.h"
 
+class ktUrlOpener;
 struct ktFriendLists;
 struct ktNewsList;
 class ktFriendsDlg;
+
+// The interface's process-wide parts that the application object owns: the element registry, with the
+// application's answers to page events (the edit menu on text fields, nothing else), and the client's behaviours,
+// whose links open through `urlOpener`. Built after the engine is loaded and before the first window; deleted after
+// the last window and before the engine is unloaded.
+class ktInterface {
+public:
+    explicit ktInterface(ktUrlOpener* urlOpener);
+    ~ktInterface();
+    ktInterface(const ktInterface&) = delete;
+    ktInterface& operator=(const ktInterface&) = delete;
+
+private:
+    struct Parts;
+    Parts* m_parts;
+};
 
 // The engine: mapped from the program's "HTMLAYOUT" resource; false when it is missing or damaged.
 bool loadHtmlEngine();

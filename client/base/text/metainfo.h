@@ -1,4 +1,5 @@
 // The dictionary keys of BitTorrent metainfo, spelled once for the torrent writer and the readers.
+// Constant-initialised, so they are ready for any static initialiser.
 #pragma once
 
 #include "client/base/strings.h"

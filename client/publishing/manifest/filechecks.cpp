@@ -8,13 +8,7 @@
 #include "client/base/text/textutil.h"
 #include "client/base/win/msgbox.h"
 #include "client/publishing/manifest/messages.h"
-
-#if __has_include("client/ui/text/counts.h")
 #include "client/ui/text/counts.h"
-#else
-ktWString formatLocaleText2(ktTextId id, std::int32_t first, std::int32_t second);
-ktWString formatLocaleText3(ktTextId id, std::int32_t first, std::int32_t second, std::int32_t third);
-#endif
 
 #include <cwchar>
 

@@ -39,169 +39,143 @@ typedef int HLDOM_RESULT;
 // ---------------------------------------------------------------------------------------------------------------
 // Event groups. A subscription is an OR of them; the initialization group (attach and detach) always reaches a
 // handler, whatever its subscription.
-enum HL_EVENT_GROUPS {
-    HL_HANDLE_INITIALIZATION = 0x000,
-    HL_HANDLE_MOUSE = 0x001,
-    HL_HANDLE_KEY = 0x002,
-    HL_HANDLE_FOCUS = 0x004,
-    HL_HANDLE_SCROLL = 0x008,
-    HL_HANDLE_TIMER = 0x010,
-    HL_HANDLE_SIZE = 0x020,
-    HL_HANDLE_DRAW = 0x040,
-    HL_HANDLE_DATA_ARRIVED = 0x080,
-    HL_HANDLE_BEHAVIOR_EVENT = 0x100,
-    HL_HANDLE_METHOD_CALL = 0x200,
-    HL_HANDLE_ALL = 0x3FF,
-};
+static const UINT HL_HANDLE_INITIALIZATION = 0x000;
+static const UINT HL_HANDLE_MOUSE = 0x001;
+static const UINT HL_HANDLE_KEY = 0x002;
+static const UINT HL_HANDLE_FOCUS = 0x004;
+static const UINT HL_HANDLE_SCROLL = 0x008;
+static const UINT HL_HANDLE_TIMER = 0x010;
+static const UINT HL_HANDLE_SIZE = 0x020;
+static const UINT HL_HANDLE_DRAW = 0x040;
+static const UINT HL_HANDLE_DATA_ARRIVED = 0x080;
+static const UINT HL_HANDLE_BEHAVIOR_EVENT = 0x100;
+static const UINT HL_HANDLE_METHOD_CALL = 0x200;
+static const UINT HL_HANDLE_ALL = 0x3FF;
 
 // Phase bits added to the event code of mouse, key, focus and behaviour events. An event travels first from the
 // root down to its target with HL_SINKING set, then from the target up to the root without it. A handler that
 // returns TRUE marks the event handled: it goes on travelling, and every later handler sees HL_HANDLED set.
-enum HL_EVENT_PHASES {
-    HL_SINKING = 0x08000,
-    HL_HANDLED = 0x10000,
-};
+static const UINT HL_SINKING = 0x08000;
+static const UINT HL_HANDLED = 0x10000;
 
 // Initialization group: HL_INITIALIZATION_PARAMS.cmd.
-enum HL_INITIALIZATION_EVENTS {
-    HL_BEHAVIOR_DETACH = 0, // the handler leaves the element: detached, content replaced, deleted, window destroyed
-    HL_BEHAVIOR_ATTACH = 1,
-};
+static const UINT HL_BEHAVIOR_DETACH =
+    0; // the handler leaves the element: detached, content replaced, deleted, window destroyed
+static const UINT HL_BEHAVIOR_ATTACH = 1;
 
 // Mouse group: HL_MOUSE_PARAMS.cmd.
-enum HL_MOUSE_EVENTS {
-    HL_MOUSE_ENTER = 0,
-    HL_MOUSE_LEAVE = 1,
-    HL_MOUSE_MOVE = 2,
-    HL_MOUSE_UP = 3,
-    HL_MOUSE_DOWN = 4,
-    HL_MOUSE_DCLICK = 5,
-    HL_MOUSE_WHEEL = 6, // buttons holds the wheel delta (WHEEL_DELTA units, signed) in its high word
-};
+static const UINT HL_MOUSE_ENTER = 0;
+static const UINT HL_MOUSE_LEAVE = 1;
+static const UINT HL_MOUSE_MOVE = 2;
+static const UINT HL_MOUSE_UP = 3;
+static const UINT HL_MOUSE_DOWN = 4;
+static const UINT HL_MOUSE_DCLICK = 5;
+static const UINT HL_MOUSE_WHEEL = 6; // buttons holds the wheel delta (WHEEL_DELTA units, signed) in its high word
 
 // HL_MOUSE_PARAMS.buttons: the button that went down or up; for moves, the buttons held.
-enum HL_MOUSE_BUTTONS {
-    HL_MAIN_MOUSE_BUTTON = 1,
-    HL_PROP_MOUSE_BUTTON = 2,
-    HL_MIDDLE_MOUSE_BUTTON = 4,
-};
+static const UINT HL_MAIN_MOUSE_BUTTON = 1;
+static const UINT HL_PROP_MOUSE_BUTTON = 2;
+static const UINT HL_MIDDLE_MOUSE_BUTTON = 4;
 
 // Key group: HL_KEY_PARAMS.cmd.
-enum HL_KEY_EVENTS {
-    HL_KEY_DOWN = 0,
-    HL_KEY_UP = 1,
-    HL_KEY_CHAR = 2,
-};
+static const UINT HL_KEY_DOWN = 0;
+static const UINT HL_KEY_UP = 1;
+static const UINT HL_KEY_CHAR = 2;
 
 // Keyboard state of mouse and key events.
-enum HL_KEYBOARD_STATES {
-    HL_CONTROL_KEY_PRESSED = 1,
-    HL_SHIFT_KEY_PRESSED = 2,
-    HL_ALT_KEY_PRESSED = 4,
-};
+static const UINT HL_CONTROL_KEY_PRESSED = 1;
+static const UINT HL_SHIFT_KEY_PRESSED = 2;
+static const UINT HL_ALT_KEY_PRESSED = 4;
 
 // Focus group: HL_FOCUS_PARAMS.cmd.
-enum HL_FOCUS_EVENTS {
-    HL_FOCUS_LOST = 0,
-    HL_FOCUS_GOT = 1,
-};
+static const UINT HL_FOCUS_LOST = 0;
+static const UINT HL_FOCUS_GOT = 1;
 
 // Scroll group: HL_SCROLL_PARAMS.cmd.
-enum HL_SCROLL_EVENTS {
-    HL_SCROLL_POS = 0, // the position changed, for any reason
-};
+static const UINT HL_SCROLL_POS = 0; // the position changed, for any reason
 
 // Draw group: HL_DRAW_PARAMS.cmd, the layer being drawn. A handler that returns TRUE has drawn the layer itself.
-enum HL_DRAW_EVENTS {
-    HL_DRAW_BACKGROUND = 0,
-    HL_DRAW_CONTENT = 1,
-    HL_DRAW_FOREGROUND = 2,
-};
+static const UINT HL_DRAW_BACKGROUND = 0;
+static const UINT HL_DRAW_CONTENT = 1;
+static const UINT HL_DRAW_FOREGROUND = 2;
 
 // Behaviour events: HL_BEHAVIOR_EVENT_PARAMS.cmd. Codes from 0x1000 on are free for the hosts' own events.
-enum HL_BEHAVIOR_EVENTS {
-    HL_BUTTON_CLICK = 0,             // a button, check box or radio was clicked (after a toggle)
-    HL_BUTTON_PRESS = 1,             // the main button went down on a button
-    HL_BUTTON_STATE_CHANGED = 2,     // a check box changed, or a radio became checked (sent to that radio only)
-    HL_EDIT_VALUE_CHANGING = 3,      // a text field is about to change
-    HL_EDIT_VALUE_CHANGED = 4,       // a text field or number input changed by the user
-    HL_SELECT_SELECTION_CHANGED = 5, // a list or drop-down changed its selection: target the list, source the option
-    HL_SELECT_STATE_CHANGED = 6,     // an option group of a list was expanded or collapsed
-    HL_POPUP_REQUEST = 7,
-    HL_POPUP_READY = 8,
-    HL_POPUP_DISMISSED = 9,
-    HL_HYPERLINK_CLICK = 0x80,   // an "a" element with "href" was clicked; the engine itself never navigates
-    HL_ELEMENT_COLLAPSED = 0x90, // a panel was hidden
-    HL_ELEMENT_EXPANDED = 0x91,  // a panel was shown (the tabs behaviour targets the tab's header)
-    HL_ACTIVATE_CHILD = 0x92,    // sent to a tab strip: activate the tab whose header is the source
-    HL_FIRST_APPLICATION_EVENT = 0x1000,
-};
+static const UINT HL_BUTTON_CLICK = 0; // a button, check box or radio was clicked (after a toggle)
+static const UINT HL_BUTTON_PRESS = 1; // the main button went down on a button
+static const UINT HL_BUTTON_STATE_CHANGED =
+    2; // a check box changed, or a radio became checked (sent to that radio only)
+static const UINT HL_EDIT_VALUE_CHANGING = 3; // a text field is about to change
+static const UINT HL_EDIT_VALUE_CHANGED = 4;  // a text field or number input changed by the user
+static const UINT HL_SELECT_SELECTION_CHANGED =
+    5; // a list or drop-down changed its selection: target the list, source the option
+static const UINT HL_SELECT_STATE_CHANGED = 6; // an option group of a list was expanded or collapsed
+static const UINT HL_POPUP_REQUEST = 7;
+static const UINT HL_POPUP_READY = 8;
+static const UINT HL_POPUP_DISMISSED = 9;
+static const UINT HL_HYPERLINK_CLICK =
+    0x80; // an "a" element with "href" was clicked; the engine itself never navigates
+static const UINT HL_ELEMENT_COLLAPSED = 0x90; // a panel was hidden
+static const UINT HL_ELEMENT_EXPANDED = 0x91;  // a panel was shown (the tabs behaviour targets the tab's header)
+static const UINT HL_ACTIVATE_CHILD = 0x92;    // sent to a tab strip: activate the tab whose header is the source
+static const UINT HL_FIRST_APPLICATION_EVENT = 0x1000;
 
 // Method calls: HL_METHOD_PARAMS.methodId, with HTMLayoutCallBehaviorMethod. Positions are in UTF-16 units.
-enum HL_BEHAVIOR_METHODS {
-    HL_TEXT_EDIT_GET_TEXT = 1,          // HL_TEXT_PARAMS: text and length out (engine-owned)
-    HL_TEXT_EDIT_SET_TEXT = 2,          // HL_TEXT_PARAMS: text and length in (copied)
-    HL_TEXT_EDIT_GET_SELECTION = 3,     // HL_SELECTION_PARAMS: start and end out (start may exceed end)
-    HL_TEXT_EDIT_SET_SELECTION = 4,     // HL_SELECTION_PARAMS: start and end in; the caret goes to end
-    HL_TEXT_EDIT_REPLACE_SELECTION = 5, // HL_TEXT_PARAMS: text in, replaces the selection
-    HL_IS_EMPTY = 0x10,                 // HL_IS_EMPTY_PARAMS
-};
+static const UINT HL_TEXT_EDIT_GET_TEXT = 1;          // HL_TEXT_PARAMS: text and length out (engine-owned)
+static const UINT HL_TEXT_EDIT_SET_TEXT = 2;          // HL_TEXT_PARAMS: text and length in (copied)
+static const UINT HL_TEXT_EDIT_GET_SELECTION = 3;     // HL_SELECTION_PARAMS: start and end out (start may exceed end)
+static const UINT HL_TEXT_EDIT_SET_SELECTION = 4;     // HL_SELECTION_PARAMS: start and end in; the caret goes to end
+static const UINT HL_TEXT_EDIT_REPLACE_SELECTION = 5; // HL_TEXT_PARAMS: text in, replaces the selection
+static const UINT HL_IS_EMPTY = 0x10;                 // HL_IS_EMPTY_PARAMS
 
 // Element states, for HTMLayoutGetElementState and HTMLayoutSetElementState.
-enum HL_ELEMENT_STATE_BITS {
-    HL_STATE_LINK = 0x00000001,
-    HL_STATE_HOVER = 0x00000002,
-    HL_STATE_ACTIVE = 0x00000004,
-    HL_STATE_FOCUS = 0x00000008,
-    HL_STATE_VISITED = 0x00000010,
-    HL_STATE_CURRENT = 0x00000020, // current tab, current option of a list
-    HL_STATE_CHECKED = 0x00000040,
-    HL_STATE_DISABLED = 0x00000080, // inherited: a descendant of a disabled element reads as disabled too
-    HL_STATE_READONLY = 0x00000100,
-    HL_STATE_EXPANDED = 0x00000200, // excludes HL_STATE_COLLAPSED: setting one clears the other
-    HL_STATE_COLLAPSED = 0x00000400,
-    HL_STATE_INCOMPLETE = 0x00000800,
-    HL_STATE_ANIMATING = 0x00001000,
-    HL_STATE_FOCUSABLE = 0x00002000,
-    HL_STATE_ANCHOR = 0x00004000,
-    HL_STATE_SYNTHETIC = 0x00008000,
-    HL_STATE_OWNS_POPUP = 0x00010000,
-    HL_STATE_TABFOCUS = 0x00020000,
-    HL_STATE_EMPTY = 0x00040000,
-    HL_STATE_BUSY = 0x00080000,
-    HL_STATE_PRESSED = 0x04000000,
-    HL_STATE_POPUP = 0x40000000,
-};
+static const UINT HL_STATE_LINK = 0x00000001;
+static const UINT HL_STATE_HOVER = 0x00000002;
+static const UINT HL_STATE_ACTIVE = 0x00000004;
+static const UINT HL_STATE_FOCUS = 0x00000008;
+static const UINT HL_STATE_VISITED = 0x00000010;
+static const UINT HL_STATE_CURRENT = 0x00000020; // current tab, current option of a list
+static const UINT HL_STATE_CHECKED = 0x00000040;
+static const UINT HL_STATE_DISABLED = 0x00000080; // inherited: a descendant of a disabled element reads as disabled too
+static const UINT HL_STATE_READONLY = 0x00000100;
+static const UINT HL_STATE_EXPANDED = 0x00000200; // excludes HL_STATE_COLLAPSED: setting one clears the other
+static const UINT HL_STATE_COLLAPSED = 0x00000400;
+static const UINT HL_STATE_INCOMPLETE = 0x00000800;
+static const UINT HL_STATE_ANIMATING = 0x00001000;
+static const UINT HL_STATE_FOCUSABLE = 0x00002000;
+static const UINT HL_STATE_ANCHOR = 0x00004000;
+static const UINT HL_STATE_SYNTHETIC = 0x00008000;
+static const UINT HL_STATE_OWNS_POPUP = 0x00010000;
+static const UINT HL_STATE_TABFOCUS = 0x00020000;
+static const UINT HL_STATE_EMPTY = 0x00040000;
+static const UINT HL_STATE_BUSY = 0x00080000;
+static const UINT HL_STATE_PRESSED = 0x04000000;
+static const UINT HL_STATE_POPUP = 0x40000000;
 
 // Control types, from HTMLayoutControlGetType.
-enum HL_CONTROL_TYPES {
-    HL_CTL_NO = 0,      // no behaviour
-    HL_CTL_UNKNOWN = 1, // a behaviour that is no control of the list below (a plain widget, a tab strip)
-    HL_CTL_EDIT = 2,    // single-line text input
-    HL_CTL_NUMERIC = 3, // number input
-    HL_CTL_BUTTON = 4,
-    HL_CTL_CHECKBOX = 5,
-    HL_CTL_RADIO = 6,
-    HL_CTL_SELECT_SINGLE = 7,   // list box, suggestion list
-    HL_CTL_SELECT_MULTIPLE = 8, // list box with "multiple"
-    HL_CTL_DD_SELECT = 9,       // drop-down select
-    HL_CTL_TEXTAREA = 10,
-    HL_CTL_HTMLAREA = 11, // widget type=htmlarea: rich text, not a text field
-    HL_CTL_PASSWORD = 12, // a password input: never type 2, so edit menus never copy it
-    HL_CTL_PROGRESS = 13,
-    HL_CTL_SCROLLBAR = 14,
-    HL_CTL_HYPERLINK = 15,
-};
+static const UINT HL_CTL_NO = 0;      // no behaviour
+static const UINT HL_CTL_UNKNOWN = 1; // a behaviour that is no control of the list below (a plain widget, a tab strip)
+static const UINT HL_CTL_EDIT = 2;    // single-line text input
+static const UINT HL_CTL_NUMERIC = 3; // number input
+static const UINT HL_CTL_BUTTON = 4;
+static const UINT HL_CTL_CHECKBOX = 5;
+static const UINT HL_CTL_RADIO = 6;
+static const UINT HL_CTL_SELECT_SINGLE = 7;   // list box, suggestion list
+static const UINT HL_CTL_SELECT_MULTIPLE = 8; // list box with "multiple"
+static const UINT HL_CTL_DD_SELECT = 9;       // drop-down select
+static const UINT HL_CTL_TEXTAREA = 10;
+static const UINT HL_CTL_HTMLAREA = 11; // widget type=htmlarea: rich text, not a text field
+static const UINT HL_CTL_PASSWORD = 12; // a password input: never type 2, so edit menus never copy it
+static const UINT HL_CTL_PROGRESS = 13;
+static const UINT HL_CTL_SCROLLBAR = 14;
+static const UINT HL_CTL_HYPERLINK = 15;
 
 // Kinds of HL_VALUE.t.
-enum HL_VALUE_TYPES {
-    HL_T_UNDEFINED = 0, // no value (an empty number input, an element without a value)
-    HL_T_NULL = 1,
-    HL_T_INT = 2,    // d holds the signed 32-bit number
-    HL_T_BOOL = 3,   // d holds 0 or 1
-    HL_T_STRING = 4, // d points to UTF-16 text, u holds its length in units (no terminator counted)
-    HL_T_FLOAT = 5,  // r holds the number
-};
+static const UINT HL_T_UNDEFINED = 0; // no value (an empty number input, an element without a value)
+static const UINT HL_T_NULL = 1;
+static const UINT HL_T_INT = 2;    // d holds the signed 32-bit number
+static const UINT HL_T_BOOL = 3;   // d holds 0 or 1
+static const UINT HL_T_STRING = 4; // d points to UTF-16 text, u holds its length in units (no terminator counted)
+static const UINT HL_T_FLOAT = 5;  // r holds the number
 
 // A control value. For HTMLayoutControlSetValue the engine copies the text; for HTMLayoutControlGetValue the text is
 // the engine's and stays valid until the next call on that element.
@@ -213,73 +187,60 @@ typedef struct HL_VALUE {
 } HL_VALUE;
 
 // HTMLayoutGetElementLocation: one of the first four OR one of the boxes.
-enum HL_ELEMENT_AREAS {
-    HL_ROOT_RELATIVE = 0x01,      // relative to the root element's border box (the window's client area, unscrolled)
-    HL_SELF_RELATIVE = 0x02,      // relative to the element's own border box
-    HL_CONTAINER_RELATIVE = 0x03, // relative to the parent's border box
-    HL_VIEW_RELATIVE = 0x04,      // relative to the window's client area, after scrolling
-    HL_CONTENT_BOX = 0x00,
-    HL_PADDING_BOX = 0x10,
-    HL_BORDER_BOX = 0x20,
-    HL_MARGIN_BOX = 0x30,
-};
+static const UINT HL_ROOT_RELATIVE =
+    0x01; // relative to the root element's border box (the window's client area, unscrolled)
+static const UINT HL_SELF_RELATIVE = 0x02;      // relative to the element's own border box
+static const UINT HL_CONTAINER_RELATIVE = 0x03; // relative to the parent's border box
+static const UINT HL_VIEW_RELATIVE = 0x04;      // relative to the window's client area, after scrolling
+static const UINT HL_CONTENT_BOX = 0x00;
+static const UINT HL_PADDING_BOX = 0x10;
+static const UINT HL_BORDER_BOX = 0x20;
+static const UINT HL_MARGIN_BOX = 0x30;
 
 // HTMLayoutSetElementHtml placements.
-enum HL_SET_ELEMENT_HTML {
-    HL_SIH_REPLACE_CONTENT = 0,
-    HL_SIH_INSERT_AT_START = 1,
-    HL_SIH_APPEND_AFTER_LAST = 2,
-    HL_SOH_REPLACE = 3, // the element itself is replaced; its handle becomes invalid
-    HL_SOH_INSERT_BEFORE = 4,
-    HL_SOH_INSERT_AFTER = 5,
-};
+static const UINT HL_SIH_REPLACE_CONTENT = 0;
+static const UINT HL_SIH_INSERT_AT_START = 1;
+static const UINT HL_SIH_APPEND_AFTER_LAST = 2;
+static const UINT HL_SOH_REPLACE = 3; // the element itself is replaced; its handle becomes invalid
+static const UINT HL_SOH_INSERT_BEFORE = 4;
+static const UINT HL_SOH_INSERT_AFTER = 5;
 
 // HTMLayoutInsertElement: this index (or any index past the last child) appends.
 #define HL_INSERT_LAST 0x7FFFFFFFu
 
 // HTMLayoutUpdateElementEx flags.
-enum HL_UPDATE_ELEMENT_FLAGS {
-    HL_RESET_STYLE_THIS = 0x0020, // restyle the element
-    HL_RESET_STYLE_DEEP = 0x0010, // restyle the element and its descendants
-    HL_MEASURE_INPLACE = 0x0001,  // re-lay out
-    HL_MEASURE_DEEP = 0x0002,
-    HL_REDRAW_NOW = 0x8000, // paint before returning
-};
+static const UINT HL_RESET_STYLE_THIS = 0x0020; // restyle the element
+static const UINT HL_RESET_STYLE_DEEP = 0x0010; // restyle the element and its descendants
+static const UINT HL_MEASURE_INPLACE = 0x0001;  // re-lay out
+static const UINT HL_MEASURE_DEEP = 0x0002;
+static const UINT HL_REDRAW_NOW = 0x8000; // paint before returning
 
 // HTMLayoutScrollToView flags.
-enum HL_SCROLL_TO_VIEW_FLAGS {
-    HL_SCROLL_TO_TOP = 0x01,
-    HL_SCROLL_SMOOTH = 0x10,
-};
+static const UINT HL_SCROLL_TO_TOP = 0x01;
+static const UINT HL_SCROLL_SMOOTH = 0x10;
 
 // Data types of a data request and of HTMLayoutDataReadyAsync.
-enum HL_RESOURCE_TYPES {
-    HL_RT_DATA_HTML = 0,
-    HL_RT_DATA_IMAGE = 1,
-    HL_RT_DATA_STYLE = 2,
-    HL_RT_DATA_CURSOR = 3,
-    HL_RT_DATA_SCRIPT = 4,
-};
+static const UINT HL_RT_DATA_HTML = 0;
+static const UINT HL_RT_DATA_IMAGE = 1;
+static const UINT HL_RT_DATA_STYLE = 2;
+static const UINT HL_RT_DATA_CURSOR = 3;
+static const UINT HL_RT_DATA_SCRIPT = 4;
 
 // Notification codes, in NMHL_HEADER.code. The callback gets them as (WM_NOTIFY, 0, record, context).
-enum HL_NOTIFICATIONS {
-    HL_LOAD_DATA = 0xB01,         // NMHL_LOAD_DATA: the engine needs the data of a URL
-    HL_DATA_LOADED = 0xB02,       // NMHL_DATA_LOADED: data of a URL has arrived and will be used
-    HL_DOCUMENT_COMPLETE = 0xB04, // NMHL_HEADER: the document and everything it asked for synchronously are loaded
-    HL_ATTACH_BEHAVIOR = 0xB07,   // NMHL_ATTACH_BEHAVIOR: an element's style names a behaviour
-};
+static const UINT HL_LOAD_DATA = 0xB01;   // NMHL_LOAD_DATA: the engine needs the data of a URL
+static const UINT HL_DATA_LOADED = 0xB02; // NMHL_DATA_LOADED: data of a URL has arrived and will be used
+static const UINT HL_DOCUMENT_COMPLETE =
+    0xB04; // NMHL_HEADER: the document and everything it asked for synchronously are loaded
+static const UINT HL_ATTACH_BEHAVIOR = 0xB07; // NMHL_ATTACH_BEHAVIOR: an element's style names a behaviour
 
 // Answers of the callback to HL_LOAD_DATA.
-enum HL_LOAD_DATA_RESULTS {
-    HL_LOAD_OK = 0,      // the host has called HTMLayoutDataReady or will not supply the data: the engine
-                         // fetches http:// and https:// URLs itself; other URLs stay without data
-    HL_LOAD_DISCARD = 1, // the engine fetches nothing; a later HTMLayoutDataReadyAsync for the URL is still taken
-};
+static const UINT HL_LOAD_OK = 0; // the host has called HTMLayoutDataReady or will not supply the data: the engine
+// fetches http:// and https:// URLs itself; other URLs stay without data
+static const UINT HL_LOAD_DISCARD =
+    1; // the engine fetches nothing; a later HTMLayoutDataReadyAsync for the URL is still taken
 
 // HTMLayoutSetMode modes.
-enum HL_MODES {
-    HL_MODE_STANDARD = 0,
-};
+static const UINT HL_MODE_STANDARD = 0;
 
 // ---------------------------------------------------------------------------------------------------------------
 // Event records. Each element procedure gets the group and a pointer to the record of that group.

@@ -26,6 +26,11 @@ int BaseNameMap::addNameId(const char* name)
     const int existing = getNameId(name);
     if (existing >= 0)
         return existing;
+    return appendNewName(name);
+}
+
+int BaseNameMap::appendNewName(const char* name)
+{
     char* copy = str_dup(name, mem_default);
     return m_names.append(&copy, 1, 100);
 }

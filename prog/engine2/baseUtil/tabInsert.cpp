@@ -6,6 +6,10 @@ int tab_grown_capacity(int count, int needed, int step)
 {
     if (step < 1)
         step = 1;
+    // Up to one step an array doubles from four elements, so that a block with two parameters does not keep room
+    // for twenty; beyond it, it grows by half again its size, in whole steps.
+    if (needed <= step)
+        return std::min(step, std::max(needed, std::max(4, count * 2)));
     const int wanted = std::max(needed, count + count / 2);
     return (wanted + step - 1) / step * step;
 }

@@ -392,8 +392,10 @@ void DataBlock::storeValue(Param& param, int type, const void* value)
 int DataBlock::addTyped(const char* name, int type, const void* value)
 {
     VEL_ASSERT(m_nameMap);
+    const int namesBefore = m_nameMap->nameCount();
     const int id = m_nameMap->addNameId(name);
-    const int existing = findParam(id);
+    // A name new to the whole tree cannot be on any parameter yet.
+    const int existing = m_nameMap->nameCount() > namesBefore ? -1 : findParam(id);
     if (existing >= 0 && m_params[existing].type() != type) {
         blk_report(abortOnTypeConflict, "BLK param '%s' already exists with type: %s in file <%s>", orEmpty(name),
                    typeName(m_params[existing].type()), resolveFilename());

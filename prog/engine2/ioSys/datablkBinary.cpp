@@ -26,7 +26,7 @@ public:
         const int mask = m_slots.count() - 1;
         for (int i = int(hashOf(text)) & mask;; i = (i + 1) & mask) {
             if (m_slots[i] < 0) {
-                m_slots[i] = m_names.addNameId(text);
+                m_slots[i] = m_names.appendNewName(text);
                 return m_slots[i];
             }
             if (std::strcmp(m_names.getName(m_slots[i]), text) == 0)
@@ -400,6 +400,16 @@ void DataBlock::saveToStream(IGenSave& stream, bool littleEndian) const
 {
     StringTable strings;
     DataBlockBinary::collectStrings(*this, strings);
+    // The saved lengths are 16 bits wide; a longer name or text fails the save instead of the program.
+    for (int id = 0; id < m_nameMap->nameCount(); ++id) {
+        const char* name = m_nameMap->getName(id);
+        if (name && name[0] != kBlkFileNameMarker && std::strlen(name) >= (1u << 15))
+            throw IGenSave::SaveException("name too long for the binary form", 0);
+    }
+    for (int id = 0; id < strings.names().nameCount(); ++id) {
+        if (std::strlen(strings.names().getName(id)) >= (1u << 16))
+            throw IGenSave::SaveException("text too long for the binary form", 0);
+    }
 
     const uint32_t magic = kBinaryMagic;
     const uint32_t version = littleEndian ? 1u : (1u | kBigEndianBit);

@@ -21,12 +21,27 @@ const char* skipLeadingDots(const char* file)
     return file;
 }
 
-// The symbol engine is started on the first report that wants names; frames it cannot resolve stay addresses.
+// Whether the symbol engine would find room for its tables. A report raised because the address space ran out
+// must still end the process as it should, and the symbol engine may crash where it finds none.
+bool roomForSymbols()
+{
+    constexpr size_t kRoom = size_t(16) << 20;
+    void* probe = VirtualAlloc(nullptr, kRoom, MEM_RESERVE, PAGE_NOACCESS);
+    if (!probe)
+        return false;
+    VirtualFree(probe, 0, MEM_RELEASE);
+    return true;
+}
+
+// The symbol engine is started on the first report that wants names and has room for them; frames it cannot
+// resolve stay addresses.
 bool symbolsReady()
 {
     static bool tried = false;
     static bool ready = false;
     if (!tried) {
+        if (!roomForSymbols())
+            return false;
         tried = true;
         SymSetOptions(SymGetOptions() | SYMOPT_UNDNAME | SYMOPT_LOAD_LINES | SYMOPT_FAIL_CRITICAL_ERRORS);
         ready = SymInitialize(GetCurrentProcess(), nullptr, TRUE) != FALSE;
@@ -86,6 +101,15 @@ void capture_stack(void** frames, int count, int skip)
     for (int i = 0; i < count; ++i)
         frames[i] = kNoFrame;
 
+    // The system's walk of the frame chain is quick and needs no symbols; the debugging library's walk serves
+    // where it finds nothing.
+    void* walked[64];
+    const int n = RtlCaptureStackBackTrace(DWORD(skip), DWORD(count < 64 ? count : 64), walked, nullptr);
+    for (int i = 0; i < n; ++i)
+        frames[i] = walked[i];
+    if (n > 0 || !symbolsReady())
+        return;
+
     CONTEXT context{};
     context.ContextFlags = CONTEXT_CONTROL;
     RtlCaptureContext(&context);
@@ -96,19 +120,16 @@ void capture_stack(void** frames, int count, int skip)
     frame.AddrStack.Mode = AddrModeFlat;
     frame.AddrFrame.Offset = context.Ebp;
     frame.AddrFrame.Mode = AddrModeFlat;
-
     const HANDLE process = GetCurrentProcess();
     const HANDLE thread = GetCurrentThread();
     int stored = 0;
-    for (int walked = 0; stored < count && walked < count + skip + 8; ++walked) {
-        if (!StackWalk64(IMAGE_FILE_MACHINE_I386, process, thread, &frame, &context, nullptr, nullptr, nullptr,
-                         nullptr))
+    for (int step = 0; stored < count && step < count + skip + 8; ++step) {
+        if (!StackWalk64(IMAGE_FILE_MACHINE_I386, process, thread, &frame, &context, nullptr, SymFunctionTableAccess64,
+                         SymGetModuleBase64, nullptr) ||
+            frame.AddrPC.Offset == 0)
             break;
-        if (frame.AddrPC.Offset == 0)
-            break;
-        if (walked < skip)
-            continue;
-        frames[stored++] = reinterpret_cast<void*>(uintptr_t(frame.AddrPC.Offset));
+        if (step >= skip)
+            frames[stored++] = reinterpret_cast<void*>(uintptr_t(frame.AddrPC.Offset));
     }
 }
 

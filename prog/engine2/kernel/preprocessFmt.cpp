@@ -8,34 +8,22 @@ namespace {
 
 thread_local char t_scratch[512];
 
+// The conversions a code stands for, or null for a code that is not one.
 const char* expansion(const char* code)
 {
     switch (code[0]) {
     case 'p':
-        if (code[1] == '2')
-            return "(%f, %f)";
-        if (code[1] == '3')
-            return "(%f, %f, %f)";
-        if (code[1] == '4')
-            return "(%f, %f, %f, %f)";
-        VEL_ASSERT(!"invalid %~p");
-        break;
+        return code[1] == '2'   ? "(%f, %f)"
+               : code[1] == '3' ? "(%f, %f, %f)"
+               : code[1] == '4' ? "(%f, %f, %f, %f)"
+                                : nullptr;
     case 't':
-        if (code[1] == 'm')
-            return "\n(%f, %f, %f)\n(%f, %f, %f)\n(%f, %f, %f)\n(%f, %f, %f)\n";
-        VEL_ASSERT(!"invalid %~t");
-        break;
+        return code[1] == 'm' ? "\n(%f, %f, %f)\n(%f, %f, %f)\n(%f, %f, %f)\n(%f, %f, %f)\n" : nullptr;
     case 'b':
-        if (code[1] == '2')
-            return "(%f, %f)..(%f, %f)";
-        if (code[1] == '3')
-            return "(%f,%f,%f)..(%f,%f,%f)";
-        VEL_ASSERT(!"invalid %~b");
-        break;
+        return code[1] == '2' ? "(%f, %f)..(%f, %f)" : code[1] == '3' ? "(%f,%f,%f)..(%f,%f,%f)" : nullptr;
     default:
-        VEL_ASSERT(!"unknown %~");
+        return nullptr;
     }
-    return "";
 }
 
 } // namespace
@@ -60,7 +48,23 @@ const char* preprocess_velka_format_str(char* buffer, int size, const char* form
         if (out.left() < 2)
             break;
         const char* code = tilde + 2;
-        out.append(expansion(code));
+        const char* conversions = expansion(code);
+        if (!conversions) {
+            switch (code[0]) {
+            case 'p':
+                VEL_ASSERT(!"invalid %~p");
+                break;
+            case 't':
+                VEL_ASSERT(!"invalid %~t");
+                break;
+            case 'b':
+                VEL_ASSERT(!"invalid %~b");
+                break;
+            default:
+                VEL_ASSERT(!"unknown %~");
+            }
+        }
+        out.append(conversions);
         // The code may be cut short by the end of the format; never step past its terminator.
         p = code[0] == 0 ? code : code[1] == 0 ? code + 1 : code + 2;
     }

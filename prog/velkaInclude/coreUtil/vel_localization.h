@@ -19,6 +19,8 @@ struct LocalizedTextEntry {
 class LocTableParserCB {
 public:
     virtual ~LocTableParserCB() = default;
+    // Kept for fillers that want to know the size of the text ahead; the table's own filler needs nothing.
+    virtual void prepare(int) {}
     virtual int keyCount() = 0;
     // A buffer of at least `length` bytes that becomes the key of entry `index` (appended when new).
     virtual char* addKey(int index, int length) = 0;

@@ -18,8 +18,8 @@ struct GenSlice {
 // given; otherwise the new slots are left for the caller. Returns the position used.
 int tab_insert_items(void*& data, int& count, MemAllocator* allocator, int& capacity, int elemSize, int at,
                      const void* items, int n, int step);
-// The capacity of a block that must hold `needed` elements: at least one step, and at least half again the
-// current count, so that a long run of appends copies every element only a few times.
+// The capacity of a block that must hold `needed` elements: small arrays double, larger ones grow by half again
+// their count in whole steps, so that a long run of appends copies every element only a few times.
 int tab_grown_capacity(int count, int needed, int step);
 
 template <typename T>
@@ -78,6 +78,20 @@ public:
         }
         num = n;
         VEL_ASSERT(m_capacity >= num);
+    }
+
+    // Count becomes n in a block of exactly n elements; the contents are not kept, the caller overwrites them.
+    // Nothing happens when n is the count already.
+    void reallocNoCopy(int n)
+    {
+        if (n == num && n > 0)
+            return;
+        clear();
+        if (n > 0) {
+            data = static_cast<T*>(m_allocator->alloc(size_t(n) * sizeof(T)));
+            m_capacity = int(m_allocator->getSize(data) / sizeof(T));
+        }
+        num = n > 0 ? n : 0;
     }
 
     // Gives back the block's room beyond n elements (n >= the count).

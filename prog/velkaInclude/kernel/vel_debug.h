@@ -16,6 +16,7 @@ enum LogLevel : int {
 using LogDestination = void (*)(int level, const char* text);
 LogDestination set_log_destination(LogDestination destination);
 
+// The compiler checks plain formats; one with the engine's "%~" extensions goes through log_vprintf.
 void log_output(int level, bool add_newline, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void log_printf(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void log_vprintf(int level, const char* format, va_list args);

@@ -19,6 +19,8 @@ public:
     // -1 for null or an absent name.
     int getNameId(const char* name) const;
     int addNameId(const char* name);
+    // Appends a name the caller knows to be absent, without the search.
+    int appendNewName(const char* name);
     // Null for an id out of range.
     const char* getName(int id) const;
     void clear();

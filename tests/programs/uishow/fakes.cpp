@@ -38,6 +38,8 @@ public:
         return false;
     }
 
+    void add(const ktUserRow& row) { m_rows.push_back(row); }
+
 private:
     ktUserRows m_rows;
 };
@@ -64,7 +66,7 @@ void record(const wchar_t* key, const ktWString& value)
     std::fflush(g_record);
 }
 
-const ktUserMapView& fakeFriends()
+FakeUserMap& friendsMap()
 {
     static FakeUserMap map(ktUserRows{
         {11, L"<b>x", true},
@@ -76,10 +78,21 @@ const ktUserMapView& fakeFriends()
     return map;
 }
 
+const ktUserMapView& fakeFriends()
+{
+    return friendsMap();
+}
+
 const ktUserMapView& fakeBlacklist()
 {
     static FakeUserMap map(ktUserRows{{21, L"spammer", false}});
     return map;
+}
+
+ktWString& fakeAvatarUrl()
+{
+    static ktWString url(L"http://127.0.0.1:9/avatars/1.png");
+    return url;
 }
 
 ktWString fakeCrashReport()
@@ -103,8 +116,27 @@ void runFakeProgress(ktProgressDlg& dialog)
 unsigned long handleCount()
 {
     DWORD count = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &count);
+    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count > 0)
+        return count;
+    // Where the system does not count them, the open handles are found one by one.
+    DWORD flags = 0;
+    for (UINT_PTR value = 4; value < 0x10000; value += 4) {
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
+            ++count;
+    }
     return count;
+}
+
+unsigned long gdiObjectCount()
+{
+    if (const DWORD count = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS))
+        return count;
+    // Where the system does not count them: a new object takes the lowest free slot of the table, so its slot number
+    // grows with every object that was never freed.
+    HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+    const unsigned long slot = static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(brush) & 0xFFFF);
+    DeleteObject(brush);
+    return slot;
 }
 
 unsigned long privateBytes()
@@ -112,7 +144,9 @@ unsigned long privateBytes()
     PROCESS_MEMORY_COUNTERS_EX counters{};
     counters.cb = sizeof(counters);
     GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters));
-    return static_cast<unsigned long>(counters.PrivateUsage);
+    if (counters.PrivateUsage)
+        return static_cast<unsigned long>(counters.PrivateUsage);
+    return static_cast<unsigned long>(counters.PagefileUsage ? counters.PagefileUsage : counters.WorkingSetSize);
 }
 
 // ---- The application (core)
@@ -150,6 +184,11 @@ void startRemoveFriendById(std::int64_t userId)
 void startManageFriendByNick(const ktWString& nick, bool toBlacklist)
 {
     record(toBlacklist ? L"add_black" : L"add_friend", nick);
+    // The service accepts at once, and the refreshed lists arrive as the application's message.
+    if (!toBlacklist) {
+        friendsMap().add(ktUserRow{99, nick, false});
+        PostMessageW(mainWindowHandle(), 0x8007, 0, 0);
+    }
 }
 
 void removeFriendByNick(const ktWString& nick)
@@ -170,7 +209,6 @@ void pumpMessagesModal()
         runQueuedTasks();
     }
 }
-
 
 namespace {
 

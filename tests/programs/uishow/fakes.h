@@ -20,8 +20,12 @@ const ktUserMapView& fakeBlacklist();
 ktWString fakeCrashReport();
 // Reports rising progress from a worker thread, then closes the window.
 void runFakeProgress(ktProgressDlg& dialog);
+// The avatar address of the profile's made-up reply.
+ktWString& fakeAvatarUrl();
+
 // The dialogs that need the web client's types, when this build has them.
 bool showWebDialog(const ktWString& name);
 
 unsigned long handleCount();
+unsigned long gdiObjectCount();
 unsigned long privateBytes();

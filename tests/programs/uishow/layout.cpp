@@ -5,6 +5,7 @@
 #include "client/base/text/convert.h"
 #include "client/base/text/format.h"
 #include "client/ui/dlg/htmldlg.h"
+#include "client/ui/dom/dom.h"
 #include "client/ui/engine/adapter.h"
 #include "client/ui/engine/registry.h"
 
@@ -13,6 +14,7 @@
 namespace {
 
 ktWString g_path;
+ktVector<std::pair<ktWString, ktWString>> g_startValues;
 
 struct Snapshot {
     HWND window;
@@ -63,8 +65,22 @@ BOOL CALLBACK describe(HELEMENT element, LPVOID param)
     return FALSE;
 }
 
+void applyStartValues()
+{
+    for (auto value = g_startValues.begin(); value != g_startValues.end();) {
+        bool applied = false;
+        for (ktHTMLBasedDlg* dialog : collectOpenDialogs(nullptr, 0, 1)) {
+            if (dialog->window() &&
+                setElementValue(dialog->window(), computeTextId(value->first.c_str()), value->second))
+                applied = true;
+        }
+        value = applied ? g_startValues.erase(value) : std::next(value);
+    }
+}
+
 void CALLBACK onSnapshotTimer(HWND, UINT, UINT_PTR, DWORD)
 {
+    applyStartValues();
     writeLayoutSnapshot();
 }
 
@@ -80,9 +96,14 @@ void writeLayoutSnapshot()
         RECT rect{};
         if (!window || !GetWindowRect(window, &rect))
             continue;
-        text += formatString(
-            "window %lu %s %ld %ld %ld %ld\n", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(window)),
-            wideToUtf8(dialog->documentName().c_str()).c_str(), rect.left, rect.top, rect.right, rect.bottom);
+        RECT client{};
+        GetClientRect(window, &client);
+        POINT origin{0, 0};
+        ClientToScreen(window, &origin);
+        text += formatString("window %lu %s %ld %ld %ld %ld %ld %ld %ld %ld\n",
+                             static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(window)),
+                             wideToUtf8(dialog->documentName().c_str()).c_str(), rect.left, rect.top, rect.right,
+                             rect.bottom, origin.x, origin.y, origin.x + client.right, origin.y + client.bottom);
         HELEMENT root = nullptr;
         if (htmlApi().HTMLayoutGetRootElement(window, &root) != HLDOM_OK || !root)
             continue;
@@ -98,6 +119,14 @@ void writeLayoutSnapshot()
         std::fclose(file);
         MoveFileExW(temporary.c_str(), g_path.c_str(), MOVEFILE_REPLACE_EXISTING);
     }
+}
+
+void addStartValue(const wchar_t* assignment)
+{
+    const ktWString text(assignment);
+    const auto equals = text.find(L'=');
+    if (equals != ktWString::npos)
+        g_startValues.emplace_back(text.substr(0, equals), text.substr(equals + 1));
 }
 
 void startLayoutSnapshots(const wchar_t* path, unsigned periodMs)

@@ -106,6 +106,15 @@ void CALLBACK closeOpenDialog(HWND, UINT, UINT_PTR, DWORD)
         dialog->endDialog(DLG_RESULT_CANCEL);
 }
 
+void recordCounts(const wchar_t* suffix)
+{
+    record((ktWString(L"handles") + suffix).c_str(), formatWString(L"%lu", handleCount()));
+    record((ktWString(L"gdi_objects") + suffix).c_str(), formatWString(L"%lu", gdiObjectCount()));
+    record((ktWString(L"user_objects") + suffix).c_str(),
+           formatWString(L"%lu", GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS)));
+    record((ktWString(L"private_bytes") + suffix).c_str(), formatWString(L"%lu", privateBytes()));
+}
+
 ktWString caption(ktTextId id)
 {
     return lookupText(id);
@@ -224,6 +233,10 @@ Options parseOptions(int argc, wchar_t** argv)
             fakeSettings().proxyMode = static_cast<std::uint32_t>(_wtoi(argv[++i]));
         else if (argument == L"--popups-pos" && hasValue)
             fakeSettings().popupsPos = static_cast<std::uint32_t>(_wtoi(argv[++i]));
+        else if (argument == L"--value" && hasValue)
+            addStartValue(argv[++i]);
+        else if (argument == L"--avatar" && hasValue)
+            fakeAvatarUrl() = argv[++i];
         else if (argument == L"--reopen" && hasValue)
             options.reopen = _wtoi(argv[++i]);
         else if (argument == L"--popups" && hasValue)
@@ -266,12 +279,13 @@ int wmain(int argc, wchar_t** argv)
         ktClientBehaviors behaviors(&application);
         if (options.autoCloseMs > 0)
             SetTimer(nullptr, 0, static_cast<UINT>(options.autoCloseMs), closeOpenDialog);
-        for (int round = 0; round < options.repeat && status == 0; ++round)
+        for (int round = 0; round < options.repeat && status == 0; ++round) {
             status = showDialog(options);
-        record(L"handles", formatWString(L"%lu", handleCount()));
-        record(L"gdi_objects", formatWString(L"%lu", GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)));
-        record(L"user_objects", formatWString(L"%lu", GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS)));
-        record(L"private_bytes", formatWString(L"%lu", privateBytes()));
+            // The counts after the first opening are the base that later ones are measured against.
+            if (round == 0)
+                recordCounts(L"_first");
+        }
+        recordCounts(L"");
     }
     ktHTMLBasedDlg::freeDialogCornerBitmaps();
     DestroyWindow(mainWindowHandle());

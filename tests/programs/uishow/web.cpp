@@ -34,10 +34,10 @@ bool showWebDialog(const ktWString& name)
         return true;
     }
     if (name == L"profile") {
-        ktProfileDlg dialog(ktWString(L"<b>x"), ktWString(), &fakeFriends(), &fakeBlacklist());
+        ktProfileDlg dialog(ktWString(L"<i>newcomer</i>"), ktWString(), &fakeFriends(), &fakeBlacklist());
         // The made-up reply arrives once the page is up, as the fetch's would.
         auto* fields = new ktReplyFields;
-        (*fields)[ktString("id")] = L"12";
+        (*fields)[ktString("id")] = L"99";
         (*fields)[ktString("name")] = L"Adam Nowak";
         (*fields)[ktString("location")] = L"Kraków";
         (*fields)[ktString("motto")] = L"Zawsze do przodu";
@@ -45,7 +45,7 @@ bool showWebDialog(const ktWString& name)
         (*fields)[ktString("level")] = L"moderator";
         (*fields)[ktString("ach_cnt")] = L"5";
         (*fields)[ktString("game_cnt")] = L"2";
-        (*fields)[ktString("ava")] = L"http://127.0.0.1:9/avatars/stall.png";
+        (*fields)[ktString("ava")] = fakeAvatarUrl();
         std::thread([fields] {
             Sleep(300);
             HWND window = nullptr;

@@ -2,6 +2,7 @@
 
 #include "client/base/files/files.h"
 #include "client/base/loader/memorymodule.h"
+#include "client/base/text/convert.h"
 
 #include <gtest/gtest.h>
 
@@ -156,4 +157,41 @@ TEST(MemoryLoader, RefusesDamagedImages)
         reloc.VirtualAddress = 0x7FFFFF00;
     })) << "imports outside the image";
     EXPECT_EQ(loadLibraryFromMemory(nullptr, 0), nullptr);
+}
+
+TEST(MemoryLoader, RunsARealLibraryAtAnotherAddressAgainAndAgain)
+{
+    const ktByteBuffer image = imageOf(L"encoder_image");
+    const ktWString folder = tempFilePath(L"kestra-loader-encoder");
+    CreateDirectoryW(folder.c_str(), nullptr);
+    // One second of silence, 16-bit mono at 44.1 kHz.
+    ktByteBuffer wave(44 + 88200, 0);
+    const std::uint32_t header[] = {0x46464952, 36 + 88200, 0x45564157, 0x20746D66, 16,   0x00010001,
+                                    44100,      88200,      0x00100002, 0x61746164, 88200};
+    std::memcpy(wave.data(), header, sizeof header);
+    const ktWString input = combinePath(folder, L"in.wav"), output = combinePath(folder, L"out.mp3");
+    ASSERT_TRUE(writeWholeFile(input, wave.data(), static_cast<std::uint32_t>(wave.size())));
+
+    void* taken = VirtualAlloc(reinterpret_cast<void*>(static_cast<std::uintptr_t>(preferredBase(image))), 0x10000,
+                               MEM_RESERVE, PAGE_NOACCESS);
+    ASSERT_NE(taken, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        DeleteFileW(output.c_str());
+        ktMemoryModule* module = loadLibraryFromMemory(image.data(), image.size());
+        ASSERT_NE(module, nullptr) << round;
+        const auto encoderMain = exportOf<int(__cdecl*)(int, char**)>(module, "main");
+        ASSERT_NE(encoderMain, nullptr);
+        char program[] = "lame.dll", quiet[] = "--quiet";
+        ktString in = wideToAnsi(input.c_str()), out = wideToAnsi(output.c_str());
+        char* argv[] = {program, quiet, in.data(), out.data()};
+        EXPECT_EQ(encoderMain(4, argv), 0) << round;
+        freeMemoryLibrary(module);
+        ktByteBuffer mp3;
+        ASSERT_TRUE(readWholeFile(output, mp3)) << round;
+        EXPECT_GT(mp3.size(), 1000u);
+    }
+    VirtualFree(taken, 0, MEM_RELEASE);
+    DeleteFileW(input.c_str());
+    DeleteFileW(output.c_str());
+    RemoveDirectoryW(folder.c_str());
 }

@@ -208,6 +208,13 @@ TEST_F(DataBlockBinary, LoadsFilesByTheirUsualNames)
     EXPECT_FALSE(back.load(""));
     EXPECT_TRUE(log.contains("invalid BLK filename: ''"));
     EXPECT_FALSE(blk.saveToBinaryFile("no/such/folder/x.blk", true));
+
+    DataBlock tooLong;
+    tooLong.addStr("text", std::string(70000, 't').c_str());
+    EXPECT_FALSE(tooLong.saveToBinaryFile("long.blk", true)) << "a length that does not fit fails the save";
+    DataBlock longName;
+    longName.addInt(std::string(40000, 'n').c_str(), 1);
+    EXPECT_FALSE(longName.saveToBinaryFile("long.blk", true));
 }
 
 TEST(DataBlockBinaryDeathTest, LoadErrorsAreFatalOnlyUnderTheirSwitch)

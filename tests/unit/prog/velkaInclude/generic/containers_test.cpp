@@ -56,6 +56,19 @@ TEST(Tab, GrowsIntoTheWholeUsableBlockAndKeepsItsContents)
     EXPECT_EQ(numbers.capacity(), 0);
 }
 
+TEST(Tab, ReallocatesWithoutCopyingOnlyWhenTheCountChanges)
+{
+    Tab<char> text(mem_temp);
+    text.append("abc", 3);
+    text.reallocNoCopy(3);
+    EXPECT_EQ(std::string(text.ptr(), 3), "abc") << "the same count keeps the block";
+    text.reallocNoCopy(10);
+    EXPECT_EQ(text.count(), 10);
+    EXPECT_EQ(static_cast<unsigned char>(text[9]), 0xCD) << "a fresh block, not the old contents";
+    text.reallocNoCopy(0);
+    EXPECT_EQ(text.ptr(), nullptr);
+}
+
 TEST(Tab, InsertsItsOwnElementsSafely)
 {
     Tab<char> text(mem_temp);

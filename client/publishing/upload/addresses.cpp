@@ -1,0 +1,41 @@
+#include "client/publishing/upload/addresses.h"
+
+#include "client/base/files/digest.h"
+#include "client/base/text/convert.h"
+#include "client/web/hosts.h"
+
+namespace {
+
+constexpr const char* kTrackerPort = "27022";
+
+// The host name of a configured address: without its scheme and anything from the first '/' or ':' on.
+ktString hostNameOf(const ktWString& address)
+{
+    ktString text = wideToUtf8(address);
+    const std::size_t scheme = text.find("://");
+    if (scheme != ktString::npos)
+        text.erase(0, scheme + 3);
+    const std::size_t end = text.find_first_of("/:");
+    if (end != ktString::npos)
+        text.resize(end);
+    return text;
+}
+
+} // namespace
+
+ktString fileServerUrl(const char* path)
+{
+    return "https://" + hostNameOf(kestraHosts().files) + "/" + path;
+}
+
+ktString trackerAnnounceUrl()
+{
+    return "http://" + hostNameOf(kestraHosts().files) + ":" + kTrackerPort + "/announce";
+}
+
+ktString accountBoundary(const ktWString& login)
+{
+    ktMd5Digest digest;
+    computeMd5(digest, login.data(), static_cast<std::int32_t>(login.size() * sizeof(wchar_t)));
+    return digest.hex;
+}

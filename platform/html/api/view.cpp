@@ -1,0 +1,852 @@
+#include "platform/html/api/view.h"
+
+#include "platform/html/api/fetch.h"
+#include "platform/html/base/text.h"
+#include "platform/html/controls/control.h"
+#include "platform/html/dom/parser.h"
+#include "platform/html/layout/fonts.h"
+#include "platform/html/layout/layout.h"
+#include "platform/html/paint/paint.h"
+
+#include <algorithm>
+#include <map>
+
+namespace hl {
+
+namespace {
+
+std::map<HWND, View*>& views()
+{
+    static std::map<HWND, View*> all;
+    return all;
+}
+
+constexpr int kMaxIncludes = 64;
+constexpr size_t kMaxDocument = 32u * 1024 * 1024;
+
+} // namespace
+
+UINT engineMessage()
+{
+    static UINT message = RegisterWindowMessageW(L"Kestra.HtmlEngine.Wake");
+    return message;
+}
+
+View::View(HWND window) : hwnd(window)
+{
+    views()[window] = this;
+}
+
+void View::forgetWindow()
+{
+    auto found = views().find(hwnd);
+    if (found != views().end() && found->second == this)
+        views().erase(found);
+}
+
+View::~View()
+{
+    forgetWindow();
+    if (m_bufferDC) {
+        SelectObject(m_bufferDC, m_bufferOld);
+        DeleteDC(m_bufferDC);
+    }
+    if (m_buffer)
+        DeleteObject(m_buffer);
+    m_display.clear();
+    if (views().empty()) {
+        releaseFonts();
+        releaseImageDecoder();
+    }
+}
+
+View* View::of(HWND window)
+{
+    auto found = views().find(window);
+    return found == views().end() ? nullptr : found->second;
+}
+
+View* View::ensure(HWND window)
+{
+    if (!window || !IsWindow(window))
+        return nullptr;
+    if (View* v = of(window))
+        return v;
+    return new View(window);
+}
+
+size_t View::count()
+{
+    return views().size();
+}
+
+void View::release()
+{
+    if (--m_refs == 0)
+        delete this;
+}
+
+void View::notify(UINT code, void* record)
+{
+    if (!callback || destroyed)
+        return;
+    auto* header = static_cast<NMHL_HEADER*>(record);
+    header->hwndFrom = hwnd;
+    header->idFrom = 0;
+    header->code = code;
+    addRef();
+    callback(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(record), context);
+    release();
+}
+
+// Documents
+
+void View::removing(Element* e)
+{
+    // Detach notifications go out first, while the element still knows its window.
+    std::vector<Element*> all;
+    std::vector<Element*> stack{e};
+    while (!stack.empty()) {
+        Element* n = stack.back();
+        stack.pop_back();
+        all.push_back(n);
+        for (Element* child : n->children())
+            stack.push_back(child);
+    }
+    for (Element* n : all) {
+        if (n == focus)
+            focus = nullptr;
+        if (n == hover)
+            hover = nullptr;
+        if (n == capture)
+            capture = nullptr;
+        if (n == pressed)
+            pressed = nullptr;
+        if (n == openDropdown)
+            openDropdown = nullptr;
+        if (n == m_scrollDrag)
+            m_scrollDrag = nullptr;
+        for (auto it = m_timers.begin(); it != m_timers.end();) {
+            if (it->second == n) {
+                KillTimer(hwnd, it->first);
+                it = m_timers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto& [url, users] : m_imageUsers)
+            std::erase(users, n);
+    }
+    for (Element* n : all) {
+        if (!liveElement(n))
+            continue;
+        Hold hold(n);
+        std::vector<Handler> handlers;
+        handlers.swap(n->handlers);
+        for (size_t i = handlers.size(); i-- > 0;) {
+            HL_INITIALIZATION_PARAMS p{HL_BEHAVIOR_DETACH};
+            handlers[i].proc(handlers[i].tag, toHandle(n), HL_HANDLE_INITIALIZATION, &p);
+        }
+        n->attachedBehavior.clear();
+        n->behaviorHandlers.clear();
+    }
+    for (auto it = m_posted.begin(); it != m_posted.end();) {
+        if (std::find(all.begin(), all.end(), it->target) != all.end()) {
+            it->target->release();
+            if (it->source)
+                it->source->release();
+            it = m_posted.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void View::clearDocument()
+{
+    if (!root)
+        return;
+    Element* old = root;
+    removing(old);
+    root = nullptr;
+    old->setViewDeep(nullptr);
+    old->release();
+    styles.sheets.clear();
+    m_requested.clear();
+    m_imageUsers.clear();
+    m_display.clear();
+}
+
+void View::processIncludes(Element* e, int depth)
+{
+    if (depth > kMaxDepth)
+        return;
+    for (size_t i = 0; i < e->children().size() && !destroyed;) {
+        Element* child = e->children()[i];
+        if (child->isText()) {
+            ++i;
+            continue;
+        }
+        if (child->tag() != "include") {
+            processIncludes(child, depth + 1);
+            ++i;
+            continue;
+        }
+        std::string data;
+        const std::wstring* src = child->attribute("src");
+        if (src && !src->empty() && m_includeBudget > 0) {
+            --m_includeBudget;
+            const std::wstring url = *src;
+            delivered.erase(url);
+            requestData(url, HL_RT_DATA_HTML, child);
+            auto found = delivered.find(url);
+            if (found != delivered.end()) {
+                data = std::move(found->second);
+                delivered.erase(found);
+            }
+        }
+        if (destroyed)
+            return;
+        // The included markup takes the include's place; what it brings is looked at again from here, so
+        // includes inside it are read too (the budget ends include loops).
+        Element holder("div");
+        parseHtmlInto(data, &holder);
+        e->removeChild(child);
+        size_t k = i;
+        while (!holder.children().empty())
+            e->insertChild(holder.children().front(), k++);
+    }
+}
+
+void View::collectStyles(Element* e, int depth)
+{
+    if (depth > kMaxDepth + 10)
+        return;
+    for (Element* child : e->children()) {
+        if (child->isText())
+            continue;
+        if (child->tag() == "style") {
+            StyleSheet sheet;
+            parseStyleSheet(child->innerText(), sheet, styles.order);
+            for (const std::wstring& import : sheet.imports) {
+                delivered.erase(import);
+                requestData(import, HL_RT_DATA_STYLE, child);
+                auto found = delivered.find(import);
+                if (found != delivered.end()) {
+                    StyleSheet imported;
+                    parseStyleSheet(utf8ToWide(found->second), imported, styles.order);
+                    styles.sheets.push_back(std::move(imported));
+                }
+            }
+            styles.sheets.push_back(std::move(sheet));
+            continue;
+        }
+        if (child->tag() == "link") {
+            const std::wstring* rel = child->attribute("rel");
+            const std::wstring* href = child->attribute("href");
+            if (rel && href && equalsNoCase(trim(*rel), L"stylesheet")) {
+                delivered.erase(*href);
+                requestData(*href, HL_RT_DATA_STYLE, child);
+                if (destroyed)
+                    return;
+                auto found = delivered.find(*href);
+                if (found != delivered.end()) {
+                    StyleSheet sheet;
+                    parseStyleSheet(utf8ToWide(found->second), sheet, styles.order);
+                    styles.sheets.push_back(std::move(sheet));
+                    delivered.erase(found);
+                }
+            }
+            continue;
+        }
+        collectStyles(child, depth + 1);
+    }
+}
+
+bool View::load(std::string_view html, const std::wstring& base)
+{
+    if (destroyed)
+        return false;
+    if (html.size() > kMaxDocument)
+        return false;
+    while (!html.empty() && html.back() == '\0')
+        html.remove_suffix(1);
+    addRef();
+    clearDocument();
+    baseUrl = base;
+    loading = true;
+    root = new Element("html");
+    root->addRef();
+    root->setViewDeep(this);
+    {
+        Element holder("div");
+        parseHtmlInto(html, &holder);
+        // A document's own "html" element becomes the root: its attributes and children move over.
+        Element* own = nullptr;
+        for (Element* child : holder.children())
+            if (!child->isText() && child->tag() == "html")
+                own = child;
+        if (own && holder.children().size() <= 3) {
+            for (const auto& [name, value] : own->attributes())
+                root->setAttribute(name, value);
+            while (!own->children().empty())
+                root->insertChild(own->children().front(), root->children().size());
+            for (size_t i = 0; i < holder.children().size();) {
+                Element* c = holder.children()[i];
+                if (c == own || (c->isText() && trim(c->text()).empty())) {
+                    ++i;
+                    continue;
+                }
+                root->insertChild(c, c->isText() ? root->children().size() : 0);
+            }
+        } else {
+            while (!holder.children().empty())
+                root->insertChild(holder.children().front(), root->children().size());
+        }
+    }
+    // A document without a body gets one around its content, so that pages and fragments look alike.
+    bool hasBody = false;
+    for (Element* child : root->children())
+        if (!child->isText() && child->tag() == "body")
+            hasBody = true;
+    if (!hasBody) {
+        auto* body = new Element("body");
+        std::vector<Element*> move;
+        for (Element* child : root->children())
+            if (child->isText() || child->tag() != "head")
+                move.push_back(child);
+        root->insertChild(body, root->children().size());
+        for (Element* child : move)
+            body->insertChild(child, body->children().size());
+    }
+    m_includeBudget = kMaxIncludes;
+    processIncludes(root, 0);
+    if (destroyed) {
+        loading = false;
+        release();
+        return false;
+    }
+    collectStyles(root, 0);
+    m_ancestorStates = ~0u;
+    adopt(root);
+    loading = false;
+    if (!destroyed) {
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        width = client.right;
+        height = client.bottom;
+        updateNow();
+        NMHL_HEADER complete{};
+        notify(HL_DOCUMENT_COMPLETE, &complete);
+        invalidateAll();
+    }
+    const bool ok = !destroyed;
+    release();
+    return ok;
+}
+
+void View::adopt(Element* e)
+{
+    if (!e || e->view() != this)
+        return;
+    std::vector<Element*> stack{e};
+    while (!stack.empty()) {
+        Element* n = stack.back();
+        stack.pop_back();
+        if (n->isText())
+            continue;
+        if (!n->control)
+            n->control = createControl(n);
+        if (n->hasAttribute("disabled"))
+            n->state |= HL_STATE_DISABLED;
+        if ((n->tag() == "input" || n->tag() == "button" || n->tag() == "option") && n->hasAttribute("checked"))
+            n->state |= HL_STATE_CHECKED;
+        if (n->tag() == "option" && n->hasAttribute("selected") && !(n->state & HL_STATE_CURRENT)) {
+            // The first selected option of a single-choice list is its current one.
+            Element* list = n->parent();
+            while (list && list->tag() != "select" && list->tag() != "widget")
+                list = list->parent();
+            const bool multiple = list && list->hasAttribute("multiple");
+            bool taken = false;
+            if (list && !multiple) {
+                std::vector<Element*> scan{list};
+                while (!scan.empty() && !taken) {
+                    Element* o = scan.back();
+                    scan.pop_back();
+                    if (o != n && o->tag() == "option" && (o->state & HL_STATE_CURRENT))
+                        taken = true;
+                    for (Element* c : o->children())
+                        scan.push_back(c);
+                }
+            }
+            if (!taken)
+                n->state |= HL_STATE_CURRENT | HL_STATE_CHECKED;
+        }
+        if (n->hasAttribute("readonly"))
+            n->state |= HL_STATE_READONLY;
+        if (n->tag() == "a" && n->hasAttribute("href"))
+            n->state |= HL_STATE_LINK;
+        if (!n->inlineStyle)
+            if (const std::wstring* style = n->attribute("style"))
+                n->inlineStyle = new std::vector<Declaration>(parseDeclarations(*style));
+        for (Element* child : n->children())
+            stack.push_back(child);
+    }
+    invalidateStyle(e);
+    markDirty(e);
+    updateNow();
+}
+
+// Styles and layout
+
+void View::invalidateStyle(Element* e)
+{
+    m_needStyle = true;
+    for (auto& [root, deep] : m_styleRoots)
+        if (root == e) {
+            deep = true;
+            return;
+        }
+    m_styleRoots.emplace_back(e, true);
+}
+
+void View::invalidateState(Element* e, UINT changedStates)
+{
+    if (changedStates & m_ancestorStates) {
+        invalidateStyle(e);
+        return;
+    }
+    m_needStyle = true;
+    for (const auto& [root, deep] : m_styleRoots)
+        if (root == e)
+            return;
+    m_styleRoots.emplace_back(e, false);
+}
+
+void View::markDirty(Element* e)
+{
+    if (m_needLayout || !e || e->view() != this)
+        return;
+    Element* child = e;
+    Element* boundary = e->parent();
+    while (boundary && !isLayoutBoundary(boundary)) {
+        child = boundary;
+        boundary = boundary->parent();
+    }
+    if (!boundary || child->isText() || (!child->box.displayed && child->style.display != Display::None &&
+                                         child != e)) {
+        m_needLayout = true;
+        return;
+    }
+    for (const auto& [b, c] : m_relayout)
+        if (b == boundary && c == child)
+            return;
+    if (m_relayout.size() > 64) {
+        m_needLayout = true;
+        return;
+    }
+    boundary->addRef();
+    child->addRef();
+    m_relayout.emplace_back(boundary, child);
+}
+
+void View::childrenChanged(Element* parent)
+{
+    if (m_needLayout || !parent || parent->view() != this)
+        return;
+    if (!isLayoutBoundary(parent)) {
+        markDirty(parent);
+        return;
+    }
+    for (const auto& [b, c] : m_relayout)
+        if (b == parent && !c)
+            return;
+    parent->addRef();
+    m_relayout.emplace_back(parent, nullptr);
+}
+
+const std::vector<DisplayItem>& View::display()
+{
+    if (m_displayDirty) {
+        m_displayDirty = false;
+        buildDisplayList(*this, m_display);
+    }
+    return m_display;
+}
+
+void View::scrolled(Element* e)
+{
+    updateNow();
+    m_displayDirty = true;
+    invalidate(e);
+}
+
+void View::restyle(Element* e, bool deep, int depth)
+{
+    if (depth > kMaxDepth + 50)
+        return;
+    bool inherited = false;
+    if (computeStyle(e, styles, &inherited))
+        markDirty(e);
+    // Pictures are asked for as soon as a style names them, not only when they are first painted.
+    if (!e->isText() && !e->style.backgroundImage.empty())
+        image(e->style.backgroundImage, e);
+    if (deep || inherited)
+        for (Element* child : e->children())
+            restyle(child, deep, depth + 1);
+}
+
+void View::resolveBehaviors(Element* e, int depth)
+{
+    if (depth > kMaxDepth + 50 || destroyed)
+        return;
+    std::string wanted = e->style.behavior;
+    // The root always gets the access keys, besides what its style names.
+    if (!e->parent() && wanted.find("accesskeys") == std::string::npos)
+        wanted = wanted.empty() || wanted == "none" ? "accesskeys" : wanted + " accesskeys";
+    if (!e->isText() && wanted != e->attachedBehavior) {
+        e->attachedBehavior = wanted;
+        // What the old names attached goes first.
+        std::vector<Handler> old;
+        old.swap(e->behaviorHandlers);
+        for (const Handler& h : old) {
+            auto found = std::find_if(e->handlers.begin(), e->handlers.end(),
+                                      [&](const Handler& x) { return x.proc == h.proc && x.tag == h.tag; });
+            if (found == e->handlers.end())
+                continue;
+            e->handlers.erase(found);
+            HL_INITIALIZATION_PARAMS p{HL_BEHAVIOR_DETACH};
+            h.proc(h.tag, toHandle(e), HL_HANDLE_INITIALIZATION, &p);
+            if (destroyed || !liveElement(e))
+                return;
+        }
+        if (!wanted.empty() && wanted != "none") {
+            NMHL_ATTACH_BEHAVIOR request{};
+            request.element = toHandle(e);
+            // The behaviour list of a style may hold several names; each is asked for.
+            size_t start = 0;
+            Hold hold(e);
+            while (start < wanted.size() && !destroyed) {
+                size_t end = wanted.find_first_of(" ,", start);
+                if (end == std::string::npos)
+                    end = wanted.size();
+                const std::string name = wanted.substr(start, end - start);
+                start = end + 1;
+                if (name.empty())
+                    continue;
+                request = NMHL_ATTACH_BEHAVIOR{};
+                request.element = toHandle(e);
+                request.behaviorName = name.c_str();
+                notify(HL_ATTACH_BEHAVIOR, &request);
+                if (destroyed || !liveElement(e) || e->view() != this)
+                    return;
+                if (request.elementProc) {
+                    bool present = false;
+                    for (Handler& h : e->handlers)
+                        if (h.proc == request.elementProc && h.tag == request.elementTag) {
+                            h.subscription = request.elementEvents;
+                            present = true;
+                        }
+                    if (!present) {
+                        e->handlers.push_back({request.elementProc, request.elementTag, request.elementEvents});
+                        e->behaviorHandlers.push_back(e->handlers.back());
+                        HL_INITIALIZATION_PARAMS p{HL_BEHAVIOR_ATTACH};
+                        request.elementProc(request.elementTag, toHandle(e), HL_HANDLE_INITIALIZATION, &p);
+                        if (destroyed || !liveElement(e))
+                            return;
+                    }
+                }
+            }
+        }
+    }
+    for (size_t i = 0; i < e->children().size(); ++i) {
+        Element* child = e->children()[i];
+        Hold hold(child);
+        resolveBehaviors(child, depth + 1);
+        if (destroyed)
+            return;
+    }
+}
+
+void View::updateNow()
+{
+    if (!root || destroyed)
+        return;
+    addRef();
+    if (m_needStyle) {
+        std::vector<std::pair<Element*, bool>> work;
+        work.swap(m_styleRoots);
+        m_needStyle = false;
+        if (m_ancestorStates == ~0u)
+            m_ancestorStates = statesTestedOnAncestors(styles);
+        // A root inside another deep root is restyled with it.
+        std::vector<Element*> roots;
+        for (const auto& [r, deep] : work) {
+            if (!liveElement(r) || r->view() != this)
+                continue;
+            bool covered = false;
+            for (const auto& [other, otherDeep] : work)
+                if (other != r && otherDeep && liveElement(other) && other->isAncestorOf(r))
+                    covered = true;
+            if (!covered)
+                restyle(r, deep, 0);
+            roots.push_back(r);
+        }
+        for (Element* r : roots) {
+            if (!liveElement(r) || r->view() != this)
+                continue;
+            Hold hold(r);
+            resolveBehaviors(r, 0);
+            if (destroyed)
+                break;
+        }
+        if (m_needStyle && !destroyed) {
+            // Behaviours changed classes or styles while attaching: one more round.
+            std::vector<std::pair<Element*, bool>> again;
+            again.swap(m_styleRoots);
+            m_needStyle = false;
+            for (const auto& [r, deep] : again)
+                if (liveElement(r) && r->view() == this)
+                    restyle(r, deep, 0);
+        }
+    }
+    if (!m_needLayout && !destroyed && !m_relayout.empty()) {
+        // Changes inside layout boundaries: lay out only the children that hold them.
+        std::vector<std::pair<Element*, Element*>> work;
+        work.swap(m_relayout);
+        for (const auto& [boundary, child] : work) {
+            if (m_needLayout)
+                break;
+            const bool done = boundary->view() == this &&
+                              (child ? child->parent() == boundary && relayoutChild(boundary, child)
+                                     : isLayoutBoundary(boundary) && restackChildren(boundary));
+            if (!done)
+                m_needLayout = true;
+        }
+        for (const auto& [boundary, child] : work) {
+            if (!m_needLayout)
+                invalidate(boundary);
+            boundary->release();
+            if (child)
+                child->release();
+        }
+        if (!m_needLayout)
+            m_displayDirty = true;
+    }
+    if (m_needLayout && !destroyed && root) {
+        m_needLayout = false;
+        for (const auto& [boundary, child] : m_relayout) {
+            boundary->release();
+            if (child)
+                child->release();
+        }
+        m_relayout.clear();
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        width = client.right;
+        height = client.bottom;
+        layoutDocument(root, width, height);
+        m_displayDirty = true;
+        InvalidateRect(hwnd, nullptr, FALSE);
+    }
+    release();
+}
+
+void View::invalidate(Element* e)
+{
+    int x = 0, y = 0;
+    if (!e || !elementRect(e, x, y, true)) {
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return;
+    }
+    RECT r{x - 2, y - 2, x + e->box.w + 2, y + e->box.h + 2};
+    if (e->style.display == Display::Inline && e->parent()) {
+        // Inline boxes: their parent's area covers every line they are on.
+        invalidate(e->parent());
+        return;
+    }
+    InvalidateRect(hwnd, &r, FALSE);
+    if (openDropdown)
+        InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+void View::invalidateAll()
+{
+    InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+void View::updateElement(Element* e, bool renderNow)
+{
+    invalidateStyle(e);
+    updateNow();
+    if (destroyed)
+        return;
+    if (!m_needLayout)
+        m_displayDirty = true;
+    invalidate(e);
+    if (renderNow)
+        UpdateWindow(hwnd);
+}
+
+int View::minWidth()
+{
+    updateNow();
+    return root ? documentMinWidth(root) : 0;
+}
+
+int View::minHeight(int w)
+{
+    updateNow();
+    if (!root)
+        return 0;
+    const int h = documentMinHeight(root, w);
+    m_needLayout = true;
+    updateNow();
+    return h;
+}
+
+// Data
+
+UINT View::requestData(const std::wstring& url, UINT type, Element* principal)
+{
+    NMHL_LOAD_DATA request{};
+    request.uri = url.c_str();
+    request.dataType = type;
+    request.principal = toHandle(principal);
+    request.initiator = toHandle(principal);
+    UINT answer = 0;
+    const std::wstring outer = m_inRequest;
+    m_inRequest = url;
+    if (callback && !destroyed) {
+        request.hdr.hwndFrom = hwnd;
+        request.hdr.code = HL_LOAD_DATA;
+        addRef();
+        answer = callback(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&request), context);
+        release();
+    }
+    m_inRequest = outer;
+    if (destroyed)
+        return answer;
+    const bool got = delivered.count(url) != 0 || (m_images.count(url) && m_images[url]);
+    if (answer == HL_LOAD_OK && !got && (startsWithNoCase(url, L"http://") || startsWithNoCase(url, L"https://")))
+        startFetch(hwnd, url, type);
+    return answer;
+}
+
+bool View::dataReady(const std::wstring& url, const BYTE* data, size_t size, UINT type, bool async)
+{
+    if (destroyed)
+        return false;
+    if (!async && url == m_inRequest) {
+        delivered[url] = std::string(reinterpret_cast<const char*>(data), size);
+        return true;
+    }
+    if (m_imageUsers.count(url) == 0 && type != HL_RT_DATA_IMAGE) {
+        delivered[url] = std::string(reinterpret_cast<const char*>(data), size);
+        return true;
+    }
+    m_images[url] = Image::decode(data, size);
+    m_requested.insert(url);
+    auto users = m_imageUsers.find(url);
+    if (users != m_imageUsers.end())
+        for (Element* user : users->second)
+            if (liveElement(user) && user->view() == this)
+                invalidateStyle(user);
+    m_needLayout = true;
+    if (!loading)
+        updateNow();
+    invalidateAll();
+    return true;
+}
+
+void View::forgetImage(const std::wstring& url)
+{
+    m_images.erase(url);
+    m_requested.erase(url);
+}
+
+std::shared_ptr<Image> View::image(const std::wstring& url, Element* user)
+{
+    if (url.empty())
+        return nullptr;
+    auto& users = m_imageUsers[url];
+    if (user && std::find(users.begin(), users.end(), user) == users.end())
+        users.push_back(user);
+    auto found = m_images.find(url);
+    if (found != m_images.end())
+        return found->second;
+    if (m_requested.insert(url).second) {
+        m_images[url] = nullptr;
+        delivered.erase(url);
+        requestData(url, HL_RT_DATA_IMAGE, user);
+        if (destroyed)
+            return nullptr;
+        auto got = delivered.find(url);
+        if (got != delivered.end()) {
+            m_images[url] = Image::decode(reinterpret_cast<const BYTE*>(got->second.data()), got->second.size());
+            delivered.erase(got);
+        }
+        return m_images[url];
+    }
+    return nullptr;
+}
+
+// Painting
+
+void View::paint(HDC dc, const RECT& area)
+{
+    updateNow();
+    if (destroyed)
+        return;
+    // The canvas takes the root's background, or else the body's, as pages expect.
+    COLORREF canvas = RGB(255, 255, 255);
+    if (root && root->style.background.visible()) {
+        canvas = root->style.background.rgb;
+    } else if (root) {
+        for (Element* child : root->children())
+            if (!child->isText() && child->tag() == "body" && child->style.background.visible())
+                canvas = child->style.background.rgb;
+    }
+    fillRect(dc, area, canvas);
+    addRef();
+    // A copy: painting calls hosts' draw handlers, which may change the page.
+    std::vector<DisplayItem> list = display();
+    paintList(*this, list, dc, area);
+    if (!destroyed && openDropdown && openDropdown->control) {
+        RECT none{};
+        openDropdown->control->paint(openDropdown, dc, none, area);
+    }
+    release();
+}
+
+bool View::render(HBITMAP bitmap, const RECT& area)
+{
+    if (!bitmap)
+        return false;
+    DIBSECTION info{};
+    if (GetObjectW(bitmap, sizeof info, &info) != sizeof info)
+        return false;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SetViewportOrgEx(dc, -area.left, -area.top, nullptr);
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
+    paint(dc, area);
+    RestoreDC(dc, saved);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return true;
+}
+
+Element* View::hitTest(int x, int y)
+{
+    updateNow();
+    if (!root)
+        return nullptr;
+    Element* hit = hitList(display(), x, y);
+    return hit ? hit : root;
+}
+
+} // namespace hl

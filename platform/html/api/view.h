@@ -1,0 +1,158 @@
+// One engine window: its document, style sheets, input state, pending data and painting. The engine keeps one View
+// per window that passes messages to it, from the first message to WM_NCDESTROY. UI thread only, except where a
+// function says otherwise.
+#pragma once
+
+#include "platform/html/dom/element.h"
+#include "platform/html/paint/image.h"
+#include "platform/html/paint/paint.h"
+#include "platform/html/style/cascade.h"
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace hl {
+
+struct PostedEvent {
+    Element* target; // held
+    Element* source; // held, may be null
+    UINT code;
+    UINT_PTR reason;
+};
+
+class View {
+public:
+    explicit View(HWND hwnd);
+    ~View();
+
+    static View* of(HWND hwnd);       // null when the window has none
+    static View* ensure(HWND hwnd);   // creates it on first use
+    static View* ofElement(const Element* e) { return e ? e->view() : nullptr; }
+    static size_t count();
+
+    HWND hwnd;
+    Element* root = nullptr; // held; the "html" element
+    LPHTMLAYOUT_NOTIFY callback = nullptr;
+    LPVOID context = nullptr;
+    int mode = 0;
+    std::wstring baseUrl;
+    StyleSet styles;
+    std::vector<Handler> windowHandlers;
+
+    Element* focus = nullptr;
+    Element* hover = nullptr; // deepest hovered element
+    Element* capture = nullptr;
+    Element* pressed = nullptr; // target of the last main-button press
+    Element* openDropdown = nullptr;
+    bool destroyed = false;
+    bool loading = false;
+    int width = 0, height = 0;
+
+    // Documents.
+    bool load(std::string_view html, const std::wstring& base);
+    void clearDocument();
+    // Takes e (and its subtree) out of the document: detach notifications first, while the window still answers.
+    void removing(Element* e);
+    // A new or changed subtree: controls, styles and behaviours, then a new layout.
+    void adopt(Element* e);
+
+    // Styles and layout.
+    void invalidateStyle(Element* e); // restyle e and its subtree at the next update
+    // e's state changed: restyle e, and its descendants only when they can depend on it.
+    void invalidateState(Element* e, UINT changedStates);
+    void updateNow();                 // restyle and re-lay out what is due
+    void requestLayout() { m_needLayout = true; }
+    // e's box may have changed: lay out again what holds it, within its layout boundary when there is one.
+    void markDirty(Element* e);
+    // parent gained or lost children.
+    void childrenChanged(Element* parent);
+    // e's scroll position changed: nothing moves but what it shows.
+    void scrolled(Element* e);
+    void invalidate(Element* e);      // repaint e's area
+    void invalidateAll();
+    void updateElement(Element* e, bool renderNow);
+    int minWidth();
+    int minHeight(int width);
+
+    // Data.
+    UINT requestData(const std::wstring& url, UINT type, Element* principal);
+    bool dataReady(const std::wstring& url, const BYTE* data, size_t size, UINT type, bool async);
+    std::shared_ptr<Image> image(const std::wstring& url, Element* user);
+    void forgetImage(const std::wstring& url); // the next use asks for the data again
+    std::map<std::wstring, std::string> delivered; // data handed over during a request, by URL
+
+    // Events: the dispatch of one event from the root down to the target and back up.
+    bool dispatch(UINT group, void* params, UINT* cmd, Element* target);
+    bool sendBehaviorEvent(Element* target, UINT code, Element* source, UINT_PTR reason);
+    void postEvent(Element* target, UINT code, Element* source, UINT_PTR reason);
+    void runPosted();
+    void notify(UINT code, void* record);
+    void setFocus(Element* e, bool byMouse);
+    void setState(Element* e, UINT set, UINT clear, bool update);
+    void setTimer(Element* e, UINT ms);
+    void onTimer(UINT_PTR id);
+
+    // Input.
+    LRESULT handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled);
+    Element* hitTest(int x, int y);
+    bool traverseKey(HL_KEY_PARAMS& p);
+    bool traverseMouse(HL_MOUSE_PARAMS& p);
+
+    // Painting, in client coordinates.
+    void paint(HDC dc, const RECT& area);
+    bool render(HBITMAP bitmap, const RECT& area);
+
+    // Keeps the view alive across calls into hosts, which may destroy the window.
+    void forgetWindow(); // the window is gone: View::of no longer finds this view
+    void addRef() { ++m_refs; }
+    void release();
+
+private:
+    void mouseEvent(UINT cmd, int x, int y, UINT buttons, UINT keys);
+    void keyEvent(UINT cmd, UINT code, UINT keys);
+    void updateHover(Element* now, int x, int y, UINT keys);
+    void resolveBehaviors(Element* e, int depth);
+    void restyle(Element* e, bool deep, int depth);
+    void processIncludes(Element* e, int depth);
+    void collectStyles(Element* e, int depth);
+    bool defaultKey(HL_KEY_PARAMS& p);
+    void moveFocus(bool forward);
+    bool scrollbarPress(Element* e, int x, int y);
+    void wheel(int x, int y, int delta);
+    Element* scrollableAt(Element* e, bool vertical);
+
+    int m_refs = 1;
+    bool m_needStyle = true;
+    bool m_needLayout = true;
+    std::vector<std::pair<Element*, bool>> m_styleRoots; // element, whole subtree
+    UINT m_ancestorStates = ~0u;
+    std::deque<PostedEvent> m_posted;
+    std::map<UINT_PTR, Element*> m_timers;
+    std::map<std::wstring, std::shared_ptr<Image>> m_images;
+    std::map<std::wstring, std::vector<Element*>> m_imageUsers;
+    std::set<std::wstring> m_requested;
+    HBITMAP m_buffer = nullptr;
+    HDC m_bufferDC = nullptr;
+    HGDIOBJ m_bufferOld = nullptr;
+    int m_bufferW = 0, m_bufferH = 0;
+    UINT_PTR m_nextTimer = 0x4C00;
+    Element* m_scrollDrag = nullptr;
+    bool m_scrollDragVertical = true;
+    int m_scrollDragStart = 0, m_scrollDragOrigin = 0;
+    UINT m_heldButtons = 0;
+    int m_includeBudget = 0;
+    std::vector<DisplayItem> m_display;
+    bool m_displayDirty = true;
+    const std::vector<DisplayItem>& display();
+    std::vector<std::pair<Element*, Element*>> m_relayout; // boundary, child; both held
+    std::wstring m_inRequest;
+};
+
+// The message the engine posts to itself for posted events and asynchronous data.
+UINT engineMessage();
+
+} // namespace hl

@@ -1,0 +1,30 @@
+// Fonts for text layout and painting: one GDI font per family, size, weight and slant, kept for the life of the
+// engine, and measuring on a shared memory device context. UI thread only.
+#pragma once
+
+#include <windows.h>
+
+#include <string_view>
+
+namespace hl {
+
+struct ComputedStyle;
+
+struct FontInfo {
+    HFONT font;
+    int ascent;
+    int descent;
+    int height;     // ascent + descent
+    int spaceWidth;
+    int averageWidth;
+};
+
+const FontInfo& fontFor(const ComputedStyle& style);
+// The width of the text in the font.
+int textWidth(const FontInfo& font, std::wstring_view text);
+// The device context the measuring uses; fonts are selected into it by textWidth.
+HDC measureDC();
+// Frees the fonts; called when the last engine window goes.
+void releaseFonts();
+
+} // namespace hl

@@ -1,0 +1,34 @@
+// Painting and hit testing. Both walk one display list, built after each layout: every displayed box in paint
+// order (normal flow first, then positioned boxes by z-index), with its absolute origin and clip.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+namespace hl {
+
+class Element;
+class View;
+
+struct DisplayItem {
+    enum Kind : unsigned char { Block, InlineBox, Text, Overlay };
+    Kind kind;
+    Element* e;
+    int x, y;  // the element's border-box origin (Block, Overlay) or its parent's (InlineBox, Text), client coords
+    RECT clip;   // in client coordinates
+    RECT bounds; // what the item draws on, in client coordinates, before clipping
+    // Block items: the index past the last item of the element's own flow content, and the bounds of all of it.
+    size_t end;
+    RECT extent;
+};
+
+void buildDisplayList(View& view, std::vector<DisplayItem>& out);
+void paintList(View& view, const std::vector<DisplayItem>& list, HDC dc, const RECT& area);
+// The element under a point; text hits give their parent element.
+Element* hitList(const std::vector<DisplayItem>& list, int x, int y);
+
+void fillRect(HDC dc, const RECT& r, COLORREF color, int alpha = 255);
+void drawText(HDC dc, int x, int y, const wchar_t* text, int length, HFONT font, COLORREF color);
+
+} // namespace hl

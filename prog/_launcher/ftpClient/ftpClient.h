@@ -1,0 +1,80 @@
+// One FTP connection through WinINet: connect in passive mode, change folder, list, and download one file with
+// progress and a process-wide cancel. A client lives for one operation on one worker thread; `cancel` may come
+// from the UI thread.
+#pragma once
+
+#include <windows.h>
+
+#include <wininet.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace launcher {
+
+class FtpClient {
+public:
+    using ProgressFn = void (*)(int percent);
+
+    struct FileInfo {
+        std::string name;
+        int64_t size; // the listing's low 32 bits
+    };
+
+    explicit FtpClient(ProgressFn progress = nullptr);
+    ~FtpClient();
+    FtpClient(const FtpClient&) = delete;
+    FtpClient& operator=(const FtpClient&) = delete;
+
+    // An empty user or password sends none.
+    bool connect(const char* host, const char* user, const char* password);
+    bool setCurrentDir(const char* folder);
+    // Appends the entries that match the mask (null: the whole folder); true when there was at least one.
+    bool listDir(std::vector<FileInfo>& list, const char* mask);
+    // True when the whole file was written; a failed or cancelled transfer leaves no local file.
+    bool downloadFile(const char* remoteName, const char* localPath);
+    void disconnect();
+
+    // Makes the running transfer fail, or the next one when none runs.
+    static void cancel();
+    // A worker starts without a cancel that nobody noticed.
+    static void clearCancel();
+
+private:
+    class InternetLock {
+    public:
+        InternetLock();
+        ~InternetLock();
+        HINTERNET handle() const { return m_handle; }
+
+    private:
+        HINTERNET m_handle;
+    };
+
+    static void CALLBACK statusCallback(HINTERNET, DWORD_PTR context, DWORD status, void* info, DWORD length);
+    void addReceived(int64_t bytes);
+    bool transfer(HINTERNET remote, FILE* local, const char* remoteName);
+
+    InternetLock m_internet;
+    HINTERNET m_connection = nullptr;
+    ProgressFn m_progress;
+    int64_t m_expectedSize = 0;
+    int64_t m_received = 0;
+    bool m_statusReports = false; // the system reports received bytes itself
+};
+
+// The account of the game's FTP server, from "ftp.blk" beside the launcher's program (host, user, password).
+struct FtpAccount {
+    std::string host;
+    std::string user;
+    std::string password;
+};
+const FtpAccount& ftpAccount();
+
+// Downloads one file of the server folder into the temporary folder; `localPath` receives where. The name must be
+// a plain file name.
+bool ftpDownloadToTemp(const char* remoteFolder, const char* fileName, std::string& localPath,
+                       FtpClient::ProgressFn progress);
+
+} // namespace launcher

@@ -1,0 +1,363 @@
+"""The client's dialogs, opened by the uishow test program with made-up data and worked with real mouse and keys.
+
+What a user sees of a page comes from the program's snapshot of its elements (where each one is, what it shows),
+and what a dialog returned or stored from the program's log.
+"""
+
+import select
+import socket
+
+import pytest
+
+from harness import BUILD, wait_for
+
+UISHOW = BUILD / "tests" / "programs" / "uishow" / "uishow.exe"
+
+pytestmark = pytest.mark.skipif(not UISHOW.exists(), reason="this build has no HTML engine to show dialogs with")
+
+
+def windows_path(path):
+    return "Z:" + str(path).replace("/", "\\")
+
+
+class Element:
+    def __init__(self, fields, text):
+        self.window = int(fields[1])
+        self.id = fields[2]
+        self.left, self.top, self.right, self.bottom = map(int, fields[3:7])
+        self.visible, self.enabled, self.checked, self.focused = (f == "1" for f in fields[7:11])
+        self.value = " ".join(fields[11:])[len("value="):]
+        # The engine gives a plain element's text as its value too.
+        self.text = text or self.value
+
+    @property
+    def centre(self):
+        return (self.left + self.right) // 2, (self.top + self.bottom) // 2
+
+
+class Dialog:
+    """One run of uishow: a dialog, its page as the user sees it, and its log."""
+
+    def __init__(self, world, name, *args, lang="en", wait=True):
+        self.world = world
+        folder = world.prefix.parent
+        self.layout_file = folder / f"{name}.layout"
+        self.out_file = folder / f"{name}.out"
+        for path in (self.layout_file, self.out_file):
+            path.unlink(missing_ok=True)
+        self.process = world.start(UISHOW, name, "--lang", lang, "--layout", windows_path(self.layout_file),
+                                   "--out", windows_path(self.out_file), *args)
+        if wait:
+            self.window()
+
+    # What the user sees
+
+    def snapshot(self):
+        try:
+            lines = self.layout_file.read_text(encoding="utf-8", errors="replace").splitlines()
+        except OSError:
+            return [], {}
+        windows = [line.split() for line in lines if line.startswith("window ")]
+        texts = {}
+        for line in lines:
+            if line.startswith("text "):
+                _, window, element_id, *rest = line.split(" ")
+                texts[(window, element_id)] = " ".join(rest)
+        elements = {}
+        for line in lines:
+            if line.startswith("element "):
+                fields = line.split(" ")
+                elements.setdefault(fields[2], Element(fields, texts.get((fields[1], fields[2]), "")))
+        return windows, elements
+
+    def window(self, document=None, timeout=30, page=False):
+        """The window's box on the screen, or with `page` the box of its page as the user sees it."""
+        def found():
+            for fields in self.snapshot()[0]:
+                if document is None or fields[2] == document:
+                    return tuple(map(int, fields[7:11] if page else fields[3:7]))
+            return None
+
+        return wait_for(found, timeout, f"the window of {document or 'the dialog'}")
+
+    def windows(self):
+        return [(fields[2], tuple(map(int, fields[3:7]))) for fields in self.snapshot()[0]]
+
+    def element(self, element_id, timeout=15, check=None):
+        def found():
+            element = self.snapshot()[1].get(element_id)
+            return element if element and (check is None or check(element)) else None
+
+        return wait_for(found, timeout, f"the element {element_id}")
+
+    def until(self, element_id, check, what, timeout=15):
+        seen = []
+
+        def holds():
+            element = self.snapshot()[1].get(element_id)
+            seen[:] = [element]
+            return element is not None and check(element)
+
+        try:
+            return wait_for(holds, timeout, what)
+        except AssertionError as failure:
+            element = seen[0] if seen else None
+            state = vars(element) if element else "no such element"
+            raise AssertionError(f"{failure}; {element_id} was {state}") from None
+
+    # What the user does
+
+    def click(self, element_id, button=1, left_edge=False):
+        """Clicks the element's centre, or with `left_edge` the start of its text (a check box's label)."""
+        element = self.element(element_id, check=lambda e: e.visible and e.right > e.left)
+        x, y = element.centre
+        self.world.click(element.left + 30 if left_edge else x, y, button=button)
+        return element
+
+    def menu(self, element_id, *keys):
+        """Right-clicks the element and works the popup menu that opens with its keys."""
+        self.click(element_id, button=3)
+        wait_for(lambda: any(w.cls == "#32768" for w in self.world.windows()), 10, "the popup menu")
+        self.world.key(*keys)
+        wait_for(lambda: not any(w.cls == "#32768" for w in self.world.windows()), 10, "the menu closed")
+
+    def focus(self, element_id):
+        self.click(element_id)
+        self.until(element_id, lambda e: e.focused, f"the focus in {element_id}")
+
+    # What the dialog said
+
+    def log(self):
+        try:
+            lines = self.out_file.read_text(encoding="utf-8").splitlines()
+        except OSError:
+            return {}
+        entries = {}
+        for line in lines:
+            key, _, value = line.partition("=")
+            entries[key] = value
+        return entries
+
+    def result(self, key="result", timeout=15):
+        return wait_for(lambda: self.log().get(key), timeout, f"{key} in the dialog's log")
+
+    def finished(self, timeout=15):
+        wait_for(lambda: self.process.poll() is not None, timeout, "the dialog program to end")
+        return self.log()
+
+
+# ---- Login
+
+
+def test_a_saved_account_is_suggested_picked_with_down_and_enter_and_the_next_enter_logs_in(world):
+    dialog = Dialog(world, "login")
+    dialog.focus("LOGIN")
+    world.type("an")
+    dialog.until("PREV_LOGINS", lambda e: e.visible, "the suggestion list")
+    world.key("Down")
+    dialog.until("PREV_LOGINS", lambda e: e.focused, "the focus in the suggestions")
+    world.key("Return")
+    dialog.until("LOGIN", lambda e: e.value == "anna.k" and e.focused, "the picked account in the field")
+    assert not dialog.element("PREV_LOGINS").visible
+    assert dialog.process.poll() is None, "picking a suggestion must not close the dialog"
+    world.key("Tab")
+    dialog.until("PASSWORD", lambda e: e.focused, "the focus in the password field")
+    world.type("secret")
+    world.key("Return")
+    log = dialog.finished()
+    assert (log["result"], log["login"], log["password"]) == ("1", "anna.k", "secret")
+
+
+def test_fast_registration_waits_for_the_licence_box_and_its_link_opens(world):
+    dialog = Dialog(world, "login")
+    dialog.click("NEW_USER")
+    dialog.until("NEW_USER_TAB", lambda e: e.visible, "the registration tab")
+    assert not dialog.element("OK").enabled
+    dialog.click("EULA_LINK")
+    assert dialog.result("open_url").endswith("/eula.php")
+    if not dialog.element("EULA_ACCEPT").checked:
+        dialog.click("EULA_ACCEPT", left_edge=True)
+    dialog.until("EULA_ACCEPT", lambda e: e.checked, "the licence box ticked")
+    dialog.until("OK", lambda e: e.enabled, "OK enabled by the licence box")
+    for field in ("FAST_LOGIN", "FAST_LOGIN2"):
+        dialog.focus(field)
+        world.type("new.user@example.com")
+        dialog.until(field, lambda e: e.value == "new.user@example.com", f"the address in {field}")
+    dialog.click("OK")
+    log = dialog.finished()
+    assert (log["result"], log["login"]) == ("3", "new.user@example.com")
+
+
+def test_ctrl_backspace_removes_the_last_word_and_tab_walks_the_fields(world):
+    dialog = Dialog(world, "login")
+    dialog.focus("LOGIN")
+    world.type("hello big world")
+    world.key("ctrl+BackSpace")
+    dialog.until("LOGIN", lambda e: e.value == "hello big ", "the last word removed")
+    world.key("Tab")
+    dialog.until("PASSWORD", lambda e: e.focused, "Tab to the password")
+    world.key("Escape")
+    assert dialog.finished()["result"] == "2"
+
+
+def test_cut_and_paste_from_the_menu_carry_cyrillic_text_into_the_field_clicked(world):
+    # The text is in the field when the page opens; the menu's commands are what is tried here.
+    dialog = Dialog(world, "options", "--proxy-mode", "4", "--value", "NET_PROXY_LOGIN=Привет мир")
+    dialog.click("NETWORK_DESC")
+    dialog.until("NET_PROXY_LOGIN", lambda e: e.value == "Привет мир", "the Cyrillic text in the field")
+    # The menu is worked with its keys: Up wraps to its last item (Select all), Down goes to the first one that is
+    # enabled (Cut with a selection, Paste without one).
+    dialog.menu("NET_PROXY_LOGIN", "Up", "Return")
+    dialog.menu("NET_PROXY_LOGIN", "Down", "Return")
+    dialog.until("NET_PROXY_LOGIN", lambda e: e.value == "", "the field emptied by Cut")
+    dialog.menu("NET_PROXY_SERVER", "Down", "Return")
+    dialog.until("NET_PROXY_SERVER", lambda e: "Привет мир" in e.value, "the text pasted where clicked")
+    world.key("Escape")
+    dialog.finished()
+
+
+# ---- Options
+
+
+def test_the_custom_proxy_enables_its_fields_and_ok_stores_everything(world):
+    dialog = Dialog(world, "options")
+    dialog.click("NETWORK_DESC")
+    assert not dialog.element("NET_PROXY_SERVER").enabled
+    dialog.click("NET_PROXY_CUSTOM")
+    for field in ("NET_PROXY_SERVER", "NET_PROXY_PORT", "NET_PROXY_LOGIN", "NET_PROXY_PASS"):
+        dialog.until(field, lambda e: e.enabled, f"{field} enabled")
+    dialog.until("NET_PROXY_SERVER", lambda e: e.focused, "the focus in the server field")
+    world.key("ctrl+a")
+    world.type("192.168.7.1")
+    dialog.focus("NET_PROXY_PORT")
+    world.key("ctrl+a")
+    world.type("65000")
+    dialog.click("OK")
+    log = dialog.finished()
+    assert log["result"] == "1"
+    assert log["proxy_mode"] == "4"
+    assert log["proxy"] == "192.168.7.1:65000"
+    for key in ("send_status", "popups_pos", "friends_status_upd_time", "chat_strings", "chat_show_leave_msg",
+                "autorun"):
+        assert key in log, key
+
+
+def test_escape_in_the_options_stores_nothing(world):
+    dialog = Dialog(world, "options")
+    dialog.click("NETWORK_DESC")
+    dialog.click("NET_PROXY_CUSTOM")
+    dialog.until("NET_PROXY_SERVER", lambda e: e.enabled, "the custom fields enabled")
+    world.key("Escape")
+    log = dialog.finished()
+    assert log["result"] == "2"
+    counts = ("handles", "gdi_objects", "user_objects", "private_bytes")
+    assert not [key for key in log if key != "result" and not key.startswith(counts)]
+
+
+# ---- The small dialogs
+
+
+def test_about_shows_the_version_and_ok_returns_one(world):
+    dialog = Dialog(world, "about")
+    dialog.until("ABOUT_PROGRAM", lambda e: "1.4.2" in e.text, "the version in the about text")
+    dialog.click("OK")
+    assert dialog.finished()["result"] == "1"
+
+
+def test_an_own_password_must_be_strong_and_confirmed(world):
+    dialog = Dialog(world, "pass-own")
+    dialog.click("PASS_USER")
+    dialog.until("USER_PASS_FRAME", lambda e: e.visible, "the own-password part")
+    dialog.focus("PASS")
+    world.type("kestrel42x")
+    dialog.focus("PASS2")
+    world.type("kestrel42x")
+    dialog.click("OK")
+    log = dialog.finished()
+    assert (log["result"], log["generate"], log["new_password"]) == ("1", "0", "kestrel42x")
+
+
+def test_the_generated_password_returns_empty(world):
+    dialog = Dialog(world, "pass")
+    assert not dialog.element("PASS_USER").enabled
+    dialog.click("OK")
+    log = dialog.finished()
+    assert (log["result"], log["generate"], log["new_password"]) == ("1", "1", "")
+
+
+def test_text_entry_returns_the_typed_text_also_on_escape(world):
+    dialog = Dialog(world, "entertext")
+    dialog.focus("ENTER")
+    world.type("key42")
+    world.key("Escape")
+    log = dialog.finished()
+    assert (log["result"], log["text"]) == ("2", "key42")
+
+
+def test_a_new_channel_forgets_a_password_switched_off_again(world):
+    dialog = Dialog(world, "newchannel")
+    dialog.focus("CHANNEL")
+    world.type("harrow_fans")
+    dialog.click("PASS_PROTECTED")
+    dialog.until("PASS", lambda e: e.visible, "the password field")
+    dialog.focus("PASS")
+    world.type("hidden")
+    dialog.click("PASS_PROTECTED")
+    dialog.until("PASS", lambda e: not e.visible, "the password field hidden")
+    dialog.click("OK")
+    log = dialog.finished()
+    assert (log["result"], log["channel"], log["channel_password"]) == ("1", "harrow_fans", "")
+
+
+def test_progress_rises_and_the_window_closes(world):
+    dialog = Dialog(world, "progress")
+    dialog.until("PROGRESS_COMMENT", lambda e: e.text.startswith(("50", "55", "60", "65", "70")), "rising progress")
+    assert dialog.finished(timeout=30)["result"] == "2"
+
+
+def test_the_fatal_report_sends_with_the_email_when_ticked(world):
+    dialog = Dialog(world, "fatal", "--logged-in")
+    dialog.until("ATTACH_EMAIL_ROW", lambda e: e.visible, "the e-mail row")
+    assert not dialog.element("ATTACH_EMAIL").checked
+    dialog.click("ATTACH_EMAIL")
+    dialog.until("ATTACH_EMAIL", lambda e: e.checked, "the box ticked")
+    dialog.click("SEND_REPORT")
+    log = dialog.finished()
+    assert (log["result"], log["attach_email"]) == ("1", "1")
+
+
+# ---- News and profile
+
+
+def test_three_news_items_page_and_close_marks_all_read(world):
+    dialog = Dialog(world, "news")
+    dialog.until("DLG_CAPTION", lambda e: "(1 of 3)" in e.text, "the first of three")
+    assert not dialog.element("GO_BACK").enabled
+    dialog.click("GO_FORVARD")
+    dialog.until("DLG_CAPTION", lambda e: "(2 of 3)" in e.text, "the second of three")
+    dialog.until("GO_BACK", lambda e: e.enabled, "back enabled")
+    dialog.click("CLOSE")
+    assert dialog.result("news_read") == "n1,n2,n3"
+
+
+def test_a_profile_shows_its_rows_swaps_its_buttons_and_closes_while_the_avatar_stalls(world):
+    # A server that takes the avatar's request and never answers it.
+    stall = socket.socket()
+    stall.bind(("127.0.0.1", 0))
+    stall.listen(4)
+    port = stall.getsockname()[1]
+    dialog = Dialog(world, "profile", "--avatar", f"http://127.0.0.1:{port}/avatar.png")
+    wait_for(lambda: select.select([stall], [], [], 0)[0], 15, "the avatar's request")
+    dialog.until("NAME", lambda e: e.text == "Adam Nowak" and e.visible, "the name row")
+    dialog.until("USER_LEVEL", lambda e: e.text == "Moderator" and e.visible, "the user class")
+    dialog.until("ACHIEVEMENTS_DESC", lambda e: "5" in e.text and "2" in e.text, "the achievements")
+    assert not dialog.element("OCCUPATION_FRAME").visible
+    assert dialog.element("NICK").text == "<i>newcomer</i>"
+    dialog.until("MENU_ADD_FRIEND", lambda e: e.visible, "the add-friend button")
+    assert not dialog.element("MENU_REMOVE_FRIEND").visible
+    dialog.click("MENU_ADD_FRIEND")
+    dialog.until("MENU_REMOVE_FRIEND", lambda e: e.visible, "the buttons swapped after the friends list changed")
+    assert not dialog.element("MENU_ADD_FRIEND").visible
+    # The avatar's server never answers; OK still ends the dialog at once.
+    dialog.click("OK")
+    assert dialog.finished(timeout=5)["result"] == "1"

@@ -1,0 +1,266 @@
+// The interface on the real engine, mapped from this program's own resource: the binding, the element cache, the DOM
+// helpers, the edit commands, and what the dialog base and the popup queue do when things go wrong.
+#include <winsock2.h>
+#include <windows.h>
+
+#include "client/base/text/texttable.h"
+#include "client/base/win/clipboard.h"
+#include "client/ui/dialogs/about.h"
+#include "client/ui/dlg/htmldlg.h"
+#include "client/ui/dom/dom.h"
+#include "client/ui/dom/edit.h"
+#include "client/ui/engine/adapter.h"
+#include "client/ui/engine/binding.h"
+#include "client/ui/engine/loader.h"
+#include "client/ui/engine/registry.h"
+#include "client/ui/popups/popup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+extern bool g_quitRequested;
+
+namespace {
+
+// A bare engine window for pages given as text.
+class PageWindow {
+public:
+    PageWindow()
+    {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = proc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"ui_test_page";
+        RegisterClassExW(&windowClass);
+        m_window = CreateWindowExW(0, windowClass.lpszClassName, L"page", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr,
+                                   windowClass.hInstance, nullptr);
+        bindHtmlNotifications(m_window, nullptr);
+    }
+    ~PageWindow() { DestroyWindow(m_window); }
+
+    void load(const char* html)
+    {
+        ASSERT_TRUE(htmlApi().HTMLayoutLoadHtmlEx(m_window, reinterpret_cast<LPCBYTE>(html),
+                                                  static_cast<UINT>(std::strlen(html)), L""));
+    }
+    HWND get() const { return m_window; }
+
+private:
+    static LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        BOOL handled = FALSE;
+        const LRESULT result = callHtmlLayoutProc(window, message, wParam, lParam, handled);
+        return handled ? result : DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    HWND m_window = nullptr;
+};
+
+ktWString attribute(HELEMENT element, const char* name)
+{
+    const wchar_t* value = elementAttribute(element, name);
+    return value ? ktWString(value) : ktWString(L"<none>");
+}
+
+class EngineTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(loadHtmlEngine()); }
+};
+
+} // namespace
+
+TEST_F(EngineTest, BindsEveryEntryAndLoadsAgainAfterAnUnload)
+{
+    ktHtmlLayoutApi before = htmlApi();
+    EXPECT_TRUE(loadHtmlEngine());
+    EXPECT_EQ(std::memcmp(&before, &htmlApi(), sizeof(before)), 0) << "a second load binds nothing anew";
+    for (int i = 0; i < kHtmlEntryCount; ++i)
+        EXPECT_NE(htmlEntryAddress(i), nullptr) << htmlEntryName(i);
+    unloadHtmlEngine();
+    for (int i = 0; i < kHtmlEntryCount; ++i)
+        EXPECT_EQ(htmlEntryAddress(i), nullptr) << htmlEntryName(i);
+    unloadHtmlEngine();
+    ASSERT_TRUE(loadHtmlEngine());
+    for (int i = 0; i < kHtmlEntryCount; ++i)
+        EXPECT_NE(htmlEntryAddress(i), nullptr) << htmlEntryName(i);
+}
+
+TEST_F(EngineTest, FindsElementsByIdThroughTheCacheAndAfterAReload)
+{
+    struct NoListener : ktElementListener {
+        void onButtonClick(ktTextId, const wchar_t*) override {}
+        void onSelectChanged(ktTextId, const wchar_t*) override {}
+        void onPanelExpanded(ktTextId, const wchar_t*) override {}
+        bool onEnterKey(ktTextId, const wchar_t*) override { return false; }
+        bool onTabKey(ktTextId, const wchar_t*) override { return false; }
+        void onMouseDown(ktTextId, const wchar_t*) override {}
+        void onDoubleClick(ktTextId, const wchar_t*) override {}
+        bool onRightButtonDown(ktTextId, const wchar_t*) override { return true; }
+        bool onElementContextMenu(HELEMENT) override { return true; }
+    } listener;
+    ktElementRegistry registry(&listener);
+    PageWindow page;
+    page.load("<html><body><div id=A>one</div><div id=PART><span id=B>two</span></div><i id=B>three</i></body></html>");
+    HELEMENT first = getElement(page.get(), "A"_id);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(getElement(page.get(), "A"_id), first);
+    EXPECT_EQ(attribute(getElement(page.get(), "B"_id), "id"), L"B");
+
+    // Confined to a part of the page, a look-up finds what lies there, or nothing.
+    HELEMENT part = getElement(page.get(), "PART"_id);
+    EXPECT_EQ(getElement(page.get(), "A"_id, part), nullptr);
+    EXPECT_NE(getElement(page.get(), "B"_id, part), nullptr);
+
+    page.load("<html><body><p id=A>new</p></body></html>");
+    HELEMENT second = getElement(page.get(), "A"_id);
+    ASSERT_NE(second, nullptr);
+    const char* type = nullptr;
+    htmlApi().HTMLayoutGetElementType(second, &type);
+    EXPECT_STREQ(type, "p");
+    EXPECT_EQ(getElement(page.get(), "PART"_id), nullptr);
+}
+
+TEST_F(EngineTest, ClassListsAreRewrittenAsSortedSets)
+{
+    PageWindow page;
+    page.load("<html><body><div id=X class='b a a'></div><div id=Y></div><div id=Z class=only></div></body></html>");
+    ASSERT_TRUE(addElementClass(page.get(), "X"_id, ktWString(L"c")));
+    EXPECT_EQ(attribute(getElement(page.get(), "X"_id), "class"), L"a b c");
+    ASSERT_TRUE(addElementClass(page.get(), "X"_id, ktWString(L"a")));
+    EXPECT_EQ(attribute(getElement(page.get(), "X"_id), "class"), L"a b c");
+    addElementClass(page.get(), "Y"_id, ktWString(L"progress"));
+    EXPECT_EQ(attribute(getElement(page.get(), "Y"_id), "class"), L"progress");
+    removeElementClass(page.get(), "Z"_id, ktWString(L"only"));
+    EXPECT_EQ(attribute(getElement(page.get(), "Z"_id), "class"), L"");
+    EXPECT_FALSE(addElementClass(page.get(), "MISSING"_id, ktWString(L"c")));
+}
+
+TEST_F(EngineTest, AttributesTextsAndLinesReachThePage)
+{
+    PageWindow page;
+    page.load("<html><body width=400><a id=L href='x'>link</a><div id=LOG style='height:40px;overflow:auto'></div>"
+              "<div id=T></div></body></html>");
+    ASSERT_TRUE(setElementAttribute(page.get(), "L"_id, "href", ktWString()));
+    EXPECT_EQ(attribute(getElement(page.get(), "L"_id), "href"), L"<none>");
+    ASSERT_TRUE(setElementText(page.get(), "T"_id, ktWString(L"<b>x")));
+    LPWSTR inner = nullptr;
+    htmlApi().HTMLayoutGetElementInnerText16(getElement(page.get(), "T"_id), &inner);
+    EXPECT_STREQ(inner, L"<b>x");
+
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(appendHtmlLine(page.get(), ktWString(L"LOG"), L"line <b>x</b>", 10));
+    UINT count = 0;
+    htmlApi().HTMLayoutGetChildrenCount(getElement(page.get(), "LOG"_id), &count);
+    EXPECT_EQ(count, 10u);
+    EXPECT_TRUE(appendHtmlLine(page.get(), ktWString(L"LOG"), L"last", 1));
+    htmlApi().HTMLayoutGetChildrenCount(getElement(page.get(), "LOG"_id), &count);
+    EXPECT_EQ(count, 1u);
+    EXPECT_FALSE(appendHtmlLine(page.get(), ktWString(L"LOG_NOT"), L"x", 5));
+
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    ASSERT_TRUE(sizeWindowToDocument(page.get(), width, height));
+    EXPECT_GE(width, 400);
+    EXPECT_GT(height, 0);
+}
+
+TEST_F(EngineTest, EditCommandsCutPasteAndRemoveTheLastWord)
+{
+    PageWindow page;
+    page.load("<html><body><input type=text id=F value='two words'/></body></html>");
+    HELEMENT field = getElement(page.get(), "F"_id);
+    ASSERT_NE(field, nullptr);
+    bool hasSelection = true, isEmpty = true, readOnly = true;
+    ASSERT_TRUE(queryEditState(field, hasSelection, isEmpty, readOnly));
+    EXPECT_FALSE(isEmpty);
+    EXPECT_FALSE(readOnly);
+
+    // Ctrl+Backspace at the end takes the whole last word and leaves the caret where it began.
+    fieldSetSelection(field, 9, 9);
+    deleteWordBeforeCaret(field);
+    ktWString text;
+    ASSERT_TRUE(fieldGetText(field, text));
+    EXPECT_EQ(text, L"two ");
+    std::int32_t start = 0, end = 0;
+    fieldGetSelection(field, start, end);
+    EXPECT_EQ(start, 4);
+    EXPECT_EQ(end, 4);
+
+    // A selection made from right to left is cut like any other; paste replaces the next one.
+    fieldSetText(field, L"Привет мир", 10);
+    fieldSetSelection(field, 10, 7);
+    editSelection(field, true, true, nullptr);
+    fieldGetText(field, text);
+    EXPECT_EQ(text, L"Привет ");
+    fieldSetSelection(field, 0, 6);
+    ktWString clipboard;
+    pasteTextFromClipboard(clipboard);
+    EXPECT_EQ(clipboard, L"мир");
+    editSelection(field, false, true, clipboard.c_str());
+    fieldGetText(field, text);
+    EXPECT_EQ(text, L"мир ");
+    fieldGetSelection(field, start, end);
+    EXPECT_EQ(start, 3);
+}
+
+TEST_F(EngineTest, AModalLoopThatMeetsTheEndOfTheProgramClosesItsWindow)
+{
+    loadTextTable(L"en_locale");
+    ktAboutDlg dialog;
+    PostQuitMessage(7);
+    g_quitRequested = false;
+    const std::int32_t result = dialog.open(nullptr, ktWString(L"about"), ktWString(L"dlg_about.htm"));
+    EXPECT_EQ(result, DLG_RESULT_CANCEL);
+    EXPECT_EQ(dialog.window(), nullptr);
+    EXPECT_TRUE(g_quitRequested);
+    MSG message{};
+    EXPECT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the end goes on to the outer loop";
+    EXPECT_EQ(message.wParam, 7u);
+}
+
+TEST_F(EngineTest, APopupThatCannotShowMakesWayForTheNext)
+{
+    struct Refusing : ktPopupDlg {
+        explicit Refusing(int* deleted) : ktPopupDlg(0), m_deleted(deleted) {}
+        ~Refusing() override { ++*m_deleted; }
+        bool requestShow() override { return false; }
+        int* m_deleted;
+    };
+    struct Waiting : ktPopupDlg {
+        explicit Waiting(int* asked) : ktPopupDlg(0), m_asked(asked) {}
+        bool requestShow() override
+        {
+            ++*m_asked;
+            return true;
+        }
+        int* m_asked;
+    };
+    int deleted = 0;
+    int asked = 0;
+    auto* refusing = new Refusing(&deleted);
+    enqueuePopup(refusing);
+    EXPECT_EQ(deleted, 1);
+    auto* first = new Waiting(&asked);
+    enqueuePopup(first);
+    auto* second = new Waiting(&asked);
+    enqueuePopup(second);
+    EXPECT_EQ(asked, 1) << "the second waits behind the first";
+    delete first;
+    EXPECT_EQ(asked, 2) << "the next shows once the first is gone";
+    delete second;
+    EXPECT_EQ(queuedPopupCount(), 0u);
+}
+
+TEST(PageResources, AreFoundForNamesThatSortApartWithUnderscores)
+{
+    for (const wchar_t* name : {L"dlg_news.htm", L"dlg_new_channel.htm", L"img/common/checkbox00.png",
+                                L"dlg_wnd_common.htm", L"skin_constants.css"}) {
+        ktByteBuffer data;
+        EXPECT_TRUE(loadPageResource(ktWString(name), data)) << name;
+        EXPECT_FALSE(data.empty()) << name;
+    }
+    ktByteBuffer data;
+    EXPECT_FALSE(loadPageResource(ktWString(L"dlg_missing.htm"), data));
+}

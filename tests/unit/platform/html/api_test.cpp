@@ -1,0 +1,310 @@
+// The element calls as hosts use them: attributes, searches, values of controls, access keys, tabs, data.
+#include "tests/unit/platform/html/fixture.h"
+
+#include "platform/htmlkit/eventhandler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::wstring valueText(const HL_VALUE& v)
+{
+    if (v.t != HL_T_STRING || !v.d)
+        return L"";
+    return std::wstring(reinterpret_cast<const wchar_t*>(v.d), v.u);
+}
+
+HL_VALUE valueOf(HELEMENT he)
+{
+    HL_VALUE v{};
+    HTMLayoutControlGetValue(he, &v);
+    return v;
+}
+
+UINT typeOf(HELEMENT he)
+{
+    UINT t = 99;
+    HTMLayoutControlGetType(he, &t);
+    return t;
+}
+
+struct Clicks : htmlEventHandler {
+    Clicks() : htmlEventHandler(HL_HANDLE_BEHAVIOR_EVENT | HL_HANDLE_KEY) {}
+    bool handleEvent(HELEMENT he, HL_BEHAVIOR_EVENT_PARAMS& p) override
+    {
+        if (p.cmd == HL_BUTTON_CLICK || p.cmd == HL_SELECT_SELECTION_CHANGED || p.cmd == HL_ELEMENT_EXPANDED) {
+            LPCWSTR id = nullptr;
+            HTMLayoutGetAttributeByName(p.target, "id", &id);
+            events.push_back(std::to_wstring(p.cmd) + L":" + (id ? id : L""));
+        }
+        return false;
+    }
+    // Consumes Enter in the sinking phase, as the login dialog's key handler does.
+    bool handleKey(HELEMENT he, HL_KEY_PARAMS& p) override
+    {
+        return consumeEnter && p.cmd == (HL_KEY_DOWN | HL_SINKING) && p.keyCode == VK_RETURN;
+    }
+    std::vector<std::wstring> events;
+    bool consumeEnter = false;
+};
+
+} // namespace
+
+TEST(Elements, EveryCallFailsCleanlyOnANullOrStaleHandle)
+{
+    LPCWSTR text = nullptr;
+    HELEMENT he = nullptr;
+    UINT n = 0;
+    RECT r{};
+    HL_VALUE v{};
+    EXPECT_EQ(HTMLayoutGetAttributeByName(nullptr, "id", &text), HLDOM_INVALID_HANDLE);
+    EXPECT_EQ(HTMLayoutGetParentElement(nullptr, &he), HLDOM_INVALID_HANDLE);
+    EXPECT_EQ(HTMLayoutGetChildrenCount(nullptr, &n), HLDOM_INVALID_HANDLE);
+    EXPECT_EQ(HTMLayoutGetElementLocation(nullptr, &r, HL_ROOT_RELATIVE), HLDOM_INVALID_HANDLE);
+    EXPECT_EQ(HTMLayoutControlGetValue(nullptr, &v), HLDOM_INVALID_HANDLE);
+    EXPECT_EQ(HTMLayoutSetElementState(nullptr, HL_STATE_CHECKED, 0, TRUE), HLDOM_INVALID_HANDLE);
+    EXPECT_EQ(HTMLayoutUpdateElement(nullptr, TRUE), HLDOM_INVALID_HANDLE);
+    EXPECT_EQ(HTMLayoutGetRootElement(nullptr, &he), HLDOM_INVALID_HWND);
+    HELEMENT stale = nullptr;
+    {
+        TestView view(100, 100);
+        ASSERT_TRUE(view.load("<p id=x>x</p>"));
+        stale = view.find("#x");
+    }
+    EXPECT_EQ(HTMLayoutGetAttributeByName(stale, "id", &text), HLDOM_INVALID_HANDLE);
+    // The root's parent walk ends with a failing call.
+    TestView view(100, 100);
+    ASSERT_TRUE(view.load("<p id=x>x</p>"));
+    EXPECT_NE(HTMLayoutGetParentElement(view.root(), &he), HLDOM_OK);
+}
+
+TEST(Elements, AttributesReadNullWhenMissingAndEmptyWhenValueless)
+{
+    TestView view(100, 100);
+    ASSERT_TRUE(view.load("<p id=x selected TITLE=\"T&amp;t\" data=a&#x42;c>x</p>"));
+    HELEMENT p = view.find("#x");
+    LPCWSTR value = reinterpret_cast<LPCWSTR>(1);
+    EXPECT_EQ(HTMLayoutGetAttributeByName(p, "missing", &value), HLDOM_OK);
+    EXPECT_EQ(value, nullptr);
+    HTMLayoutGetAttributeByName(p, "selected", &value);
+    EXPECT_STREQ(value, L"");
+    HTMLayoutGetAttributeByName(p, "title", &value);
+    EXPECT_STREQ(value, L"T&t");
+    HTMLayoutGetAttributeByName(p, "data", &value);
+    EXPECT_STREQ(value, L"aBc");
+    HTMLayoutSetAttributeByName(p, "title", nullptr);
+    HTMLayoutGetAttributeByName(p, "title", &value);
+    EXPECT_EQ(value, nullptr);
+}
+
+namespace {
+
+BOOL CALLBACK countVisits(HELEMENT he, LPVOID param)
+{
+    LPCSTR tag = nullptr;
+    HTMLayoutGetElementType(he, &tag);
+    static_cast<std::vector<std::string>*>(param)->push_back(tag);
+    return FALSE;
+}
+
+} // namespace
+
+TEST(Elements, VisitIncludesTheRootAndFiltersByTagAndAttribute)
+{
+    TestView view(100, 100);
+    ASSERT_TRUE(view.load("<div id=a><span id=b><i id=c>x</i></span></div><input id=d type=text><input2 id=e>"));
+    std::vector<std::string> all, inputs, level;
+    HTMLayoutVisitElements(view.root(), nullptr, "id", nullptr, countVisits, &all, 0);
+    EXPECT_EQ(all, (std::vector<std::string>{"div", "span", "i", "input", "input2"}));
+    HTMLayoutVisitElements(view.root(), "input*", nullptr, nullptr, countVisits, &inputs, 0);
+    EXPECT_EQ(inputs, (std::vector<std::string>{"input", "input2"}));
+    HTMLayoutVisitElements(view.find("#a"), nullptr, nullptr, nullptr, countVisits, &level, 1);
+    EXPECT_EQ(level, (std::vector<std::string>{"div", "span"}));
+}
+
+TEST(Controls, GiveValuesOfTheKindsHostsCompare)
+{
+    TestView view(300, 200);
+    ASSERT_TRUE(view.load("<input id=t type=text><input id=n type=number><input id=p type=password value=pw>"
+                          "<textarea id=a>one\ntwo</textarea><select id=d><option value=4>Four</option>"
+                          "<option value=7 selected>Seven</option></select><select id=s><option value=x>X</option>"
+                          "</select><select id=l size=3><option value=12 selected>12</option></select>"
+                          "<button type=checkbox id=c checked>c</button><progress id=g value=30></progress>"
+                          "<widget type=htmlarea id=h><text>x</text></widget>"));
+    EXPECT_EQ(valueOf(view.find("#t")).t, static_cast<UINT>(HL_T_STRING)); // also when empty
+    EXPECT_EQ(valueOf(view.find("#n")).t, static_cast<UINT>(HL_T_UNDEFINED));
+    EXPECT_EQ(typeOf(view.find("#t")), static_cast<UINT>(HL_CTL_EDIT));
+    EXPECT_NE(typeOf(view.find("#p")), static_cast<UINT>(HL_CTL_EDIT));
+    EXPECT_EQ(typeOf(view.find("#a")), static_cast<UINT>(HL_CTL_TEXTAREA));
+    EXPECT_EQ(valueText(valueOf(view.find("#a"))), L"one\r\ntwo");
+    const HL_VALUE dropdown = valueOf(view.find("#d"));
+    EXPECT_EQ(dropdown.t, static_cast<UINT>(HL_T_INT));
+    EXPECT_EQ(static_cast<int>(dropdown.d), 7);
+    HL_VALUE four{HL_T_INT, 0, 4, 0};
+    HTMLayoutControlSetValue(view.find("#d"), &four);
+    EXPECT_EQ(static_cast<int>(valueOf(view.find("#d")).d), 4);
+    EXPECT_EQ(valueOf(view.find("#s")).t, static_cast<UINT>(HL_T_STRING));
+    EXPECT_EQ(valueOf(view.find("#l")).t, static_cast<UINT>(HL_T_STRING));
+    EXPECT_EQ(valueText(valueOf(view.find("#l"))), L"12");
+    EXPECT_EQ(valueOf(view.find("#c")).t, static_cast<UINT>(HL_T_BOOL));
+    EXPECT_EQ(static_cast<int>(valueOf(view.find("#g")).d), 30);
+    const UINT area = typeOf(view.find("#h"));
+    EXPECT_TRUE(area != HL_CTL_EDIT && area != HL_CTL_TEXTAREA) << area;
+}
+
+TEST(Controls, FieldsTakeKeysButNeverTheWordDeletionCharacter)
+{
+    TestView view(300, 100);
+    ASSERT_TRUE(view.load("<input id=t type=text value='ab' maxlength=4>"));
+    HELEMENT t = view.find("#t");
+    HTMLayoutSetElementState(t, HL_STATE_FOCUS, 0, TRUE);
+    view.type(L"cdef");
+    EXPECT_EQ(valueText(valueOf(t)), L"abcd"); // maxlength
+    view.send(WM_CHAR, 0x7F, 1);
+    EXPECT_EQ(valueText(valueOf(t)), L"abcd");
+    view.key(VK_BACK, true);
+    EXPECT_EQ(valueText(valueOf(t)), L"abcd"); // Ctrl+Backspace is the host's to handle
+    view.key(VK_BACK);
+    EXPECT_EQ(valueText(valueOf(t)), L"abc");
+    HL_SELECTION_PARAMS sel{HL_TEXT_EDIT_SET_SELECTION, 0, 1};
+    HTMLayoutCallBehaviorMethod(t, reinterpret_cast<HL_METHOD_PARAMS*>(&sel));
+    view.type(L"X");
+    EXPECT_EQ(valueText(valueOf(t)), L"Xbc");
+    HL_SELECTION_PARAMS get{HL_TEXT_EDIT_GET_SELECTION, 9, 9};
+    HTMLayoutCallBehaviorMethod(t, reinterpret_cast<HL_METHOD_PARAMS*>(&get));
+    EXPECT_EQ(get.start, 1u);
+    EXPECT_EQ(get.end, 1u);
+}
+
+TEST(AccessKeys, ReturnAndEscapeClickTheirButtons)
+{
+    TestView view(300, 100);
+    ASSERT_TRUE(view.load("<input id=f type=text><textarea id=ta></textarea><button id=off accesskey='!RETURN' "
+                          "disabled>Off</button><button id=ok accesskey='!RETURN !ESCAPE'>OK</button>"
+                          "<button id=later>Later</button>"));
+    Clicks clicks;
+    HTMLayoutAttachEventHandlerEx(view.root(), &htmlEventHandler::elementProc, &clicks, clicks.subscription);
+    view.key(VK_RETURN); // nothing has the focus
+    view.key(VK_ESCAPE);
+    EXPECT_EQ(clicks.events, (std::vector<std::wstring>{L"0:ok", L"0:ok"}));
+    clicks.events.clear();
+    clicks.consumeEnter = true; // still clicked after a handler consumed it
+    HTMLayoutSetElementState(view.find("#f"), HL_STATE_FOCUS, 0, TRUE);
+    view.key(VK_RETURN);
+    EXPECT_EQ(clicks.events, (std::vector<std::wstring>{L"0:ok"}));
+    clicks.events.clear();
+    HTMLayoutSetElementState(view.find("#ta"), HL_STATE_FOCUS, 0, TRUE);
+    view.key(VK_RETURN);
+    EXPECT_TRUE(clicks.events.empty());
+    HTMLayoutSetAttributeByName(view.find("#later"), "accesskey", L"!F5");
+    view.key(VK_F5);
+    EXPECT_EQ(clicks.events, (std::vector<std::wstring>{L"0:later"}));
+}
+
+TEST(Tabs, SwitchBodiesPerSetAndReportTheHeader)
+{
+    TestView view(300, 200);
+    ASSERT_TRUE(view.load("<style>.tabs { behavior: tabs }</style>"
+                          "<div class=tabs id=one><div><b panel=a id=ha>A</b><b panel=b id=hb selected>B</b></div>"
+                          "<div name=a id=a>a</div><div name=b id=b>b</div></div>"
+                          "<div class=tabs id=two><div><b panel=a id=h2a>A</b></div><div name=a id=a2>a2</div></div>"));
+    auto visible = [&](const char* sel) {
+        BOOL v = FALSE;
+        HTMLayoutIsElementVisible(view.find(sel), &v);
+        return v == TRUE;
+    };
+    EXPECT_TRUE(visible("#b"));
+    EXPECT_FALSE(visible("#a"));
+    EXPECT_TRUE(visible("#a2")); // the other set has its own current tab
+    Clicks clicks;
+    HTMLayoutAttachEventHandlerEx(view.root(), &htmlEventHandler::elementProc, &clicks, clicks.subscription);
+    BOOL handled = FALSE;
+    HTMLayoutSendEvent(view.find("#one"), HL_ACTIVATE_CHILD, view.find("#ha"), 0, &handled);
+    EXPECT_TRUE(visible("#a"));
+    EXPECT_FALSE(visible("#b"));
+    EXPECT_EQ(clicks.events, (std::vector<std::wstring>{L"145:ha"}));
+    UINT state = 0;
+    HTMLayoutGetElementState(view.find("#ha"), &state);
+    EXPECT_TRUE(state & HL_STATE_CURRENT);
+    // With the container as source nothing happens; a clone carrying "selected" does not switch either.
+    HTMLayoutSendEvent(view.find("#one"), HL_ACTIVATE_CHILD, view.find("#one"), 0, &handled);
+    HELEMENT copy = nullptr;
+    HTMLayoutCloneElement(view.find("#hb"), &copy);
+    HTMLayoutSetAttributeByName(copy, "id", L"hc");
+    HTMLayoutSetAttributeByName(copy, "panel", L"c");
+    HTMLayoutInsertElement(copy, view.find("#ha"), HL_INSERT_LAST);
+    HTMLayout_UnuseElement(copy);
+    EXPECT_TRUE(visible("#a"));
+}
+
+TEST(Elements, CloneInsertAndScrollInfoAreCurrentAtOnce)
+{
+    TestView view(200, 100);
+    ASSERT_TRUE(view.load("<div id=log style='height:40px; overflow:auto'><text id=t1>line</text></div>"));
+    HELEMENT log = view.find("#log");
+    for (int i = 0; i < 10; ++i) {
+        HELEMENT line = nullptr;
+        HTMLayoutCloneElement(view.find("#t1"), &line);
+        HTMLayoutInsertElement(line, log, HL_INSERT_LAST);
+        HTMLayout_UnuseElement(line);
+    }
+    UINT count = 0;
+    HTMLayoutGetChildrenCount(log, &count);
+    EXPECT_EQ(count, 11u);
+    SIZE content{};
+    RECT viewRect{};
+    POINT pos{};
+    HTMLayoutGetScrollInfo(log, &pos, &viewRect, &content);
+    EXPECT_GT(content.cy, 100);
+    HTMLayoutSetScrollPos(log, POINT{0, content.cy - (viewRect.bottom - viewRect.top)}, TRUE);
+    HTMLayoutGetScrollInfo(log, &pos, &viewRect, &content);
+    EXPECT_EQ(pos.y, content.cy - (viewRect.bottom - viewRect.top));
+}
+
+TEST(Data, LateDeliveryFromAnotherThreadToAClosedWindowIsRefused)
+{
+    HWND gone = nullptr;
+    {
+        TestView view(100, 100);
+        view.answer = HL_LOAD_DISCARD;
+        ASSERT_TRUE(view.load("<img id=i src='http://example.invalid/a.png'>"));
+        gone = view.hwnd();
+    }
+    BOOL result = TRUE;
+    std::thread late([&] {
+        BYTE bytes[] = {1, 2, 3};
+        result = HTMLayoutDataReadyAsync(gone, L"http://example.invalid/a.png", bytes, sizeof bytes, HL_RT_DATA_IMAGE);
+    });
+    late.join();
+    EXPECT_FALSE(result);
+}
+
+TEST(Data, AnswerOneStillTakesALaterAsyncDelivery)
+{
+    TestView view(100, 100);
+    view.answer = HL_LOAD_DISCARD;
+    ASSERT_TRUE(view.load("<img id=i src='http://example.invalid/a.bmp'>"));
+    // A 2 by 3 picture as a BMP file.
+    std::vector<BYTE> bmp(54 + 2 * 3 * 4, 0);
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    *reinterpret_cast<DWORD*>(&bmp[2]) = static_cast<DWORD>(bmp.size());
+    *reinterpret_cast<DWORD*>(&bmp[10]) = 54;
+    *reinterpret_cast<DWORD*>(&bmp[14]) = 40;
+    *reinterpret_cast<LONG*>(&bmp[18]) = 2;
+    *reinterpret_cast<LONG*>(&bmp[22]) = 3;
+    *reinterpret_cast<WORD*>(&bmp[26]) = 1;
+    *reinterpret_cast<WORD*>(&bmp[28]) = 32;
+    std::thread worker([&] {
+        HTMLayoutDataReadyAsync(view.hwnd(), L"http://example.invalid/a.bmp", bmp.data(),
+                                static_cast<DWORD>(bmp.size()), HL_RT_DATA_IMAGE);
+    });
+    worker.join();
+    view.pump();
+    const RECT r = view.box("#i");
+    EXPECT_EQ(describe(r), describe(RECT{8, 8, 10, 11}));
+}

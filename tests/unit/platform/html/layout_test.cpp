@@ -1,0 +1,178 @@
+// Pages and the boxes their elements must get, in root-relative border-box pixels of a 200 by 100 view.
+#include "tests/unit/platform/html/fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct BoxCase {
+    const char* name;
+    const char* page;
+    const char* selector;
+    RECT expected; // left, top, right, bottom
+    UINT areas = HL_ROOT_RELATIVE | HL_BORDER_BOX;
+};
+
+void expectBoxes(const BoxCase* cases, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const BoxCase& c = cases[i];
+        TestView view(200, 100);
+        ASSERT_TRUE(view.load(std::string("<body style='margin:0'>") + c.page + "</body>")) << c.name;
+        const RECT got = view.box(c.selector, c.areas);
+        EXPECT_EQ(describe(got), describe(c.expected)) << c.name << ": " << c.selector;
+    }
+}
+
+} // namespace
+
+TEST(BlockLayout, StacksBoxesWithTheirMarginsBordersAndPadding)
+{
+    const BoxCase cases[] = {
+        {"margins, border and padding", "<div id=a style='margin:10px; padding:5px; border:2px solid; height:20px'>"
+                                        "</div><div id=b style='height:30px'></div>",
+         "#a", {10, 10, 190, 44}},
+        {"the next block after the margin", "<div id=a style='margin:10px; padding:5px; border:2px solid; "
+                                            "height:20px'></div><div id=b style='height:30px'></div>",
+         "#b", {0, 54, 200, 84}},
+        {"percent width, centred", "<div id=a style='width:50%; margin:0 auto; height:10px'></div>", "#a",
+         {50, 0, 150, 10}},
+        {"border-box sizing", "<div id=a style='box-sizing:border-box; width:100px; padding:10px; border:5px solid; "
+                              "height:40px'></div>",
+         "#a", {0, 0, 100, 40}},
+        {"content-box sizing", "<div id=a style='width:100px; padding:10px; border:5px solid; height:40px'></div>",
+         "#a", {0, 0, 130, 70}},
+        {"min and max widths", "<div id=a style='max-width:80px; height:5px'></div>", "#a", {0, 0, 80, 5}},
+        {"min height", "<div id=a style='min-height:33px'></div>", "#a", {0, 0, 200, 33}},
+        {"content box", "<div id=a style='margin:4px; padding:6px; border:1px solid; height:10px'></div>", "#a",
+         {11, 11, 189, 21}, HL_ROOT_RELATIVE | HL_CONTENT_BOX},
+        {"margin box", "<div id=a style='margin:4px; padding:6px; border:1px solid; height:10px'></div>", "#a",
+         {0, 0, 200, 32}, HL_ROOT_RELATIVE | HL_MARGIN_BOX},
+        {"not displayed", "<div id=a style='display:none; height:10px'></div>", "#a", {0, 0, 0, 0}},
+        {"points and ems", "<div id=a style='width:75pt; height:2em; font-size:10px'></div>", "#a", {0, 0, 100, 20}},
+    };
+    expectBoxes(cases, std::size(cases));
+}
+
+TEST(InlineLayout, BreaksLinesAndAlignsThem)
+{
+    const char* three = "<div style='width:100px'><i id=a style='display:inline-block; width:40px; height:10px'></i>"
+                        "<i id=b style='display:inline-block; width:40px; height:10px'></i>"
+                        "<i id=c style='display:inline-block; width:40px; height:10px'></i></div>";
+    const BoxCase cases[] = {
+        {"first on the line", three, "#a", {0, 0, 40, 10}},
+        {"second beside it", three, "#b", {40, 0, 80, 10}},
+        {"third wraps", three, "#c", {0, 10, 40, 20}},
+        {"centred", "<div style='text-align:center'><i id=a style='display:inline-block; width:40px; "
+                    "height:10px'></i></div>",
+         "#a", {80, 0, 120, 10}},
+        {"right aligned", "<div style='text-align:right'><i id=a style='display:inline-block; width:40px; "
+                          "height:10px'></i></div>",
+         "#a", {160, 0, 200, 10}},
+        {"floated right", "<div><i id=a style='float:right; width:40px; height:10px'></i></div>", "#a",
+         {160, 0, 200, 10}},
+        {"no wrapping", "<div style='width:60px; white-space:nowrap'><i style='display:inline-block; width:40px; "
+                        "height:10px'></i><i id=a style='display:inline-block; width:40px; height:10px'></i></div>",
+         "#a", {40, 0, 80, 10}},
+        {"line height of text", "<div id=a style='line-height:20px'>one two</div>", "#a", {0, 0, 200, 20}},
+        {"a break starts a line", "<div style='line-height:20px'>one<br><i id=a style='display:inline-block; "
+                                  "width:10px; height:10px'></i></div>",
+         "#a", {0, 20, 10, 30}},
+    };
+    expectBoxes(cases, std::size(cases));
+}
+
+TEST(InlineLayout, WrapsLongTextIntoMoreLines)
+{
+    TestView view(200, 100);
+    ASSERT_TRUE(view.load("<body style='margin:0'><div id=a style='width:60px; line-height:20px'>Zażółć gęślą jaźń "
+                          "и ещё немного текста</div><div id=b style='width:60px; line-height:20px; "
+                          "white-space:nowrap'>Zażółć gęślą jaźń</div></body>"));
+    const RECT a = view.box("#a"), b = view.box("#b");
+    EXPECT_GE(a.bottom - a.top, 60) << describe(a);
+    EXPECT_EQ(b.bottom - b.top, 20) << describe(b);
+}
+
+TEST(TableLayout, SharesTheWidthAmongColumnsAndSpans)
+{
+    const char* table = "<table style='width:200px; border-spacing:0'><tr><td id=a style='width:50px; padding:0; "
+                        "height:10px'></td><td id=b style='padding:0'></td></tr><tr><td id=c colspan=2 "
+                        "style='padding:0; height:20px'></td></tr></table>";
+    const BoxCase cases[] = {
+        {"fixed column", table, "#a", {0, 0, 50, 10}},
+        {"the rest", table, "#b", {50, 0, 200, 10}},
+        {"spanning cell", table, "#c", {0, 10, 200, 30}},
+        {"spacing", "<table style='border-spacing:4px'><tr><td id=a style='width:20px; height:20px; "
+                    "padding:0'></td><td style='width:20px; padding:0'></td></tr></table>",
+         "#a", {4, 4, 24, 24}},
+    };
+    expectBoxes(cases, std::size(cases));
+}
+
+TEST(FlowLayout, GivesSharesTheRemainingSpace)
+{
+    const char* row = "<div style='flow:horizontal; width:200px'><div id=a style='width:50px; height:10px'></div>"
+                      "<div id=b style='width:*; height:10px'></div><div id=c style='width:2*; height:10px'></div></div>";
+    const char* column = "<div style='flow:vertical; height:100px'><div id=a style='height:20px'></div>"
+                         "<div id=b style='height:100%%'></div></div>";
+    const BoxCase cases[] = {
+        {"fixed item", row, "#a", {0, 0, 50, 10}},
+        {"one share", row, "#b", {50, 0, 100, 10}},
+        {"two shares", row, "#c", {100, 0, 200, 10}},
+        {"column share", column, "#b", {0, 20, 200, 100}},
+    };
+    expectBoxes(cases, std::size(cases));
+}
+
+TEST(PositionedLayout, PlacesBoxesByTheirOffsets)
+{
+    const BoxCase cases[] = {
+        {"right and bottom", "<div style='position:relative; width:100px; height:80px; margin:10px'><div id=p "
+                             "style='position:absolute; right:5px; bottom:5px; width:20px; height:10px'></div></div>",
+         "#p", {85, 75, 105, 85}},
+        {"stretched between sides", "<div id=p style='position:absolute; left:10px; right:10px; top:0; height:5px'>"
+                                    "</div>",
+         "#p", {10, 0, 190, 5}},
+        {"stretched between top and bottom", "<div id=p style='position:absolute; top:10px; bottom:20px; left:0; "
+                                             "width:5px'></div>",
+         "#p", {0, 10, 5, 80}},
+        {"fixed to the view", "<div style='height:300px'></div><div id=p style='position:fixed; bottom:0; left:0; "
+                              "width:10px; height:10px'></div>",
+         "#p", {0, 90, 10, 100}},
+        {"relative shift", "<div id=p style='position:relative; left:7px; top:3px; height:10px'></div>", "#p",
+         {7, 3, 207, 13}},
+    };
+    expectBoxes(cases, std::size(cases));
+}
+
+TEST(ScrolledLayout, ScrollsContentAndReportsItsExtent)
+{
+    TestView view(200, 100);
+    ASSERT_TRUE(view.load("<body style='margin:0'><div id=s style='height:50px; overflow:auto'>"
+                          "<div id=a style='height:200px'></div></div></body>"));
+    HELEMENT s = view.find("#s");
+    POINT pos{};
+    RECT viewRect{};
+    SIZE content{};
+    ASSERT_EQ(HTMLayoutGetScrollInfo(s, &pos, &viewRect, &content), HLDOM_OK);
+    EXPECT_EQ(content.cy, 200);
+    EXPECT_EQ(viewRect.right - viewRect.left, 200 - 12); // the scroll bar takes its room
+    EXPECT_EQ(describe(view.box("#a")), describe(RECT{0, 0, 188, 200}));
+    ASSERT_EQ(HTMLayoutSetScrollPos(s, POINT{0, 100}, FALSE), HLDOM_OK);
+    EXPECT_EQ(describe(view.box("#a", HL_VIEW_RELATIVE | HL_BORDER_BOX)), describe(RECT{0, -100, 188, 100}));
+    ASSERT_EQ(HTMLayoutSetScrollPos(s, POINT{0, 1000}, FALSE), HLDOM_OK);
+    HTMLayoutGetScrollInfo(s, &pos, &viewRect, &content);
+    EXPECT_EQ(pos.y, 150);
+}
+
+TEST(DocumentSize, MinimumsIgnoreTheBodysOwnSizeAttributes)
+{
+    TestView view(300, 200);
+    ASSERT_TRUE(view.load("<body width=400 height=300 style='margin:0'><div style='width:120px; height:40px'></div>"
+                          "<div style='position:absolute; left:10px; right:10px; top:0; bottom:0'>"
+                          "<div style='width:150px; height:10px'></div></div></body>"));
+    EXPECT_EQ(HTMLayoutGetMinWidth(view.hwnd()), 170u);
+    EXPECT_EQ(HTMLayoutGetMinHeight(view.hwnd(), 170), 40u);
+    // Measuring leaves the window's own layout as it was.
+    EXPECT_EQ(describe(view.box("body")), describe(RECT{0, 0, 300, 40}));
+}

@@ -1,0 +1,37 @@
+#include "tests/unit/platform/html/fixture.h"
+
+#include <gtest/gtest.h>
+
+TEST(Painting, DrawsBackgroundsAndBordersWhereTheBoxesAre)
+{
+    TestView view(200, 100);
+    ASSERT_TRUE(view.load(R"(<body style="margin:0; background:#102030">
+        <div style="position:absolute; left:20px; top:10px; width:50px; height:30px; background:red"></div>
+        <div style="position:absolute; left:100px; top:50px; width:40px; height:40px; border:2px solid #00ff00"></div>
+        </body>)"));
+    EXPECT_EQ(view.pixel(5, 5), RGB(0x10, 0x20, 0x30));
+    EXPECT_EQ(view.pixel(30, 20), RGB(255, 0, 0));
+    EXPECT_EQ(view.pixel(100, 60), RGB(0, 255, 0));
+    EXPECT_EQ(view.pixel(120, 70), RGB(0x10, 0x20, 0x30));
+}
+TEST(Painting, PositionedBoxesComeAboveLaterFlowContent)
+{
+    TestView view(200, 100);
+    ASSERT_TRUE(view.load(R"(<body style="margin:0">
+        <div style="position:relative; height:20px"><div style="position:absolute; left:0; top:10px; width:100px;
+             height:60px; z-index:10; background:#0000ff"></div></div>
+        <div style="height:60px; background:#ff0000"></div></body>)"));
+    EXPECT_EQ(view.pixel(50, 40), RGB(0, 0, 255));
+    EXPECT_EQ(view.pixel(150, 40), RGB(255, 0, 0));
+}
+
+TEST(Painting, ShowsOnScreenThroughTheWindowsOwnPaint)
+{
+    TestView view(200, 100);
+    ASSERT_TRUE(view.load(R"(<body style="margin:0; background:#102030"></body>)"));
+    ShowWindow(view.hwnd(), SW_SHOWNOACTIVATE);
+    UpdateWindow(view.hwnd());
+    HDC dc = GetDC(view.hwnd());
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(0x10, 0x20, 0x30));
+    ReleaseDC(view.hwnd(), dc);
+}
