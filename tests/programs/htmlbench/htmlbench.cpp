@@ -2,14 +2,14 @@
 //   append: adding a line to a 300-line log against a 10-line log (at most 2)
 //   input:  a keystroke, and a hover, against loading the page (at most 0.1)
 //   scale:  loading ten times the document against once (at most 12)
-// Prints one line per figure and exits non-zero when one is over its limit.
+// Prints one row "ROW name value limit" per figure for scripts/bench, and exits non-zero when one is over its limit.
 #include <windows.h>
 
 #include "platform/html/include/htmlayout.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -81,7 +81,11 @@ double g_parts[6];
 void appendLine(HELEMENT area, const std::string& html, UINT limit)
 {
     double t = now();
-    auto lap = [&](int i) { const double n = now(); g_parts[i] += n - t; t = n; };
+    auto lap = [&](int i) {
+        const double n = now();
+        g_parts[i] += n - t;
+        t = n;
+    };
     UINT count = 0;
     HTMLayoutGetChildrenCount(area, &count);
     while (count >= limit) {
@@ -200,6 +204,7 @@ double loadCost(HWND hwnd, const std::string& html, int rounds)
 
 struct Figure {
     const char* name;
+    const char* what;
     double value;
     double limit;
 };
@@ -213,7 +218,7 @@ int main()
 
     appendCost(hwnd, 10); // warm the caches
     const double small = appendCost(hwnd, 10), large = appendCost(hwnd, 300);
-    figures.push_back({"append to a 300-line log / to a 10-line log", large / small, 2.0});
+    figures.push_back({"html_append_300_lines", "append to a 300-line log / to a 10-line log", large / small, 2.0});
 
     const double loading = loadCost(hwnd, kDialog, 5);
     HELEMENT field = find(hwnd, "#f3");
@@ -225,7 +230,7 @@ int main()
         SendMessageW(hwnd, WM_CHAR, L'a' + i % 26, 1);
         UpdateWindow(hwnd);
     }
-    figures.push_back({"keystroke / loading the page", (now() - start) / keys / loading, 0.1});
+    figures.push_back({"html_keystroke", "keystroke / loading the page", (now() - start) / keys / loading, 0.1});
     RECT a{}, b{};
     HTMLayoutGetElementLocation(find(hwnd, "#OK"), &a, HL_VIEW_RELATIVE | HL_BORDER_BOX);
     HTMLayoutGetElementLocation(find(hwnd, "#CANCEL"), &b, HL_VIEW_RELATIVE | HL_BORDER_BOX);
@@ -235,7 +240,7 @@ int main()
         SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(r.left + 5, r.top + 5));
         UpdateWindow(hwnd);
     }
-    figures.push_back({"hover / loading the page", (now() - start) / keys / loading, 0.1});
+    figures.push_back({"html_hover", "hover / loading the page", (now() - start) / keys / loading, 0.1});
     if (getenv("HTMLBENCH_DETAIL")) {
         BITMAPINFO info{};
         info.bmiHeader = {sizeof(BITMAPINFOHEADER), 640, 480, 1, 24};
@@ -278,15 +283,15 @@ int main()
 
     const double once = loadCost(hwnd, page(100), 3);
     const double tenfold = loadCost(hwnd, page(1000), 1);
-    figures.push_back({"loading 10x the document / 1x", tenfold / once, 12.0});
+    figures.push_back({"html_load_10x", "loading 10x the document / 1x", tenfold / once, 12.0});
 
     bool ok = true;
     for (const Figure& f : figures) {
         const bool within = f.value <= f.limit;
         ok = ok && within;
-        std::printf("%-48s %8.3f  (limit %g) %s\n", f.name, f.value, f.limit, within ? "ok" : "OVER");
+        std::printf("ROW %s %.3f %g\n", f.name, f.value, f.limit);
+        std::printf("NOTE %s: %s\n", f.name, f.what);
     }
-    std::printf("bench: %s\n", ok ? "all figures within their limits" : "some figures over their limits");
     DestroyWindow(hwnd);
     return ok ? 0 : 1;
 }
