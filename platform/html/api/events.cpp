@@ -15,12 +15,16 @@ namespace {
 
 UINT keyboardState()
 {
+    // One call for the three keys: asking the system is the costly part of a keystroke.
+    BYTE state[256];
+    if (!GetKeyboardState(state))
+        return 0;
     UINT keys = 0;
-    if (GetKeyState(VK_CONTROL) & 0x8000)
+    if (state[VK_CONTROL] & 0x80)
         keys |= HL_CONTROL_KEY_PRESSED;
-    if (GetKeyState(VK_SHIFT) & 0x8000)
+    if (state[VK_SHIFT] & 0x80)
         keys |= HL_SHIFT_KEY_PRESSED;
-    if (GetKeyState(VK_MENU) & 0x8000)
+    if (state[VK_MENU] & 0x80)
         keys |= HL_ALT_KEY_PRESSED;
     return keys;
 }

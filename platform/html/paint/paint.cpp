@@ -453,8 +453,29 @@ void paintList(View& view, const std::vector<DisplayItem>& list, HDC dc, const R
             RECT content{border.left + b.border[3] + b.padding[3], border.top + b.border[0] + b.padding[0],
                          border.right - b.border[1] - b.padding[1], border.bottom - b.border[2] - b.padding[2]};
             if (!callDraw(view, e, HL_DRAW_BACKGROUND, dc, border)) {
-                paintBackground(view, e, dc, border);
-                paintBorders(dc, e->style, border, b.border);
+                const ComputedStyle& s = e->style;
+                const bool uniform = b.border[0] == b.border[1] && b.border[1] == b.border[2] &&
+                                     b.border[2] == b.border[3] && s.borderColor[0] == s.borderColor[1] &&
+                                     s.borderColor[1] == s.borderColor[2] && s.borderColor[2] == s.borderColor[3];
+                if (s.borderRadius > 0 && uniform && s.background.alpha == 255 && s.backgroundImage.empty() &&
+                    (b.border[0] == 0 || s.borderColor[0].alpha == 255)) {
+                    // A rounded box in one call: the common look of fields and buttons.
+                    HBRUSH brush = CreateSolidBrush(s.background.rgb);
+                    HPEN pen = b.border[0] > 0 ? CreatePen(PS_INSIDEFRAME, b.border[0], s.borderColor[0].rgb) : nullptr;
+                    HGDIOBJ oldBrush = SelectObject(dc, brush);
+                    HGDIOBJ oldPen = SelectObject(dc, pen ? static_cast<HGDIOBJ>(pen) : GetStockObject(NULL_PEN));
+                    const int grow = pen ? 0 : 1;
+                    RoundRect(dc, border.left, border.top, border.right + grow, border.bottom + grow,
+                              s.borderRadius * 2, s.borderRadius * 2);
+                    SelectObject(dc, oldPen);
+                    SelectObject(dc, oldBrush);
+                    if (pen)
+                        DeleteObject(pen);
+                    DeleteObject(brush);
+                } else {
+                    paintBackground(view, e, dc, border);
+                    paintBorders(dc, e->style, border, b.border);
+                }
             }
             if (view.destroyed)
                 break;
