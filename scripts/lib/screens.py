@@ -28,7 +28,7 @@ DIALOGS = [
     ("fatal", ["fatal", "--logged-in"]),
     ("about", ["about"]),
     ("about_licenses", ["about", "--click", "TAB_3DPARTY_DESC"]),
-    ("progress", ["progress"]),
+    ("progress", ["progress", "--hold"]),
     ("news", ["news"]),
     ("friends", ["friends"]),
     ("profile", ["profile"]),
@@ -47,8 +47,8 @@ def read_layout(path):
 def window_box(layout):
     for line in layout.splitlines():
         parts = line.split()
-        if parts and parts[0] == "window" and len(parts) >= 7:
-            left, top, right, bottom = map(int, parts[3:7])
+        if parts and parts[0] == "window" and len(parts) >= 11:
+            left, top, right, bottom = map(int, parts[7:11])
             return left, top, right, bottom
     return None
 

@@ -158,8 +158,9 @@ bool ktDlgEventSink::onKey(HELEMENT, HELEMENT target, UINT code, UINT key, UINT 
         const wchar_t* text = idTextOf(target);
         return text && !m_dialog->onKey(elementIdOf(target, text), key, keys);
     }
-    if ((code == (kKeyChar | kHtmlSinking) || code == (kKeyChar | kHtmlSinking | kHtmlHandled)) && key == 0x7F &&
-        (keys & kKeyCtrl)) {
+    // Ctrl+Backspace comes as the character 0x7F; some keyboard layers give it as 0x08 with Ctrl held.
+    if ((code == (kKeyChar | kHtmlSinking) || code == (kKeyChar | kHtmlSinking | kHtmlHandled)) &&
+        (key == 0x7F || key == 0x08) && (keys & kKeyCtrl)) {
         bool hasSelection = false;
         bool isEmpty = false;
         bool readOnly = false;

@@ -14,7 +14,7 @@
 //   testgame status HOLD_MS KEY=VALUE... [-KEY]...
 //                                           file this process's status values (and keys to clear) with code
 //                                           0x1A, print "answer N", then stay HOLD_MS milliseconds
-//   testgame bench COUNT                    COUNT nick requests; prints "median_ms X"
+//   testgame bench COUNT                    COUNT nick requests at random moments; prints "median_ms X"
 //   testgame overlay X Y W H OUT [keys]     attach a window at X,Y of W×H, wait for a frame and write the image
 //                                           (header and pixels) to OUT; "keys" types into the top overlay window
 #include <windows.h>
@@ -370,7 +370,10 @@ int benchCommand(wchar_t** argv)
     Listener listener;
     std::vector<double> times;
     Bytes reply;
+    // Requests come at random moments, as a game's do, not in step with the client's main loop.
+    std::srand(GetTickCount());
     for (unsigned long i = 0; i < count; ++i) {
+        Sleep(static_cast<DWORD>(std::rand() % 97));
         const unsigned id = 1000 + i;
         Bytes request = {5, 0, 0, 0, 1, 0, 0, 0};
         for (int b = 0; b < 4; ++b)
@@ -459,7 +462,14 @@ int overlayCommand(int argc, wchar_t** argv)
     if (file)
         std::fclose(file);
     say("image " + std::to_string(header ? header[0] : 0) + "x" + std::to_string(rows) + " pitch " +
-        std::to_string(pitch));
+        std::to_string(pitch) + " flag " + std::to_string(header ? header[3] : 0));
+    // The game takes the frame flag back; a client that writes no more frames leaves it so.
+    if (auto* flag = static_cast<unsigned*>(MapViewOfFile(image, FILE_MAP_WRITE, 0, 0, 16))) {
+        flag[3] = 0;
+        Sleep(1500);
+        say("idle_flag " + std::to_string(flag[3]));
+        UnmapViewOfFile(flag);
+    }
     if (argc > 9 && std::wstring(argv[9]) == L"shutdown")
         say("shutdown " + std::to_string(send("OV_GAME_SHUTDOWN", session, 0)));
     return 0;
