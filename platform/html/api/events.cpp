@@ -555,7 +555,17 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
                     DeleteObject(m_buffer);
                 m_bufferW = client.right;
                 m_bufferH = client.bottom;
-                m_buffer = CreateCompatibleBitmap(dc, m_bufferW, m_bufferH);
+                // A DIB section: drawing into it stays in this process, whatever the display is.
+                BITMAPINFO info{};
+                info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+                info.bmiHeader.biWidth = m_bufferW;
+                info.bmiHeader.biHeight = -m_bufferH;
+                info.bmiHeader.biPlanes = 1;
+                info.bmiHeader.biBitCount = 32;
+                void* bits = nullptr;
+                m_buffer = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+                if (!m_buffer)
+                    m_buffer = CreateCompatibleBitmap(dc, m_bufferW, m_bufferH);
             }
             if (!m_bufferDC) {
                 m_bufferDC = CreateCompatibleDC(dc);

@@ -103,6 +103,7 @@ void View::notify(UINT code, void* record)
 
 void View::removing(Element* e)
 {
+    ++generation;
     // Detach notifications go out first, while the element still knows its window.
     std::vector<Element*> all;
     std::vector<Element*> stack{e};
@@ -471,6 +472,7 @@ const std::vector<DisplayItem>& View::display()
 {
     if (m_displayDirty) {
         m_displayDirty = false;
+        ++generation;
         buildDisplayList(*this, m_display);
     }
     return m_display;
@@ -878,9 +880,10 @@ void View::paint(HDC dc, const RECT& area)
     }
     fillRect(dc, area, canvas);
     addRef();
-    // A copy: painting calls hosts' draw handlers, which may change the page.
-    std::vector<DisplayItem> list = display();
-    paintList(*this, list, dc, area);
+    // Painting calls hosts' draw handlers, which may change the page; paintList stops when the list goes stale.
+    paintList(*this, display(), dc, area);
+    if (m_displayDirty)
+        invalidateAll();
     if (!destroyed && openDropdown && openDropdown->control) {
         RECT none{};
         openDropdown->control->paint(openDropdown, dc, none, area);

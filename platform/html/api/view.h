@@ -155,6 +155,10 @@ private:
     RECT tipRect() const;
     std::vector<DisplayItem> m_display;
     bool m_displayDirty = true;
+
+public:
+    unsigned generation = 0; // grows whenever elements leave the page or the display list is rebuilt
+private:
     const std::vector<DisplayItem>& display();
     std::vector<std::pair<Element*, Element*>> m_relayout; // boundary, child; both held
     std::wstring m_inRequest;

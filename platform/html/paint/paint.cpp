@@ -238,6 +238,7 @@ void paintMarker(HDC dc, Element* e, int x, int y)
 
 bool callDraw(View& view, Element* e, UINT layer, HDC dc, const RECT& area)
 {
+    const unsigned generation = view.generation;
     bool handled = false;
     for (size_t i = e->handlers.size(); i-- > 0;) {
         const Handler h = e->handlers[i];
@@ -248,7 +249,7 @@ bool callDraw(View& view, Element* e, UINT layer, HDC dc, const RECT& area)
         if (h.proc(h.tag, toHandle(e), HL_HANDLE_DRAW, &p))
             handled = true;
         RestoreDC(dc, saved);
-        if (view.destroyed || !liveElement(e))
+        if (view.destroyed || view.generation != generation || !liveElement(e))
             return true;
         if (handled)
             break;
@@ -396,7 +397,8 @@ void paintList(View& view, const std::vector<DisplayItem>& list, HDC dc, const R
     GetViewportOrgEx(dc, &origin);
     RECT current{0, 0, -1, -1};
     const int outerSaved = SaveDC(dc);
-    for (size_t index = 0; index < list.size(); ++index) {
+    const unsigned generation = view.generation;
+    for (size_t index = 0; index < list.size() && view.generation == generation; ++index) {
         const DisplayItem& item = list[index];
         Element* e = item.e;
         // A block whose whole content lies outside the area is skipped with its content.
@@ -457,8 +459,26 @@ void paintList(View& view, const std::vector<DisplayItem>& list, HDC dc, const R
                 const bool uniform = b.border[0] == b.border[1] && b.border[1] == b.border[2] &&
                                      b.border[2] == b.border[3] && s.borderColor[0] == s.borderColor[1] &&
                                      s.borderColor[1] == s.borderColor[2] && s.borderColor[2] == s.borderColor[3];
-                if (s.borderRadius > 0 && uniform && s.background.alpha == 255 && s.backgroundImage.empty() &&
-                    (b.border[0] == 0 || s.borderColor[0].alpha == 255)) {
+                // Where the repainted area misses the corners, a rounded box is drawn as a square one.
+                const int r = s.borderRadius;
+                const RECT corners[4] = {{border.left, border.top, border.left + r, border.top + r},
+                                         {border.right - r, border.top, border.right, border.top + r},
+                                         {border.left, border.bottom - r, border.left + r, border.bottom},
+                                         {border.right - r, border.bottom - r, border.right, border.bottom}};
+                bool touchesCorner = false;
+                for (const RECT& c : corners) {
+                    RECT hit{};
+                    if (IntersectRect(&hit, &c, &clip))
+                        touchesCorner = true;
+                }
+                if (r > 0 && !touchesCorner && s.backgroundImage.empty()) {
+                    if (s.background.visible())
+                        fillRect(dc, border, s.background.rgb, s.background.alpha);
+                    ComputedStyle square = s;
+                    square.borderRadius = 0;
+                    paintBorders(dc, square, border, b.border);
+                } else if (s.borderRadius > 0 && uniform && s.background.alpha == 255 && s.backgroundImage.empty() &&
+                           (b.border[0] == 0 || s.borderColor[0].alpha == 255)) {
                     // A rounded box in one call: the common look of fields and buttons.
                     HBRUSH brush = CreateSolidBrush(s.background.rgb);
                     HPEN pen = b.border[0] > 0 ? CreatePen(PS_INSIDEFRAME, b.border[0], s.borderColor[0].rgb) : nullptr;
