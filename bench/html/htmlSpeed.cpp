@@ -179,6 +179,16 @@ const char kDialog[] = R"(<html><head><style>
 <div class=row><span>Language</span><select><option>English</option><option>Polski</option></select></div>
 <select size=4><option>Anna</option><option>Bob</option><option>Carl</option><option>Dora</option></select>
 <table><tr><th>Game</th><th>Size</th></tr><tr><td>Harrow</td><td>4.2 GB</td></tr></table></fieldset>
+<div class=panel name=b style="display:none"><fieldset><legend>Proxy</legend>
+<div class=row><span>Mode</span><select><option>None</option><option>System</option><option>Custom</option></select></div>
+<div class=row><span>Host</span><input type=text></div><div class=row><span>Port</span><input type=number></div>
+<div class=row><span>User</span><input type=text></div><div class=row><span>Password</span><input type=password></div>
+</fieldset></div>
+<div class=panel name=c style="display:none"><fieldset><legend>Chat</legend>
+<button type=checkbox>Connect at start</button><button type=checkbox>Show joins</button>
+<div class=row><span>Lines</span><input type=number value=300></div>
+<div class=row><span>Nick colour</span><select><option>Blue</option><option>Green</option></select></div>
+</fieldset></div>
 <div class=buttons><button id=OK>OK</button> <button id=CANCEL>Cancel</button></div>
 </body></html>)";
 
@@ -226,8 +236,12 @@ int main()
     UpdateWindow(hwnd);
     double start = now();
     const int keys = 50;
+    // Typing and taking back in turn, so the field keeps a name's length, as in a dialog.
     for (int i = 0; i < keys; ++i) {
-        SendMessageW(hwnd, WM_CHAR, L'a' + i % 26, 1);
+        if (i % 2)
+            SendMessageW(hwnd, WM_KEYDOWN, VK_BACK, 1);
+        else
+            SendMessageW(hwnd, WM_CHAR, L'a' + i % 26, 1);
         UpdateWindow(hwnd);
     }
     figures.push_back({"html_keystroke_vs_load", (now() - start) / keys / loading, 0.1});
@@ -276,6 +290,18 @@ int main()
             HTMLayoutRender(hwnd, dib, fr);
         double t7 = now();
         std::fprintf(stderr, "field paint %.3fms field render %.3fms\n", (t6 - t5) / 50 * 1000, (t7 - t6) / 50 * 1000);
+        RECT empty{fr.right + 200, fr.top, fr.right + 240, fr.bottom};
+        double t8 = now();
+        for (int i = 0; i < 50; ++i)
+            HTMLayoutRender(hwnd, dib, empty);
+        double t9 = now();
+        HL_VALUE blank{HL_T_STRING, 0, reinterpret_cast<UINT_PTR>(L""), 0};
+        HTMLayoutControlSetValue(field, &blank);
+        for (int i = 0; i < 50; ++i)
+            HTMLayoutRender(hwnd, dib, fr);
+        double t10 = now();
+        std::fprintf(stderr, "empty area render %.3fms, blank field render %.3fms\n", (t9 - t8) / 50 * 1000,
+                     (t10 - t9) / 50 * 1000);
         std::fprintf(stderr, "char without paint %.3fms, GetKeyState %.3fms\n", (t4 - t3) / 50 * 1000,
                      (t5 - t4) / 50 * 1000);
         std::fprintf(stderr, "render block %.3fms, window paint %.3fms, hover without paint %.3fms, load %.3fms\n",
@@ -288,7 +314,8 @@ int main()
 
     for (const Figure& f : figures)
         std::printf("ROW %s %.3f %g\n", f.name, f.value, f.limit);
-    std::printf("NOTE html: the input figures include the repaint of what changed, on a dialog-sized page\n");
+    std::printf("NOTE html: the input figures include the repaint of what changed, on a dialog-sized page, typing into "
+                "a field of a name's length\n");
     DestroyWindow(hwnd);
     return 0;
 }

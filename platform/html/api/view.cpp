@@ -674,6 +674,20 @@ void View::invalidate(Element* e)
         InvalidateRect(hwnd, nullptr, FALSE);
 }
 
+void View::invalidateContent(Element* e)
+{
+    int x = 0, y = 0;
+    if (!e || !elementRect(e, x, y, true)) {
+        invalidate(e);
+        return;
+    }
+    const Box& b = e->box;
+    RECT r{x + b.border[3], y + b.border[0], x + b.w - b.border[1], y + b.h - b.border[2]};
+    InvalidateRect(hwnd, &r, FALSE);
+    if (openDropdown)
+        InvalidateRect(hwnd, nullptr, FALSE);
+}
+
 void View::invalidateAll()
 {
     InvalidateRect(hwnd, nullptr, FALSE);
@@ -878,10 +892,10 @@ void View::paint(HDC dc, const RECT& area)
             if (!child->isText() && child->tag() == "body" && child->style.background.visible())
                 canvas = child->style.background.rgb;
     }
-    fillRect(dc, area, canvas);
+
     addRef();
     // Painting calls hosts' draw handlers, which may change the page; paintList stops when the list goes stale.
-    paintList(*this, display(), dc, area);
+    paintList(*this, display(), dc, area, canvas);
     if (m_displayDirty)
         invalidateAll();
     if (!destroyed && openDropdown && openDropdown->control) {

@@ -72,7 +72,8 @@ public:
     void childrenChanged(Element* parent);
     // e's scroll position changed: nothing moves but what it shows.
     void scrolled(Element* e);
-    void invalidate(Element* e); // repaint e's area
+    void invalidate(Element* e);        // repaint e's area
+    void invalidateContent(Element* e); // repaint only e's content box (a control's text)
     void invalidateAll();
     void updateElement(Element* e, bool renderNow);
     int minWidth();

@@ -391,14 +391,56 @@ void buildDisplayList(View& view, std::vector<DisplayItem>& out)
     }
 }
 
-void paintList(View& view, const std::vector<DisplayItem>& list, HDC dc, const RECT& area)
+namespace {
+
+// Whether the item's own background hides everything painted before it in the area.
+bool covers(const DisplayItem& item, const RECT& area)
+{
+    if (item.kind != DisplayItem::Block)
+        return false;
+    const Element* e = item.e;
+    const ComputedStyle& s = e->style;
+    if (s.hidden || s.background.alpha != 255 || s.opacity != 255 || !s.backgroundImage.empty() || !e->handlers.empty())
+        return false;
+    const Box& b = e->box;
+    // Rounded corners leave the corner squares uncovered.
+    const int r = s.borderRadius;
+    const RECT inner{item.x + std::max(b.border[3], r), item.y + std::max(b.border[0], r),
+                     item.x + b.w - std::max(b.border[1], r), item.y + b.h - std::max(b.border[2], r)};
+    return area.left >= inner.left && area.top >= inner.top && area.right <= inner.right &&
+           area.bottom <= inner.bottom && area.left >= item.clip.left && area.top >= item.clip.top &&
+           area.right <= item.clip.right && area.bottom <= item.clip.bottom;
+}
+
+} // namespace
+
+void paintList(View& view, const std::vector<DisplayItem>& list, HDC dc, const RECT& area, COLORREF canvas)
 {
     POINT origin{};
     GetViewportOrgEx(dc, &origin);
     RECT current{0, 0, -1, -1};
     const int outerSaved = SaveDC(dc);
     const unsigned generation = view.generation;
-    for (size_t index = 0; index < list.size() && view.generation == generation; ++index) {
+    // Start at the last box that covers the whole area: what comes before it cannot show.
+    size_t start = 0;
+    bool covered = false;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const DisplayItem& item = list[i];
+        if (item.kind == DisplayItem::Block && item.end > i + 1) {
+            const RECT all = intersect(intersect(item.clip, area), item.extent);
+            if (all.right <= all.left || all.bottom <= all.top) {
+                i = item.end - 1;
+                continue;
+            }
+        }
+        if (covers(item, area)) {
+            start = i;
+            covered = true;
+        }
+    }
+    if (!covered)
+        fillRect(dc, area, canvas);
+    for (size_t index = start; index < list.size() && view.generation == generation; ++index) {
         const DisplayItem& item = list[index];
         Element* e = item.e;
         // A block whose whole content lies outside the area is skipped with its content.
