@@ -82,6 +82,10 @@ class Dialog:
 
         return wait_for(found, timeout, f"the window of {document or 'the dialog'}")
 
+    def in_front(self):
+        """True while the dialog's window is the one the user types into."""
+        return any(fields[11:12] == ["1"] for fields in self.snapshot()[0])
+
     def windows(self):
         """(handle, page, box) of every open dialog."""
         return [(int(fields[1]), fields[2], tuple(map(int, fields[3:7]))) for fields in self.snapshot()[0]]

@@ -13,7 +13,8 @@ pytestmark = pytest.mark.skipif(not UISHOW.exists(), reason="this build has no H
 
 def drag(world, start, end):
     subprocess.run(["xdotool", "mousemove", str(start[0]), str(start[1]), "mousedown", "1"], check=True)
-    steps = 8
+    # Steps of a few pixels, as a hand moves: the last ones are short enough for an edge to hold the window.
+    steps = max(8, max(abs(end[0] - start[0]), abs(end[1] - start[1])) // 8)
     for i in range(1, steps + 1):
         x = start[0] + (end[0] - start[0]) * i // steps
         y = start[1] + (end[1] - start[1]) * i // steps
@@ -26,8 +27,9 @@ def test_friends_shrink_to_their_minimum_snap_to_an_edge_and_reopen_in_place(wor
     wait_for(lambda: ("u11", "<b>x") in dialog.options("FRIENDS_LIST"), 15, "the nick <b>x shown as it is")
     left, top, right, bottom = dialog.window()
 
-    corner = dialog.element("FRAME_RB")
-    drag(world, corner.centre, (corner.centre[0] - 600, corner.centre[1] - 600))
+    for _ in range(2):
+        corner = dialog.element("FRAME_RB")
+        drag(world, corner.centre, (corner.centre[0] - 600, corner.centre[1] - 600))
     shrunk = wait_for(lambda: (box := dialog.window()) != (left, top, right, bottom) and box, 10, "a smaller window")
     assert shrunk[2] - shrunk[0] <= right - left and shrunk[3] - shrunk[1] < bottom - top
     corner = dialog.element("FRAME_RB")
@@ -47,16 +49,11 @@ def test_friends_shrink_to_their_minimum_snap_to_an_edge_and_reopen_in_place(wor
     dialog.finished()
 
 
-def active_window_name():
-    result = subprocess.run(["xdotool", "getactivewindow", "getwindowname"], capture_output=True, text=True)
-    return result.stdout.strip()
-
-
 def test_three_popups_show_one_after_another_in_the_corner_without_taking_the_focus(world):
-    world.start("notepad")
-    notepad = world.window(title="Notepad")
-    world.click(*notepad.centre)
-    wait_for(lambda: "Notepad" in active_window_name(), 10, "notepad in front")
+    # A dialog the user is typing into; the popups must leave it in front.
+    login = Dialog(world, "login")
+    login.focus("LOGIN")
+    wait_for(login.in_front, 10, "the login dialog in front")
 
     dialog = Dialog(world, "popups", "--popups", "3", "--popups-pos", "3")
     shown = []
@@ -66,6 +63,7 @@ def test_three_popups_show_one_after_another_in_the_corner_without_taking_the_fo
         nonlocal last
         windows = dialog.windows()
         assert len(windows) <= 1, "popups show one at a time"
+        assert login.in_front(), "a popup never takes the focus"
         current = windows[0] if windows else None
         if current and (last is None or current[0] != last[0]):
             shown.append(current)
@@ -77,7 +75,7 @@ def test_three_popups_show_one_after_another_in_the_corner_without_taking_the_fo
     screen_height = 800
     for _, _, (left, top, right, bottom) in shown:
         assert left == 64 and bottom == screen_height - 64, "bottom left, two icons from the edges"
-    assert "Notepad" in active_window_name(), "a popup never takes the focus"
+    assert login.in_front(), "a popup never takes the focus"
 
 
 def test_opening_and_closing_a_dialog_two_hundred_times_leaves_the_counts_flat(world):

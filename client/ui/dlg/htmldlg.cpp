@@ -106,11 +106,18 @@ std::int32_t ktHTMLBasedDlg::open(HWND owner, const ktWString& caption, const kt
         return m_result;
     }
 
-    HWND window = CreateWindowExW(getExStyle(), kWindowClass, caption.c_str(), getStyle(), CW_USEDEFAULT, CW_USEDEFAULT,
+    // A window that must never take the focus is shown only once it exists, without activation: a window manager
+    // may activate a window created visible, whatever its extended style says.
+    const std::uint32_t exStyle = getExStyle();
+    const bool noActivate = (exStyle & WS_EX_NOACTIVATE) && (getStyle() & WS_VISIBLE);
+    const std::uint32_t style = noActivate ? (getStyle() & ~static_cast<std::uint32_t>(WS_VISIBLE)) : getStyle();
+    HWND window = CreateWindowExW(exStyle, kWindowClass, caption.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
                                   CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, moduleInstance(), this);
     if (!window)
         return DLG_RESULT_FAILED;
     m_window = window;
+    if (noActivate)
+        ShowWindow(window, SW_SHOWNOACTIVATE);
 
     arrangeOpenDialogs();
     if ((m_flags & DLG_BRING_TO_FRONT) && (getStyle() & WS_VISIBLE))
