@@ -22,6 +22,17 @@ def drag(world, start, end):
     subprocess.run(["xdotool", "mouseup", "1"], check=True)
 
 
+def settled(dialog):
+    """The window's box once two snapshots in a row agree on it."""
+    seen = []
+
+    def same():
+        seen.append(dialog.window())
+        return len(seen) > 3 and seen[-1] == seen[-2] == seen[-3] and seen[-1]
+
+    return wait_for(same, 10, "the window at rest", interval=0.2)
+
+
 def test_friends_shrink_to_their_minimum_snap_to_an_edge_and_reopen_in_place(world):
     dialog = Dialog(world, "friends", "--reopen", "1")
     wait_for(lambda: ("u11", "<b>x") in dialog.options("FRIENDS_LIST"), 15, "the nick <b>x shown as it is")
@@ -36,16 +47,26 @@ def test_friends_shrink_to_their_minimum_snap_to_an_edge_and_reopen_in_place(wor
     drag(world, corner.centre, (corner.centre[0] - 200, corner.centre[1] - 200))
     assert dialog.window() == shrunk, "the window stops at its minimum size"
 
-    caption = dialog.element("DLG_CAPTION")
-    grab = (caption.left + 4, caption.centre[1])
-    drag(world, grab, (grab[0] - (shrunk[0] - 12), grab[1]))
-    wait_for(lambda: dialog.window(page=True)[0] == 0, 10, "the page at the screen's left edge")
-    snapped = dialog.window()
+    dialog.click("FRIENDS_RELOAD")
+    settled(dialog)
+    # Near the edge first, then within the snapping distance of it.
+    for target in (100, 12, 6):
+        caption = dialog.element("DLG_CAPTION")
+        grab = (caption.left + 4, caption.centre[1])
+        drag(world, grab, (grab[0] - (dialog.window(page=True)[0] - target), grab[1]))
+        settled(dialog)
+    # The visible page begins one fixed frame inside the window; that edge lies on the screen's edge.
+    try:
+        wait_for(lambda: -4 <= dialog.window()[0] <= 0, 10, "the page at the screen's left edge")
+    except AssertionError as failure:
+        raise AssertionError(f"{failure}; the window was at {dialog.window()}") from None
+    snapped = settled(dialog) and dialog.window(page=True)
 
     world.key("Escape")
     wait_for(lambda: dialog.log().get("opened") == "2", 15, "the window opened again")
-    assert dialog.window() == snapped
-    world.key("Escape")
+    settled(dialog)
+    assert dialog.window(page=True) == snapped, "the page opens again where it was, at the size it had"
+    dialog.click("APP_MINIMIZE")
     dialog.finished()
 
 

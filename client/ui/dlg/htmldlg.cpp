@@ -444,6 +444,10 @@ void ktHTMLBasedDlg::savePosition()
     const ktWString name = getName();
     RECT rect{};
     if (!name.empty() && GetWindowRect(m_window, &rect)) {
+        // The taskbar button made the caption taller and the window higher; what is kept is the window as it opens,
+        // so that its page comes back where it was.
+        if ((GetWindowLongW(m_window, GWL_EXSTYLE) & WS_EX_APPWINDOW) && !(getExStyle() & WS_EX_APPWINDOW))
+            rect.top += GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYSMCAPTION);
         if (m_flags & DLG_REMEMBER_POSITION)
             uiSettings().saveWindowPos(name, rect.left, rect.top);
         if (m_flags & DLG_REMEMBER_SIZE)
