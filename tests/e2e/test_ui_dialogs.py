@@ -103,6 +103,19 @@ class Dialog:
                 found.append((parts[3], html.unescape(re.sub(r"<[^>]*>", "", parts[4]))))
         return found
 
+    def fresh(self):
+        """Waits for a snapshot taken after this moment."""
+        def stamp():
+            try:
+                return self.layout_file.stat().st_mtime_ns
+            except OSError:
+                return 0
+
+        start = stamp()
+        wait_for(lambda: stamp() != start, 10, "a new snapshot of the page")
+        start = stamp()
+        wait_for(lambda: stamp() != start, 10, "a new snapshot of the page")
+
     def element(self, element_id, timeout=15, check=None):
         def found():
             element = self.snapshot()[1].get(element_id)
@@ -195,6 +208,7 @@ def test_fast_registration_waits_for_the_licence_box_and_its_link_opens(world):
     assert not dialog.element("OK").enabled
     dialog.click("EULA_LINK")
     assert dialog.result("open_url").endswith("/eula.php")
+    dialog.fresh()
     if not dialog.element("EULA_ACCEPT").checked:
         dialog.click("EULA_ACCEPT", left_edge=True)
     dialog.until("EULA_ACCEPT", lambda e: e.checked, "the licence box ticked")
