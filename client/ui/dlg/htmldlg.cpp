@@ -434,6 +434,9 @@ void ktHTMLBasedDlg::onCreate(HWND window)
         setElementText(window, m_idTable[i], lookupText(m_idTable[i]));
     m_result = DLG_RESULT_CANCEL;
     onInitDialog();
+    // The size was measured on the page's own texts; the localized ones and what onInitDialog filled in may need
+    // more room.
+    growToFitDocument();
     ktOpenDialogList::insert(this);
     if ((getStyle() & WS_VISIBLE) && showsInOverlay())
         overlayAddWindow(window);
