@@ -149,3 +149,29 @@ def test_a_refused_item_stops_the_run_after_the_ones_before_it(publisher, servic
     assert len(GUID.findall(text)) == 1 and text.index("<guid>") < text.index("Second")
     titles = {item["title"] for item in service.state()["items"].values()}
     assert "First" in titles and "Second" not in titles and "Third" not in titles
+
+
+def test_a_preview_that_cannot_be_encoded_fails_the_item(publisher, service, tmp_path):
+    # An earlier run's preview must not be sent in place of the track that failed now.
+    for stale in publisher.temporary_folders():
+        (stale / "01.mp3").write_bytes(b"an old preview")
+    (tmp_path / "music").mkdir()
+    (tmp_path / "music" / "01 Broken.mp3").write_bytes(b"this is no audio")
+    manifest = write_manifest(tmp_path, [item_xml("Broken Preview", extra="<mp3_preview><folder>music</folder>"
+                                                                          "</mp3_preview>")])
+    boxes = publisher.run("items", manifest)
+    assert boxes[0][0] == "File reading error" and "01 Broken.mp3" in boxes[0][1]
+    assert boxes[1:] == [("Content upload error", 'The server reported an error while uploading "Broken Preview".')]
+    assert not service.requests("mp3_upload.php") and not service.requests("add_torrent.php")
+    assert publisher.temporary_mp3s() == []
+
+
+def test_a_manifest_that_cannot_be_saved_says_so_instead_of_succeeding(publisher, service, tmp_path):
+    manifest = write_manifest(tmp_path, [item_xml("Unsaved")])
+    (tmp_path / "items.xml.saving").mkdir()  # the new bytes cannot be written beside the manifest
+    before = manifest.read_bytes()
+    boxes = publisher.run("items", manifest)
+    [guid] = [g for g, item in service.state()["items"].items() if item.get("title") == "Unsaved"]
+    assert len(boxes) == 1 and boxes[0][0] == "Manifest not saved"
+    assert f"Unsaved: {guid}" in boxes[0][1]
+    assert manifest.read_bytes() == before
