@@ -44,6 +44,7 @@ ktApplication::ktApplication()
 {
     stopEvent.createEvent(true, nullptr);
     g_application = this;
+    ui = std::make_unique<ktInterface>(this);
     chat = std::make_unique<ktChatDialog>(this, friendLists);
     narrowFolder() = folderOfModule<ktString, char>(&GetModuleFileNameA);
     wideFolder() = folderOfModule<ktWString, wchar_t>(&GetModuleFileNameW);
@@ -59,6 +60,8 @@ ktApplication::~ktApplication()
 {
     deleteDownloaderUpdater(downloaderUpdater);
     downloaderUpdater = nullptr;
+    chat.reset();
+    ui.reset();
     g_application = nullptr;
     stopEvent.closeEvent();
     friendsStatusTimer.closeTimer();

@@ -46,6 +46,8 @@ public:
     void startFriendsRefresh();
     void startStatusRefresh();
 
+    // The element registry with the application's answers to page events, and the client's own behaviours.
+    std::unique_ptr<ktInterface> ui;
     bool updateBalloonShown = false;
     bool updateQuestionAsked = false;
     bool acceptingGameRequests = true;

@@ -37,11 +37,14 @@ def account_id(service, email):
 def test_a_registration_logs_the_new_account_in(world, service):
     client = Client(world).start()
     client.choose(LOGGED_OUT, "Log in...")
-    client.login_dialog()
-    fields = [c for c in world.children(client.login_dialog()) if c.cls.lower() == "edit"]
-    world.click(*fields[0].centre)
+    dialog = client.login_dialog()
+    client.click_in(dialog, Client.NEW_USER)
+    client.click_in(dialog, Client.NEW_EMAIL)
     world.type("newcomer@example.com")
-    press(world, "Kestra_interim_dialog__", "Register")
+    client.click_in(dialog, Client.NEW_CONFIRM)
+    world.type("newcomer@example.com")
+    client.click_in(dialog, Client.LICENCE)
+    client.click_in(dialog, Client.NEW_OK)
     registered = service.wait_for_request("/register.php")[-1]
     assert fields_of(registered)["login"] == "newcomer@example.com"
     login = service.wait_for_request("/check_login.php")[-1]
@@ -53,13 +56,15 @@ def test_a_registration_logs_the_new_account_in(world, service):
 def test_a_password_reset_is_asked_for_the_typed_address(world, service):
     client = Client(world).start()
     client.choose(LOGGED_OUT, "Log in...")
-    fields = [c for c in world.children(client.login_dialog()) if c.cls.lower() == "edit"]
-    world.click(*fields[0].centre)
+    dialog = client.login_dialog()
+    client.click_in(dialog, Client.EMAIL)
     world.type(ACCOUNTS["bob"][0])
-    press(world, "Kestra_interim_dialog__", "Change password")
-    press(world, "#32770", "OK")
+    client.click_in(dialog, Client.FORGOT)
+    change = world.window(title="Change password for " + ACCOUNTS["bob"][0], cls="ktHTMLBasedDlg")
+    world.click(change.left + 173, change.top + 298)
     asked = service.wait_for_request("/new_pass.php")[-1]
     assert fields_of(asked) == {"login": ACCOUNTS["bob"][0]}
+    press(world, "#32770", "OK")
 
 
 def test_the_purchases_page_opens_with_a_fresh_token(world, service):

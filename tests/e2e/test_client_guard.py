@@ -1,6 +1,6 @@
 """The client refuses to start beside its own setup's updater: a running "kupdate" program keeps it out."""
 
-from test_client_session import Client
+from test_client_session import Client, fresh_settings  # noqa: F401
 
 
 def test_a_running_updater_keeps_the_client_from_starting(world):

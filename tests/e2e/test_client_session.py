@@ -70,28 +70,27 @@ class Client:
                            10, "the language menu")
         self.click_row(submenu, LANGUAGES, name)
 
-    def login_dialog(self):
-        return self.world.window(cls="Kestra_interim_dialog__")
+    # The login page's places, from the dialog's top-left corner: e-mail, password, "Forgot password?", OK; and in
+    # the new-user panel: e-mail, its confirmation, the licence box and OK.
+    EMAIL, PASSWORD, FORGOT, OK = (193, 89), (193, 141), (321, 166), (193, 225)
+    NEW_USER, NEW_EMAIL, NEW_CONFIRM, LICENCE, NEW_OK = (80, 237), (248, 111), (248, 140), (24, 188), (313, 225)
 
-    def log_in(self, login, password, remember=True):
+    def login_dialog(self):
+        return self.world.window(title="Log in please", cls="ktHTMLBasedDlg", timeout=30)
+
+    def click_in(self, dialog, place):
+        self.world.click(dialog.left + place[0], dialog.top + place[1])
+
+    def log_in(self, login, password):
+        """The remember box starts ticked."""
         self.choose(LOGGED_OUT, "Log in...")
         dialog = self.login_dialog()
-        self.world.click(*dialog.centre)
-        self.type_credentials(login, password, remember)
-
-    def type_credentials(self, login, password, remember):
-        fields = [c for c in self.world.children(self.login_dialog()) if c.cls.lower() == "edit"]
-        self.world.click(*fields[0].centre)
+        self.click_in(dialog, self.EMAIL)
         self.world.key("ctrl+a")
         self.world.type(login)
-        self.world.click(*fields[1].centre)
-        self.world.key("ctrl+a")
+        self.click_in(dialog, self.PASSWORD)
         self.world.type(password)
-        box = next(c for c in self.world.children(self.login_dialog()) if c.title == "Remember me")
-        checked = self.world.wintool("send", box.hwnd, 0x00F0, 0, 0)[1].strip()  # BM_GETCHECK
-        if (checked == "1") != remember:
-            self.world.click(*box.centre)
-        self.world.key("Return")
+        self.click_in(dialog, self.OK)
 
     def exit(self, timeout=20):
         """Exit is the menu's last row in every state."""
@@ -190,7 +189,7 @@ def test_a_login_reaches_the_service_and_is_remembered_without_a_dialog(world, s
     Client(world).start()
     wait_for(lambda: len(service.requests("/check_login.php")) > logins, 20, "the remembered login")
     service.wait_for_request("/friends.php", count=2)
-    assert not [w for w in world.windows() if w.cls == "Kestra_interim_dialog__"], "no dialog for a remembered login"
+    assert not [w for w in world.windows() if w.title == "Log in please"], "no dialog for a remembered login"
 
 
 def test_a_refused_password_is_forgotten_but_an_unreachable_service_keeps_it(world, service):

@@ -462,7 +462,14 @@ int overlayCommand(int argc, wchar_t** argv)
     if (file)
         std::fclose(file);
     say("image " + std::to_string(header ? header[0] : 0) + "x" + std::to_string(rows) + " pitch " +
-        std::to_string(pitch));
+        std::to_string(pitch) + " flag " + std::to_string(header ? header[3] : 0));
+    // The game takes the frame flag back; a client that writes no more frames leaves it so.
+    if (auto* flag = static_cast<unsigned*>(MapViewOfFile(image, FILE_MAP_WRITE, 0, 0, 16))) {
+        flag[3] = 0;
+        Sleep(1500);
+        say("idle_flag " + std::to_string(flag[3]));
+        UnmapViewOfFile(flag);
+    }
     if (argc > 9 && std::wstring(argv[9]) == L"shutdown")
         say("shutdown " + std::to_string(send("OV_GAME_SHUTDOWN", session, 0)));
     return 0;
