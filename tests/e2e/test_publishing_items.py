@@ -175,3 +175,31 @@ def test_a_manifest_that_cannot_be_saved_says_so_instead_of_succeeding(publisher
     assert len(boxes) == 1 and boxes[0][0] == "Manifest not saved"
     assert f"Unsaved: {guid}" in boxes[0][1]
     assert manifest.read_bytes() == before
+
+
+@pytest.mark.parametrize("word, box", [
+    ("OVERFLOW", ("Content upload error",
+                  "Users are able to add no more then 10 items per day. Please try again tomorrow.")),
+    ("LOGINERROR", ("Content upload error", "Invalid login or password.")),
+    ("ACCESSERROR", ("Not premitted", "You are not permitted to add content.")),
+])
+def test_a_refusal_to_add_items_is_named_and_nothing_is_sent(publisher, service, tmp_path, word, box):
+    service.fault("/check_item_add.php", "bytes", body=word, once=True)
+    manifest = write_manifest(tmp_path, [item_xml("Refused")])
+    before = manifest.read_bytes()
+    boxes = publisher.run("items", manifest)
+    assert boxes == [box, ("Content upload error", 'The server reported an error while uploading "Refused".')]
+    assert not service.requests("add_torrent.php")
+    assert manifest.read_bytes() == before
+
+
+def test_editing_the_known_item_instead_sends_nothing_and_counts_as_done(publisher, service, tmp_path):
+    known = "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D"
+    service.fault("/known_title.php", "bytes", body=known, once=True)
+    manifest = write_manifest(tmp_path, [item_xml("Known")])
+    before = manifest.read_bytes()
+    boxes = publisher.run("items", manifest, answers=["cancel"])
+    assert boxes[0][0] == "Content with this titile already exists" and '"Known"' in boxes[0][1]
+    assert boxes[1:] == [SUCCESS]
+    assert not service.requests("check_item_add.php") and not service.requests("add_torrent.php")
+    assert manifest.read_bytes() == before
