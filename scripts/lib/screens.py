@@ -28,7 +28,7 @@ DIALOGS = [
     ("fatal", ["fatal", "--logged-in"]),
     ("about", ["about"]),
     ("about_licenses", ["about", "--click", "TAB_3DPARTY_DESC"]),
-    ("progress", ["progress"]),
+    ("progress", ["progress", "--hold"]),
     ("news", ["news"]),
     ("friends", ["friends"]),
     ("profile", ["profile"]),

@@ -4,6 +4,8 @@ What a user sees of a page comes from the program's snapshot of its elements (wh
 and what a dialog returned or stored from the program's log.
 """
 
+import html
+import re
 import select
 import socket
 
@@ -81,7 +83,21 @@ class Dialog:
         return wait_for(found, timeout, f"the window of {document or 'the dialog'}")
 
     def windows(self):
-        return [(fields[2], tuple(map(int, fields[3:7]))) for fields in self.snapshot()[0]]
+        """(handle, page, box) of every open dialog."""
+        return [(int(fields[1]), fields[2], tuple(map(int, fields[3:7]))) for fields in self.snapshot()[0]]
+
+    def options(self, list_id):
+        """The (value, text) of a list's options, as the user reads them."""
+        try:
+            lines = self.layout_file.read_text(encoding="utf-8", errors="replace").splitlines()
+        except OSError:
+            return []
+        found = []
+        for line in lines:
+            parts = line.split(" ", 4)
+            if len(parts) == 5 and parts[0] == "option" and parts[2] == list_id:
+                found.append((parts[3], html.unescape(re.sub(r"<[^>]*>", "", parts[4]))))
+        return found
 
     def element(self, element_id, timeout=15, check=None):
         def found():

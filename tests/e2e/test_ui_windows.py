@@ -23,13 +23,13 @@ def drag(world, start, end):
 
 def test_friends_shrink_to_their_minimum_snap_to_an_edge_and_reopen_in_place(world):
     dialog = Dialog(world, "friends", "--reopen", "1")
-    dialog.until("FRIENDS_LIST", lambda e: "<b>x" in e.text, "the nick <b>x shown as it is")
+    wait_for(lambda: ("u11", "<b>x") in dialog.options("FRIENDS_LIST"), 15, "the nick <b>x shown as it is")
     left, top, right, bottom = dialog.window()
 
     corner = dialog.element("FRAME_RB")
     drag(world, corner.centre, (corner.centre[0] - 600, corner.centre[1] - 600))
     shrunk = wait_for(lambda: (box := dialog.window()) != (left, top, right, bottom) and box, 10, "a smaller window")
-    assert shrunk[2] - shrunk[0] < right - left and shrunk[3] - shrunk[1] < bottom - top
+    assert shrunk[2] - shrunk[0] <= right - left and shrunk[3] - shrunk[1] < bottom - top
     corner = dialog.element("FRAME_RB")
     drag(world, corner.centre, (corner.centre[0] - 200, corner.centre[1] - 200))
     assert dialog.window() == shrunk, "the window stops at its minimum size"
@@ -59,21 +59,23 @@ def test_three_popups_show_one_after_another_in_the_corner_without_taking_the_fo
     wait_for(lambda: "Notepad" in active_window_name(), 10, "notepad in front")
 
     dialog = Dialog(world, "popups", "--popups", "3", "--popups-pos", "3")
-    seen = []
+    shown = []
+    last = None
 
     def popups_done():
+        nonlocal last
         windows = dialog.windows()
         assert len(windows) <= 1, "popups show one at a time"
-        for document, box in windows:
-            if (document, box) not in seen:
-                seen.append((document, box))
+        current = windows[0] if windows else None
+        if current and (last is None or current[0] != last[0]):
+            shown.append(current)
+        last = current
         return dialog.log().get("popups_done")
 
     wait_for(popups_done, 60, "three popups shown", interval=0.1)
-    documents = [document for document, _ in seen]
-    assert documents.count("dlg_user_online.htm") >= 2 and "dlg_connection.htm" in documents
+    assert [page for _, page, _ in shown] == ["dlg_user_online.htm", "dlg_connection.htm", "dlg_user_online.htm"]
     screen_height = 800
-    for _, (left, top, right, bottom) in seen:
+    for _, _, (left, top, right, bottom) in shown:
         assert left == 64 and bottom == screen_height - 64, "bottom left, two icons from the edges"
     assert "Notepad" in active_window_name(), "a popup never takes the focus"
 

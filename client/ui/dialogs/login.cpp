@@ -146,6 +146,7 @@ void ktLoginDlg::toggleNewUser()
     setElementStyle(w, "NEW_USER_TAB"_id, "display", loginShown ? L"block" : L"none");
     setElementText(w, "NEW_USER"_id, lookupText(loginShown ? "REGISTERED_USER"_id : "NEW_USER"_id));
     setElementEnabled(w, "OK"_id, loginShown ? isElementChecked(w, "EULA_ACCEPT"_id) : true);
+    growToFitDocument();
 }
 
 void ktLoginDlg::onEditChanged(ktTextId id)

@@ -252,6 +252,21 @@ void ktHTMLBasedDlg::warnByIdAndFocus(ktTextId text, ktTextId caption, ktTextId 
         focusElement(m_window, focus);
 }
 
+void ktHTMLBasedDlg::growToFitDocument()
+{
+    RECT client{};
+    RECT rect{};
+    if (!m_window || !GetClientRect(m_window, &client) || !GetWindowRect(m_window, &rect))
+        return;
+    std::int32_t width = client.right;
+    std::int32_t height = client.bottom;
+    getDocumentMinSize(m_window, width, height);
+    if (width <= client.right && height <= client.bottom)
+        return;
+    SetWindowPos(m_window, nullptr, 0, 0, rect.right - rect.left + (width - client.right),
+                 rect.bottom - rect.top + (height - client.bottom), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void ktHTMLBasedDlg::onSize()
 {
     if (m_window)

@@ -155,7 +155,11 @@ bool View::dispatch(UINT group, void* params, UINT* cmd, Element* target)
 bool View::sendBehaviorEvent(Element* target, UINT code, Element* source, UINT_PTR reason)
 {
     HL_BEHAVIOR_EVENT_PARAMS p{code, toHandle(target), toHandle(source ? source : target), reason};
-    return dispatch(HL_HANDLE_BEHAVIOR_EVENT, &p, &p.cmd, target);
+    // A selection change travels from the option up, through its list, so the option's own handlers see it too.
+    Element* start = target;
+    if ((code & 0xFFF) == HL_SELECT_SELECTION_CHANGED && source && target->isAncestorOf(source))
+        start = source;
+    return dispatch(HL_HANDLE_BEHAVIOR_EVENT, &p, &p.cmd, start);
 }
 
 void View::postEvent(Element* target, UINT code, Element* source, UINT_PTR reason)
@@ -443,8 +447,11 @@ void View::mouseEvent(UINT cmd, int x, int y, UINT buttons, UINT keys)
         release();
         return;
     }
-    if (cmd == HL_MOUSE_MOVE && !capture)
+    if (cmd == HL_MOUSE_MOVE && !capture) {
         updateHover(target, x, y, keys);
+        if (!destroyed)
+            tipHover(target, x, y);
+    }
     if (destroyed) {
         release();
         return;
@@ -484,7 +491,8 @@ void View::moveFocus(bool forward)
 
 bool View::defaultKey(HL_KEY_PARAMS& p)
 {
-    if ((p.cmd & 0xFF) == HL_KEY_DOWN && p.keyCode == VK_TAB && !(p.keys & (HL_CONTROL_KEY_PRESSED | HL_ALT_KEY_PRESSED))) {
+    if ((p.cmd & 0xFF) == HL_KEY_DOWN && p.keyCode == VK_TAB &&
+        !(p.keys & (HL_CONTROL_KEY_PRESSED | HL_ALT_KEY_PRESSED))) {
         moveFocus(!(p.keys & HL_SHIFT_KEY_PRESSED));
         return true;
     }
@@ -555,8 +563,8 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
             IntersectClipRect(memory, area.left, area.top, area.right, area.bottom);
             paint(memory, area);
             RestoreDC(memory, saved);
-            BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory, area.left,
-                   area.top, SRCCOPY);
+            BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory, area.left, area.top,
+                   SRCCOPY);
         }
         EndPaint(hwnd, &ps);
         *handled = TRUE;
@@ -576,13 +584,13 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
             if (m_scrollDragVertical) {
                 const int view = std::max(1, b.h - b.border[0] - b.border[2]);
                 const int range = std::max(0, b.contentH - view);
-                b.scrollY = std::clamp(m_scrollDragOrigin + (y - m_scrollDragStart) * std::max(1, b.contentH) / view,
-                                       0, range);
+                b.scrollY =
+                    std::clamp(m_scrollDragOrigin + (y - m_scrollDragStart) * std::max(1, b.contentH) / view, 0, range);
             } else {
                 const int view = std::max(1, b.w - b.border[1] - b.border[3]);
                 const int range = std::max(0, b.contentW - view);
-                b.scrollX = std::clamp(m_scrollDragOrigin + (x - m_scrollDragStart) * std::max(1, b.contentW) / view,
-                                       0, range);
+                b.scrollX =
+                    std::clamp(m_scrollDragOrigin + (x - m_scrollDragStart) * std::max(1, b.contentW) / view, 0, range);
             }
             m_displayDirty = true;
             invalidate(m_scrollDrag);
@@ -596,6 +604,7 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
         return 0;
     }
     case WM_MOUSELEAVE:
+        hideTip();
         if (!capture && !m_heldButtons)
             updateHover(nullptr, -1, -1, 0);
         *handled = TRUE;
@@ -607,6 +616,7 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
         const bool left = msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK;
         const UINT button = left ? HL_MAIN_MOUSE_BUTTON : HL_PROP_MOUSE_BUTTON;
         addRef();
+        hideTip();
         if (left && GetCapture() != hwnd)
             SetCapture(hwnd);
         if (GetFocus() != hwnd && IsWindowVisible(hwnd) && GetActiveWindow() == GetAncestor(hwnd, GA_ROOT))
@@ -653,12 +663,17 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
             if (!destroyed) {
                 int ex = 0, ey = 0;
                 elementRect(target, ex, ey, true);
-                HL_MOUSE_PARAMS p{static_cast<UINT>(HL_MOUSE_DOWN) | (preHandled ? static_cast<UINT>(HL_HANDLED) : 0u), toHandle(target),
-                                  {x - ex, y - ey}, {x, y}, button, keyboardState(), 0};
+                HL_MOUSE_PARAMS p{static_cast<UINT>(HL_MOUSE_DOWN) | (preHandled ? static_cast<UINT>(HL_HANDLED) : 0u),
+                                  toHandle(target),
+                                  {x - ex, y - ey},
+                                  {x, y},
+                                  button,
+                                  keyboardState(),
+                                  0};
                 dispatch(HL_HANDLE_MOUSE, &p, &p.cmd, target);
                 if (!destroyed && (msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK)) {
-                    HL_MOUSE_PARAMS d{HL_MOUSE_DCLICK, toHandle(target), {x - ex, y - ey}, {x, y}, button,
-                                      keyboardState(), 0};
+                    HL_MOUSE_PARAMS d{
+                        HL_MOUSE_DCLICK, toHandle(target), {x - ex, y - ey}, {x, y}, button, keyboardState(), 0};
                     dispatch(HL_HANDLE_MOUSE, &d, &d.cmd, target);
                 }
             }
@@ -678,8 +693,24 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
         m_heldButtons &= ~button;
         const bool wasScrollDrag = m_scrollDrag != nullptr;
         m_scrollDrag = nullptr;
+        Element* link = nullptr;
+        if (button == HL_MAIN_MOUSE_BUTTON && pressed && !wasScrollDrag)
+            for (Element* e = pressed; e; e = e->parent())
+                if (e->tag() == "a" && e->hasAttribute("href")) {
+                    link = e;
+                    break;
+                }
+        Hold holdLink(link);
         if (!wasScrollDrag)
             mouseEvent(HL_MOUSE_UP, x, y, button, keyboardState());
+        if (link && !destroyed && link->view() == this) {
+            // The engine never follows a link; it tells the page, whose host decides.
+            Element* over = hitTest(x, y);
+            if (over && (over == link || link->isAncestorOf(over))) {
+                link->state |= HL_STATE_VISITED;
+                sendBehaviorEvent(link, HL_HYPERLINK_CLICK, link, 0);
+            }
+        }
         if (!destroyed && button == HL_MAIN_MOUSE_BUTTON) {
             if (root) {
                 std::vector<Element*> stack{root};
@@ -713,8 +744,13 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
         Element* target = hitTest(pt.x, pt.y);
         if (target) {
             Hold hold(target);
-            HL_MOUSE_PARAMS p{HL_MOUSE_WHEEL, toHandle(target), {0, 0}, pt,
-                              static_cast<UINT>(static_cast<unsigned short>(delta)) << 16, keyboardState(), 0};
+            HL_MOUSE_PARAMS p{HL_MOUSE_WHEEL,
+                              toHandle(target),
+                              {0, 0},
+                              pt,
+                              static_cast<UINT>(static_cast<unsigned short>(delta)) << 16,
+                              keyboardState(),
+                              0};
             if (!dispatch(HL_HANDLE_MOUSE, &p, &p.cmd, target) && !destroyed)
                 wheel(pt.x, pt.y, delta);
         }
@@ -737,9 +773,11 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
                 id = IDC_HAND;
             else if (cursor == L"text")
                 id = IDC_IBEAM;
-            else if (cursor == L"n-resize" || cursor == L"s-resize" || cursor == L"ns-resize" || cursor == L"row-resize")
+            else if (cursor == L"n-resize" || cursor == L"s-resize" || cursor == L"ns-resize" ||
+                     cursor == L"row-resize")
                 id = IDC_SIZENS;
-            else if (cursor == L"e-resize" || cursor == L"w-resize" || cursor == L"ew-resize" || cursor == L"col-resize")
+            else if (cursor == L"e-resize" || cursor == L"w-resize" || cursor == L"ew-resize" ||
+                     cursor == L"col-resize")
                 id = IDC_SIZEWE;
             else if (cursor == L"ne-resize" || cursor == L"sw-resize" || cursor == L"nesw-resize")
                 id = IDC_SIZENESW;
@@ -760,6 +798,7 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
         return 0;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
+        hideTip();
         if (msg == WM_SYSKEYDOWN && wParam != VK_MENU && !(lParam & (1 << 29)))
             return 0;
         keyEvent(HL_KEY_DOWN, static_cast<UINT>(wParam), keyboardState());
@@ -782,6 +821,16 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
             invalidate(focus);
         return 0;
     case WM_TIMER:
+        if (wParam == 0x4BFF) {
+            KillTimer(hwnd, wParam);
+            if (m_tip && liveElement(m_tip) && m_tip->view() == this) {
+                m_tipShown = true;
+                const RECT r = tipRect();
+                InvalidateRect(hwnd, &r, FALSE);
+            }
+            *handled = TRUE;
+            return 0;
+        }
         if (m_timers.count(wParam)) {
             onTimer(wParam);
             *handled = TRUE;
@@ -789,6 +838,7 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
         return 0;
     case WM_DESTROY:
         addRef();
+        hideTip();
         clearDocument();
         for (auto& [id, e] : m_timers)
             KillTimer(hwnd, id);

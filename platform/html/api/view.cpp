@@ -124,6 +124,8 @@ void View::removing(Element* e)
             pressed = nullptr;
         if (n == openDropdown)
             openDropdown = nullptr;
+        if (n == m_tip)
+            hideTip();
         if (n == m_scrollDrag)
             m_scrollDrag = nullptr;
         for (auto it = m_timers.begin(); it != m_timers.end();) {
@@ -433,8 +435,8 @@ void View::markDirty(Element* e)
         child = boundary;
         boundary = boundary->parent();
     }
-    if (!boundary || child->isText() || (!child->box.displayed && child->style.display != Display::None &&
-                                         child != e)) {
+    if (!boundary || child->isText() ||
+        (!child->box.displayed && child->style.display != Display::None && child != e)) {
         m_needLayout = true;
         return;
     }
@@ -617,9 +619,9 @@ void View::updateNow()
         for (const auto& [boundary, child] : work) {
             if (m_needLayout)
                 break;
-            const bool done = boundary->view() == this &&
-                              (child ? child->parent() == boundary && relayoutChild(boundary, child)
-                                     : isLayoutBoundary(boundary) && restackChildren(boundary));
+            const bool done =
+                boundary->view() == this && (child ? child->parent() == boundary && relayoutChild(boundary, child)
+                                                   : isLayoutBoundary(boundary) && restackChildren(boundary));
             if (!done)
                 m_needLayout = true;
         }
@@ -791,6 +793,73 @@ std::shared_ptr<Image> View::image(const std::wstring& url, Element* user)
     return nullptr;
 }
 
+// Tool tips
+
+namespace {
+
+constexpr UINT_PTR kTipTimer = 0x4BFF;
+
+Element* titled(Element* e)
+{
+    for (; e; e = e->parent())
+        if (!e->isText())
+            if (const std::wstring* title = e->attribute("title"); title && !trim(*title).empty())
+                return e;
+    return nullptr;
+}
+
+} // namespace
+
+void View::tipHover(Element* e, int x, int y)
+{
+    Element* owner = titled(e);
+    if (owner == m_tip) {
+        if (!m_tipShown)
+            m_tipAt = {x, y};
+        return;
+    }
+    hideTip();
+    if (!owner)
+        return;
+    m_tip = owner;
+    m_tip->addRef();
+    m_tipAt = {x, y};
+    SetTimer(hwnd, kTipTimer, 600, nullptr);
+}
+
+void View::hideTip()
+{
+    KillTimer(hwnd, kTipTimer);
+    if (m_tipShown) {
+        const RECT r = tipRect();
+        InvalidateRect(hwnd, &r, FALSE);
+    }
+    m_tipShown = false;
+    if (m_tip) {
+        Element* old = m_tip;
+        m_tip = nullptr;
+        old->release();
+    }
+}
+
+RECT View::tipRect() const
+{
+    if (!m_tip || !liveElement(m_tip))
+        return RECT{0, 0, 0, 0};
+    const std::wstring* title = m_tip->attribute("title");
+    ComputedStyle tipStyle;
+    tipStyle.fontSize = 12;
+    const FontInfo& font = fontFor(tipStyle);
+    const int w = textWidth(font, title ? std::wstring_view(*title) : std::wstring_view()) + 14;
+    const int h = font.height + 8;
+    int x = m_tipAt.x + 10, y = m_tipAt.y + 20;
+    if (x + w > width)
+        x = std::max(0, width - w);
+    if (y + h > height)
+        y = std::max(0, static_cast<int>(m_tipAt.y) - h - 4);
+    return RECT{x, y, x + w, y + h};
+}
+
 // Painting
 
 void View::paint(HDC dc, const RECT& area)
@@ -815,6 +884,22 @@ void View::paint(HDC dc, const RECT& area)
     if (!destroyed && openDropdown && openDropdown->control) {
         RECT none{};
         openDropdown->control->paint(openDropdown, dc, none, area);
+    }
+    if (!destroyed && m_tipShown && m_tip && liveElement(m_tip)) {
+        const RECT r = tipRect();
+        const std::wstring* title = m_tip->attribute("title");
+        ComputedStyle tipStyle;
+        tipStyle.fontSize = 12;
+        const FontInfo& font = fontFor(tipStyle);
+        fillRect(dc, {r.left + 1, r.top + 2, r.right + 1, r.bottom + 2}, RGB(0, 0, 0), 40);
+        HRGN region = CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, 6, 6);
+        HBRUSH brush = CreateSolidBrush(RGB(45, 52, 64));
+        FillRgn(dc, region, brush);
+        DeleteObject(brush);
+        DeleteObject(region);
+        if (title)
+            drawText(dc, r.left + 7, r.top + 4, title->c_str(), static_cast<int>(title->size()), font.font,
+                     RGB(245, 246, 248));
     }
     release();
 }

@@ -29,8 +29,8 @@ public:
     explicit View(HWND hwnd);
     ~View();
 
-    static View* of(HWND hwnd);       // null when the window has none
-    static View* ensure(HWND hwnd);   // creates it on first use
+    static View* of(HWND hwnd);     // null when the window has none
+    static View* ensure(HWND hwnd); // creates it on first use
     static View* ofElement(const Element* e) { return e ? e->view() : nullptr; }
     static size_t count();
 
@@ -64,7 +64,7 @@ public:
     void invalidateStyle(Element* e); // restyle e and its subtree at the next update
     // e's state changed: restyle e, and its descendants only when they can depend on it.
     void invalidateState(Element* e, UINT changedStates);
-    void updateNow();                 // restyle and re-lay out what is due
+    void updateNow(); // restyle and re-lay out what is due
     void requestLayout() { m_needLayout = true; }
     // e's box may have changed: lay out again what holds it, within its layout boundary when there is one.
     void markDirty(Element* e);
@@ -72,7 +72,7 @@ public:
     void childrenChanged(Element* parent);
     // e's scroll position changed: nothing moves but what it shows.
     void scrolled(Element* e);
-    void invalidate(Element* e);      // repaint e's area
+    void invalidate(Element* e); // repaint e's area
     void invalidateAll();
     void updateElement(Element* e, bool renderNow);
     int minWidth();
@@ -82,7 +82,7 @@ public:
     UINT requestData(const std::wstring& url, UINT type, Element* principal);
     bool dataReady(const std::wstring& url, const BYTE* data, size_t size, UINT type, bool async);
     std::shared_ptr<Image> image(const std::wstring& url, Element* user);
-    void forgetImage(const std::wstring& url); // the next use asks for the data again
+    void forgetImage(const std::wstring& url);     // the next use asks for the data again
     std::map<std::wstring, std::string> delivered; // data handed over during a request, by URL
 
     // Events: the dispatch of one event from the root down to the target and back up.
@@ -101,6 +101,10 @@ public:
     Element* hitTest(int x, int y);
     bool traverseKey(HL_KEY_PARAMS& p);
     bool traverseMouse(HL_MOUSE_PARAMS& p);
+
+    // Tool tips: the "title" of the hovered element, shown after a pause, drawn over the page.
+    void tipHover(Element* e, int x, int y);
+    void hideTip();
 
     // Painting, in client coordinates.
     void paint(HDC dc, const RECT& area);
@@ -145,6 +149,10 @@ private:
     int m_scrollDragStart = 0, m_scrollDragOrigin = 0;
     UINT m_heldButtons = 0;
     int m_includeBudget = 0;
+    Element* m_tip = nullptr; // held while pending or shown
+    bool m_tipShown = false;
+    POINT m_tipAt{};
+    RECT tipRect() const;
     std::vector<DisplayItem> m_display;
     bool m_displayDirty = true;
     const std::vector<DisplayItem>& display();

@@ -58,8 +58,7 @@ void walk(Element* e, int px, int py, const RECT& clip, const RECT& outer, std::
     }
     if (!e->box.displayed || e->style.display == Display::None)
         return;
-    if (deferPositioned && e->style.position != Position::Static &&
-        (e->style.isPositioned() || e->style.zIndex != 0)) {
+    if (deferPositioned && e->style.position != Position::Static && (e->style.isPositioned() || e->style.zIndex != 0)) {
         int x = px + e->box.x, y = py + e->box.y;
         if (e->style.position == Position::Fixed) {
             int ax = 0, ay = 0;
@@ -68,7 +67,10 @@ void walk(Element* e, int px, int py, const RECT& clip, const RECT& outer, std::
             y = ay;
         }
         const RECT all{-100000, -100000, 100000, 100000};
-        later.push_back({e, x, y, e->style.position == Position::Fixed ? all : e->style.position == Position::Relative ? clip : outer,
+        later.push_back({e, x, y,
+                         e->style.position == Position::Fixed      ? all
+                         : e->style.position == Position::Relative ? clip
+                                                                   : outer,
                          e->style.zIndex, later.size()});
         return;
     }
@@ -120,8 +122,8 @@ void paintBackground(View& view, Element* e, HDC dc, const RECT& r)
     const ComputedStyle& s = e->style;
     if (s.background.visible()) {
         if (s.borderRadius > 0) {
-            HRGN region = CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, s.borderRadius * 2,
-                                             s.borderRadius * 2);
+            HRGN region =
+                CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, s.borderRadius * 2, s.borderRadius * 2);
             HBRUSH brush = brushFor(s.background.rgb);
             FillRgn(dc, region, brush);
             DeleteObject(brush);
@@ -176,8 +178,8 @@ void paintBorders(HDC dc, const ComputedStyle& s, const RECT& r, const int* bord
                          s.borderColor[0] == s.borderColor[1] && s.borderColor[1] == s.borderColor[2] &&
                          s.borderColor[2] == s.borderColor[3];
     if (s.borderRadius > 0 && uniform && border[0] > 0) {
-        HRGN region = CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, s.borderRadius * 2,
-                                         s.borderRadius * 2);
+        HRGN region =
+            CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, s.borderRadius * 2, s.borderRadius * 2);
         HBRUSH brush = brushFor(s.borderColor[0].rgb);
         FrameRgn(dc, region, brush, border[0], border[0]);
         DeleteObject(brush);
@@ -200,7 +202,8 @@ void paintMarker(HDC dc, Element* e, int x, int y)
     if (s.listStyle == ListStyle::None)
         return;
     const FontInfo& font = fontFor(s);
-    const int baseline = y + (e->box.baseline >= 0 ? e->box.baseline : e->box.border[0] + e->box.padding[0] + font.ascent);
+    const int baseline =
+        y + (e->box.baseline >= 0 ? e->box.baseline : e->box.border[0] + e->box.padding[0] + font.ascent);
     if (s.listStyle == ListStyle::Decimal) {
         int n = 1;
         if (Element* p = e->parent())

@@ -15,7 +15,7 @@ struct DisplayItem {
     enum Kind : unsigned char { Block, InlineBox, Text, Overlay };
     Kind kind;
     Element* e;
-    int x, y;  // the element's border-box origin (Block, Overlay) or its parent's (InlineBox, Text), client coords
+    int x, y;    // the element's border-box origin (Block, Overlay) or its parent's (InlineBox, Text), client coords
     RECT clip;   // in client coordinates
     RECT bounds; // what the item draws on, in client coordinates, before clipping
     // Block items: the index past the last item of the element's own flow content, and the bounds of all of it.

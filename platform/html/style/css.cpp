@@ -12,8 +12,8 @@ namespace {
 
 bool isNameChar(wchar_t c)
 {
-    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'-' ||
-           c == L'_' || c >= 0x80 || c == L'\\';
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'-' || c == L'_' ||
+           c >= 0x80 || c == L'\\';
 }
 
 std::wstring stripComments(std::wstring_view text)
@@ -61,12 +61,12 @@ struct PseudoName {
 };
 
 constexpr PseudoName kPseudos[] = {
-    {L"hover", Pseudo::Hover},       {L"active", Pseudo::Active},        {L"focus", Pseudo::Focus},
-    {L"checked", Pseudo::Checked},   {L"current", Pseudo::Current},      {L"expanded", Pseudo::Expanded},
-    {L"collapsed", Pseudo::Collapsed}, {L"disabled", Pseudo::Disabled},  {L"enabled", Pseudo::Enabled},
-    {L"visited", Pseudo::Visited},   {L"link", Pseudo::Link},            {L"first-child", Pseudo::FirstChild},
-    {L"last-child", Pseudo::LastChild}, {L"root", Pseudo::Root},         {L"empty", Pseudo::Empty},
-    {L"read-only", Pseudo::ReadOnly}, {L"focus-visible", Pseudo::Focus}, {L"focus-within", Pseudo::Focus},
+    {L"hover", Pseudo::Hover},          {L"active", Pseudo::Active},       {L"focus", Pseudo::Focus},
+    {L"checked", Pseudo::Checked},      {L"current", Pseudo::Current},     {L"expanded", Pseudo::Expanded},
+    {L"collapsed", Pseudo::Collapsed},  {L"disabled", Pseudo::Disabled},   {L"enabled", Pseudo::Enabled},
+    {L"visited", Pseudo::Visited},      {L"link", Pseudo::Link},           {L"first-child", Pseudo::FirstChild},
+    {L"last-child", Pseudo::LastChild}, {L"root", Pseudo::Root},           {L"empty", Pseudo::Empty},
+    {L"read-only", Pseudo::ReadOnly},   {L"focus-visible", Pseudo::Focus}, {L"focus-within", Pseudo::Focus},
 };
 
 bool parseCompound(std::wstring_view text, size_t& pos, Compound& c, int& specificity)
@@ -292,18 +292,42 @@ bool compoundMatches(const Compound& c, const Element* e)
     for (Pseudo p : c.pseudos) {
         bool ok = false;
         switch (p) {
-        case Pseudo::Hover: ok = e->state & HL_STATE_HOVER; break;
-        case Pseudo::Active: ok = e->state & HL_STATE_ACTIVE; break;
-        case Pseudo::Focus: ok = e->state & HL_STATE_FOCUS; break;
-        case Pseudo::Checked: ok = e->state & HL_STATE_CHECKED; break;
-        case Pseudo::Current: ok = e->state & HL_STATE_CURRENT; break;
-        case Pseudo::Expanded: ok = e->state & HL_STATE_EXPANDED; break;
-        case Pseudo::Collapsed: ok = e->state & HL_STATE_COLLAPSED; break;
-        case Pseudo::Disabled: ok = disabledDeep(e); break;
-        case Pseudo::Enabled: ok = !disabledDeep(e); break;
-        case Pseudo::Visited: ok = e->state & HL_STATE_VISITED; break;
-        case Pseudo::Link: ok = e->tag() == "a" && e->hasAttribute("href"); break;
-        case Pseudo::FirstChild: ok = e->parent() && !previousElement(e); break;
+        case Pseudo::Hover:
+            ok = e->state & HL_STATE_HOVER;
+            break;
+        case Pseudo::Active:
+            ok = e->state & HL_STATE_ACTIVE;
+            break;
+        case Pseudo::Focus:
+            ok = e->state & HL_STATE_FOCUS;
+            break;
+        case Pseudo::Checked:
+            ok = e->state & HL_STATE_CHECKED;
+            break;
+        case Pseudo::Current:
+            ok = e->state & HL_STATE_CURRENT;
+            break;
+        case Pseudo::Expanded:
+            ok = e->state & HL_STATE_EXPANDED;
+            break;
+        case Pseudo::Collapsed:
+            ok = e->state & HL_STATE_COLLAPSED;
+            break;
+        case Pseudo::Disabled:
+            ok = disabledDeep(e);
+            break;
+        case Pseudo::Enabled:
+            ok = !disabledDeep(e);
+            break;
+        case Pseudo::Visited:
+            ok = e->state & HL_STATE_VISITED;
+            break;
+        case Pseudo::Link:
+            ok = e->tag() == "a" && e->hasAttribute("href");
+            break;
+        case Pseudo::FirstChild:
+            ok = e->parent() && !previousElement(e);
+            break;
         case Pseudo::LastChild: {
             ok = false;
             if (const Element* parent = e->parent()) {
@@ -315,10 +339,18 @@ bool compoundMatches(const Compound& c, const Element* e)
             }
             break;
         }
-        case Pseudo::Root: ok = !e->parent() || e->tag() == "html"; break;
-        case Pseudo::Empty: ok = e->children().empty(); break;
-        case Pseudo::ReadOnly: ok = (e->state & HL_STATE_READONLY) || e->hasAttribute("readonly"); break;
-        default: ok = false; break;
+        case Pseudo::Root:
+            ok = !e->parent() || e->tag() == "html";
+            break;
+        case Pseudo::Empty:
+            ok = e->children().empty();
+            break;
+        case Pseudo::ReadOnly:
+            ok = (e->state & HL_STATE_READONLY) || e->hasAttribute("readonly");
+            break;
+        default:
+            ok = false;
+            break;
         }
         if (!ok)
             return false;

@@ -24,8 +24,24 @@ struct AttributeTest {
 };
 
 enum class Pseudo : unsigned char {
-    Hover, Active, Focus, Checked, Current, Expanded, Collapsed, Disabled, Enabled, Visited, Link, FirstChild,
-    LastChild, Root, Empty, ReadOnly, Not, Never
+    Hover,
+    Active,
+    Focus,
+    Checked,
+    Current,
+    Expanded,
+    Collapsed,
+    Disabled,
+    Enabled,
+    Visited,
+    Link,
+    FirstChild,
+    LastChild,
+    Root,
+    Empty,
+    ReadOnly,
+    Not,
+    Never
 };
 
 struct Compound {
@@ -35,7 +51,7 @@ struct Compound {
     std::vector<AttributeTest> attributes;
     std::vector<Pseudo> pseudos;
     std::vector<std::shared_ptr<Compound>> negations; // :not(x)
-    char combinator = 0; // how this part relates to the one before it: ' ', '>', '+', '~'
+    char combinator = 0;                              // how this part relates to the one before it: ' ', '>', '+', '~'
 };
 
 struct Selector {

@@ -8,8 +8,8 @@
 #include "platform/html/include/htmlayout.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -81,7 +81,11 @@ double g_parts[6];
 void appendLine(HELEMENT area, const std::string& html, UINT limit)
 {
     double t = now();
-    auto lap = [&](int i) { const double n = now(); g_parts[i] += n - t; t = n; };
+    auto lap = [&](int i) {
+        const double n = now();
+        g_parts[i] += n - t;
+        t = n;
+    };
     UINT count = 0;
     HTMLayoutGetChildrenCount(area, &count);
     while (count >= limit) {

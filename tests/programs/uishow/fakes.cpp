@@ -101,10 +101,12 @@ ktWString fakeCrashReport()
            L"Exception 0xC0000005 at 0x0040A1B2\r\nCall stack:\r\n 0x0040A1B2\r\n 0x00401F00\r\n 0x7C817077\r\n";
 }
 
-void runFakeProgress(ktProgressDlg& dialog)
+void runFakeProgress(ktProgressDlg& dialog, bool hold)
 {
-    std::thread([&dialog] {
+    std::thread([&dialog, hold] {
         for (int value = 0; value <= 100; value += 5) {
+            if (hold && value > 60)
+                return;
             dialog.setProgress(value, formatWString(L"%d %%", value));
             Sleep(60);
         }

@@ -62,6 +62,24 @@ BOOL CALLBACK describe(HELEMENT element, LPVOID param)
                      static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(snapshot->window)), wideToUtf8(id).c_str(),
                      topLeft.x, topLeft.y, bottomRight.x, bottomRight.y, visible ? 1 : 0, enabled ? 1 : 0,
                      (state & kStateChecked) ? 1 : 0, element == snapshot->focused ? 1 : 0, valueOf(element).c_str());
+    // The options of a list, with the markup of their content as the page holds it.
+    UINT type = 0;
+    if (htmlApi().HTMLayoutControlGetType(element, &type) == HLDOM_OK &&
+        (type == kControlList || type == kControlMultiList)) {
+        UINT count = 0;
+        htmlApi().HTMLayoutGetChildrenCount(element, &count);
+        for (UINT i = 0; i < count; ++i) {
+            HELEMENT option = nullptr;
+            LPBYTE html = nullptr;
+            if (htmlApi().HTMLayoutGetNthChild(element, i, &option) != HLDOM_OK ||
+                htmlApi().HTMLayoutGetElementHtml(option, &html, FALSE) != HLDOM_OK || !html)
+                continue;
+            const wchar_t* value = elementAttribute(option, "value");
+            snapshot->text += formatString(
+                "option %lu %s %s %s\n", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(snapshot->window)),
+                wideToUtf8(id).c_str(), value ? wideToUtf8(value).c_str() : "-", reinterpret_cast<const char*>(html));
+        }
+    }
     return FALSE;
 }
 

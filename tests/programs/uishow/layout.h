@@ -6,6 +6,7 @@
 //   window HWND DOCUMENT LEFT TOP RIGHT BOTTOM (the window) LEFT TOP RIGHT BOTTOM (its page, as shown)
 //   element HWND ID LEFT TOP RIGHT BOTTOM VISIBLE ENABLED CHECKED FOCUSED value=TEXT
 //   text HWND ID INNER TEXT
+//   option HWND LIST-ID VALUE HTML OF ITS CONTENT
 void startLayoutSnapshots(const wchar_t* path, unsigned periodMs);
 void writeLayoutSnapshot();
 // A value that a field of the next dialog shows once its page is up ("--value ID=TEXT").
