@@ -73,7 +73,7 @@ class Client:
     # The login page's places, from the dialog's top-left corner: e-mail, password, "Forgot password?", OK; and in
     # the new-user panel: e-mail, its confirmation, the licence box and OK.
     EMAIL, PASSWORD, FORGOT, OK = (193, 89), (193, 141), (321, 166), (212, 262)
-    NEW_USER, NEW_EMAIL, NEW_CONFIRM, LICENCE, NEW_OK = (66, 262), (248, 111), (248, 140), (24, 188), (313, 225)
+    NEW_USER, NEW_EMAIL, NEW_CONFIRM, LICENCE, NEW_OK = (66, 262), (248, 111), (248, 140), (24, 188), (216, 263)
 
     def login_dialog(self):
         return self.world.window(title="Log in please", cls="ktHTMLBasedDlg", timeout=30)
