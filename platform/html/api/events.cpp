@@ -15,12 +15,16 @@ namespace {
 
 UINT keyboardState()
 {
+    // One call for the three keys: asking the system is the costly part of a keystroke.
+    BYTE state[256];
+    if (!GetKeyboardState(state))
+        return 0;
     UINT keys = 0;
-    if (GetKeyState(VK_CONTROL) & 0x8000)
+    if (state[VK_CONTROL] & 0x80)
         keys |= HL_CONTROL_KEY_PRESSED;
-    if (GetKeyState(VK_SHIFT) & 0x8000)
+    if (state[VK_SHIFT] & 0x80)
         keys |= HL_SHIFT_KEY_PRESSED;
-    if (GetKeyState(VK_MENU) & 0x8000)
+    if (state[VK_MENU] & 0x80)
         keys |= HL_ALT_KEY_PRESSED;
     return keys;
 }
@@ -551,7 +555,17 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
                     DeleteObject(m_buffer);
                 m_bufferW = client.right;
                 m_bufferH = client.bottom;
-                m_buffer = CreateCompatibleBitmap(dc, m_bufferW, m_bufferH);
+                // A DIB section: drawing into it stays in this process, whatever the display is.
+                BITMAPINFO info{};
+                info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+                info.bmiHeader.biWidth = m_bufferW;
+                info.bmiHeader.biHeight = -m_bufferH;
+                info.bmiHeader.biPlanes = 1;
+                info.bmiHeader.biBitCount = 32;
+                void* bits = nullptr;
+                m_buffer = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+                if (!m_buffer)
+                    m_buffer = CreateCompatibleBitmap(dc, m_bufferW, m_bufferH);
             }
             if (!m_bufferDC) {
                 m_bufferDC = CreateCompatibleDC(dc);

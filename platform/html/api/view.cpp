@@ -103,6 +103,7 @@ void View::notify(UINT code, void* record)
 
 void View::removing(Element* e)
 {
+    ++generation;
     // Detach notifications go out first, while the element still knows its window.
     std::vector<Element*> all;
     std::vector<Element*> stack{e};
@@ -471,6 +472,7 @@ const std::vector<DisplayItem>& View::display()
 {
     if (m_displayDirty) {
         m_displayDirty = false;
+        ++generation;
         buildDisplayList(*this, m_display);
     }
     return m_display;
@@ -667,6 +669,20 @@ void View::invalidate(Element* e)
         invalidate(e->parent());
         return;
     }
+    InvalidateRect(hwnd, &r, FALSE);
+    if (openDropdown)
+        InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+void View::invalidateContent(Element* e)
+{
+    int x = 0, y = 0;
+    if (!e || !elementRect(e, x, y, true)) {
+        invalidate(e);
+        return;
+    }
+    const Box& b = e->box;
+    RECT r{x + b.border[3], y + b.border[0], x + b.w - b.border[1], y + b.h - b.border[2]};
     InvalidateRect(hwnd, &r, FALSE);
     if (openDropdown)
         InvalidateRect(hwnd, nullptr, FALSE);
@@ -876,11 +892,12 @@ void View::paint(HDC dc, const RECT& area)
             if (!child->isText() && child->tag() == "body" && child->style.background.visible())
                 canvas = child->style.background.rgb;
     }
-    fillRect(dc, area, canvas);
+
     addRef();
-    // A copy: painting calls hosts' draw handlers, which may change the page.
-    std::vector<DisplayItem> list = display();
-    paintList(*this, list, dc, area);
+    // Painting calls hosts' draw handlers, which may change the page; paintList stops when the list goes stale.
+    paintList(*this, display(), dc, area, canvas);
+    if (m_displayDirty)
+        invalidateAll();
     if (!destroyed && openDropdown && openDropdown->control) {
         RECT none{};
         openDropdown->control->paint(openDropdown, dc, none, area);

@@ -72,7 +72,8 @@ public:
     void childrenChanged(Element* parent);
     // e's scroll position changed: nothing moves but what it shows.
     void scrolled(Element* e);
-    void invalidate(Element* e); // repaint e's area
+    void invalidate(Element* e);        // repaint e's area
+    void invalidateContent(Element* e); // repaint only e's content box (a control's text)
     void invalidateAll();
     void updateElement(Element* e, bool renderNow);
     int minWidth();
@@ -155,6 +156,10 @@ private:
     RECT tipRect() const;
     std::vector<DisplayItem> m_display;
     bool m_displayDirty = true;
+
+public:
+    unsigned generation = 0; // grows whenever elements leave the page or the display list is rebuilt
+private:
     const std::vector<DisplayItem>& display();
     std::vector<std::pair<Element*, Element*>> m_relayout; // boundary, child; both held
     std::wstring m_inRequest;

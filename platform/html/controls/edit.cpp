@@ -341,7 +341,7 @@ void EditControl::changed(View& view, Element* e)
 {
     m_wrapWidth = -1;
     keepCaretVisible(e);
-    view.invalidate(e);
+    view.invalidateContent(e);
     view.sendBehaviorEvent(e, HL_EDIT_VALUE_CHANGED, e, 0);
 }
 

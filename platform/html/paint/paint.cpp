@@ -238,6 +238,7 @@ void paintMarker(HDC dc, Element* e, int x, int y)
 
 bool callDraw(View& view, Element* e, UINT layer, HDC dc, const RECT& area)
 {
+    const unsigned generation = view.generation;
     bool handled = false;
     for (size_t i = e->handlers.size(); i-- > 0;) {
         const Handler h = e->handlers[i];
@@ -248,7 +249,7 @@ bool callDraw(View& view, Element* e, UINT layer, HDC dc, const RECT& area)
         if (h.proc(h.tag, toHandle(e), HL_HANDLE_DRAW, &p))
             handled = true;
         RestoreDC(dc, saved);
-        if (view.destroyed || !liveElement(e))
+        if (view.destroyed || view.generation != generation || !liveElement(e))
             return true;
         if (handled)
             break;
@@ -390,13 +391,56 @@ void buildDisplayList(View& view, std::vector<DisplayItem>& out)
     }
 }
 
-void paintList(View& view, const std::vector<DisplayItem>& list, HDC dc, const RECT& area)
+namespace {
+
+// Whether the item's own background hides everything painted before it in the area.
+bool covers(const DisplayItem& item, const RECT& area)
+{
+    if (item.kind != DisplayItem::Block)
+        return false;
+    const Element* e = item.e;
+    const ComputedStyle& s = e->style;
+    if (s.hidden || s.background.alpha != 255 || s.opacity != 255 || !s.backgroundImage.empty() || !e->handlers.empty())
+        return false;
+    const Box& b = e->box;
+    // Rounded corners leave the corner squares uncovered.
+    const int r = s.borderRadius;
+    const RECT inner{item.x + std::max(b.border[3], r), item.y + std::max(b.border[0], r),
+                     item.x + b.w - std::max(b.border[1], r), item.y + b.h - std::max(b.border[2], r)};
+    return area.left >= inner.left && area.top >= inner.top && area.right <= inner.right &&
+           area.bottom <= inner.bottom && area.left >= item.clip.left && area.top >= item.clip.top &&
+           area.right <= item.clip.right && area.bottom <= item.clip.bottom;
+}
+
+} // namespace
+
+void paintList(View& view, const std::vector<DisplayItem>& list, HDC dc, const RECT& area, COLORREF canvas)
 {
     POINT origin{};
     GetViewportOrgEx(dc, &origin);
     RECT current{0, 0, -1, -1};
     const int outerSaved = SaveDC(dc);
-    for (size_t index = 0; index < list.size(); ++index) {
+    const unsigned generation = view.generation;
+    // Start at the last box that covers the whole area: what comes before it cannot show.
+    size_t start = 0;
+    bool covered = false;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const DisplayItem& item = list[i];
+        if (item.kind == DisplayItem::Block && item.end > i + 1) {
+            const RECT all = intersect(intersect(item.clip, area), item.extent);
+            if (all.right <= all.left || all.bottom <= all.top) {
+                i = item.end - 1;
+                continue;
+            }
+        }
+        if (covers(item, area)) {
+            start = i;
+            covered = true;
+        }
+    }
+    if (!covered)
+        fillRect(dc, area, canvas);
+    for (size_t index = start; index < list.size() && view.generation == generation; ++index) {
         const DisplayItem& item = list[index];
         Element* e = item.e;
         // A block whose whole content lies outside the area is skipped with its content.
@@ -453,8 +497,47 @@ void paintList(View& view, const std::vector<DisplayItem>& list, HDC dc, const R
             RECT content{border.left + b.border[3] + b.padding[3], border.top + b.border[0] + b.padding[0],
                          border.right - b.border[1] - b.padding[1], border.bottom - b.border[2] - b.padding[2]};
             if (!callDraw(view, e, HL_DRAW_BACKGROUND, dc, border)) {
-                paintBackground(view, e, dc, border);
-                paintBorders(dc, e->style, border, b.border);
+                const ComputedStyle& s = e->style;
+                const bool uniform = b.border[0] == b.border[1] && b.border[1] == b.border[2] &&
+                                     b.border[2] == b.border[3] && s.borderColor[0] == s.borderColor[1] &&
+                                     s.borderColor[1] == s.borderColor[2] && s.borderColor[2] == s.borderColor[3];
+                // Where the repainted area misses the corners, a rounded box is drawn as a square one.
+                const int r = s.borderRadius;
+                const RECT corners[4] = {{border.left, border.top, border.left + r, border.top + r},
+                                         {border.right - r, border.top, border.right, border.top + r},
+                                         {border.left, border.bottom - r, border.left + r, border.bottom},
+                                         {border.right - r, border.bottom - r, border.right, border.bottom}};
+                bool touchesCorner = false;
+                for (const RECT& c : corners) {
+                    RECT hit{};
+                    if (IntersectRect(&hit, &c, &clip))
+                        touchesCorner = true;
+                }
+                if (r > 0 && !touchesCorner && s.backgroundImage.empty()) {
+                    if (s.background.visible())
+                        fillRect(dc, border, s.background.rgb, s.background.alpha);
+                    ComputedStyle square = s;
+                    square.borderRadius = 0;
+                    paintBorders(dc, square, border, b.border);
+                } else if (s.borderRadius > 0 && uniform && s.background.alpha == 255 && s.backgroundImage.empty() &&
+                           (b.border[0] == 0 || s.borderColor[0].alpha == 255)) {
+                    // A rounded box in one call: the common look of fields and buttons.
+                    HBRUSH brush = CreateSolidBrush(s.background.rgb);
+                    HPEN pen = b.border[0] > 0 ? CreatePen(PS_INSIDEFRAME, b.border[0], s.borderColor[0].rgb) : nullptr;
+                    HGDIOBJ oldBrush = SelectObject(dc, brush);
+                    HGDIOBJ oldPen = SelectObject(dc, pen ? static_cast<HGDIOBJ>(pen) : GetStockObject(NULL_PEN));
+                    const int grow = pen ? 0 : 1;
+                    RoundRect(dc, border.left, border.top, border.right + grow, border.bottom + grow,
+                              s.borderRadius * 2, s.borderRadius * 2);
+                    SelectObject(dc, oldPen);
+                    SelectObject(dc, oldBrush);
+                    if (pen)
+                        DeleteObject(pen);
+                    DeleteObject(brush);
+                } else {
+                    paintBackground(view, e, dc, border);
+                    paintBorders(dc, e->style, border, b.border);
+                }
             }
             if (view.destroyed)
                 break;

@@ -24,7 +24,9 @@ struct DisplayItem {
 };
 
 void buildDisplayList(View& view, std::vector<DisplayItem>& out);
-void paintList(View& view, const std::vector<DisplayItem>& list, HDC dc, const RECT& area);
+// Paints the items that can show in the area; returns false when nothing covered the area, so the caller fills it
+// with the canvas colour first (paintList asks for that through `canvas` before drawing).
+void paintList(View& view, const std::vector<DisplayItem>& list, HDC dc, const RECT& area, COLORREF canvas);
 // The element under a point; text hits give their parent element.
 Element* hitList(const std::vector<DisplayItem>& list, int x, int y);
 

@@ -63,8 +63,8 @@ input[type=text], input[type=password], input[type=number], input[type=email], i
 input[type=number] { width: 70px; }
 textarea { width: 220px; height: 72px; white-space: pre-wrap; }
 widget[type=htmlarea] { display: block; overflow: auto; cursor: default; }
+input:hover, textarea:hover, select:hover { border-color: #8d96a5; }
 input:focus, textarea:focus, select:focus, widget[type=htmlarea]:focus { border-color: #3b82f6; }
-input:hover, textarea:hover { border-color: #8d96a5; }
 input:disabled, textarea:disabled, select:disabled { background-color: #f1f2f4; color: #9aa0a8; border-color: #d5d8dd; }
 button, input[type=button], input[type=submit], input[type=reset] {
   background-color: #f3f4f6; border: 1px solid #b9bfc9; border-radius: 3px; padding: 4px 14px; color: #1f1f1f;
