@@ -70,7 +70,9 @@ void collectFocusable(Element* e, std::vector<Element*>& out, int depth)
         return;
     if (e->style.display == Display::None)
         return;
-    if (focusable(e) && enabledDeep(e) && visibleDeep(e))
+    // tabindex -1 keeps an element out of the Tab order; a click still focuses it.
+    const std::wstring* tab = e->attribute("tabindex");
+    if (focusable(e) && enabledDeep(e) && visibleDeep(e) && !(tab && readInt(*tab) < 0))
         out.push_back(e);
     if (e->control && e->control->ownsContent())
         return;
