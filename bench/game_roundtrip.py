@@ -1,5 +1,5 @@
 """The round trip of a game's nick request through the pipes: the median must stay within 1.2 times the client's
-50 ms main-loop pause. Runs inside a sandbox (scripts/bench)."""
+50 ms main-loop pause. Runs inside a sandbox (scripts/bench), and prints its row "ROW name value limit"."""
 
 import re
 import subprocess
@@ -25,7 +25,8 @@ def main():
         assert Game(world).login(*ACCOUNTS["alice"]) == 0
         out = subprocess.run(["wine", str(TESTGAME), "bench", "60"], capture_output=True, text=True, timeout=300).stdout
         median = float(re.search(r"median_ms ([0-9.]+)", out).group(1))
-        print(f"nick round trip: median {median:.1f} ms (limit {LIMIT_MS:.0f} ms)")
+        print(f"ROW nick_round_trip_ms {median:.1f} {LIMIT_MS:.0f}")
+        print("NOTE nick_round_trip_ms: the median, in milliseconds")
         return 0 if median <= LIMIT_MS else 1
     finally:
         world.close()

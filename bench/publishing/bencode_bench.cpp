@@ -1,6 +1,7 @@
 // Whether reading bencoded data grows in step with its size: ten times the input may take at most twelve times as
 // long. The input is a metainfo-like dictionary with many file entries, nested lists and long strings.
-//   bencode_bench [ENTRIES]      prints "bencode_scaling: ratio limit verdict", exits 1 when it does not hold
+//   bencode_bench [ENTRIES]      prints the row "ROW bencode_scaling ratio 12" for scripts/bench, and exits 1 when
+//                                the ratio is over its limit
 #include <windows.h>
 
 #include "client/base/text/format.h"
@@ -75,8 +76,12 @@ int main(int argc, char** argv)
     const double smallTime = parseTime(small);
     const double largeTime = parseTime(large);
     const double ratio = largeTime / smallTime;
-    const bool holds = smallTime > 0 && largeTime > 0 && ratio <= 12.0;
-    std::printf("bencode_scaling: %u and %u bytes, ratio %.2f, limit 12 %s\n", static_cast<unsigned>(small.size()),
-                static_cast<unsigned>(large.size()), ratio, holds ? "ok" : "NOT LINEAR");
-    return holds ? 0 : 1;
+    if (smallTime <= 0 || largeTime <= 0) {
+        std::fprintf(stderr, "bencode_scaling: the sample did not parse\n");
+        return 1;
+    }
+    std::printf("ROW bencode_scaling %.2f 12\n", ratio);
+    std::printf("NOTE bencode_scaling: reading %u bytes against %u\n", static_cast<unsigned>(large.size()),
+                static_cast<unsigned>(small.size()));
+    return ratio <= 12.0 ? 0 : 1;
 }

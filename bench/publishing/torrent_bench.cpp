@@ -3,7 +3,8 @@
 //   torrent_bench speed FOLDER MB     makes MB megabytes of files in FOLDER and compares both, best of three
 //   torrent_bench memory FOLDER MB    the extra memory that one torrent of MB megabytes needs
 //   torrent_bench large FOLDER        a single file just over 4 GiB, checked in the torrent
-// Each prints one line "name: value limit verdict" and exits 1 when the claim does not hold.
+// Each prints its figure as a row "ROW name value limit" for scripts/bench, and exits 1 when the claim does not
+// hold.
 #include <windows.h>
 
 #include "client/base/files/files.h"
@@ -128,16 +129,16 @@ int speed(const ktWString& folder, std::uint64_t megabytes)
         ktByteBuffer out;
         double seconds = 0;
         if (!torrentOf(folder, out, &seconds)) {
-            std::printf("torrent_speed: failed to make the torrent\n");
+            std::fprintf(stderr, "torrent_speed: failed to make the torrent\n");
             return 1;
         }
         torrent = seconds < torrent ? seconds : torrent;
     }
     removeContent(folder, files);
-    const bool holds = torrent <= baseline;
-    std::printf("torrent_speed_%llumb: %.3f s, limit %.3f s (read and system SHA-1) %s\n",
-                static_cast<unsigned long long>(megabytes), torrent, baseline, holds ? "ok" : "TOO SLOW");
-    return holds ? 0 : 1;
+    const unsigned long long size = megabytes;
+    std::printf("ROW torrent_speed_%llumb %.3f %.3f\n", size, torrent, baseline);
+    std::printf("NOTE torrent_speed_%llumb: seconds, against reading and hashing with the system's SHA-1\n", size);
+    return torrent <= baseline ? 0 : 1;
 }
 
 int memory(const ktWString& folder, std::uint64_t megabytes)
@@ -154,10 +155,14 @@ int memory(const ktWString& folder, std::uint64_t megabytes)
     const double extra = (static_cast<double>(after.PeakPagefileUsage) - static_cast<double>(before.PagefileUsage) -
                           static_cast<double>(out.capacity())) /
                          static_cast<double>(kMegabyte);
-    const bool holds = made && extra <= 4.0;
-    std::printf("torrent_memory_%llumb: %.2f MB, limit 4 MB %s\n", static_cast<unsigned long long>(megabytes), extra,
-                holds ? "ok" : "TOO MUCH");
-    return holds ? 0 : 1;
+    if (!made) {
+        std::fprintf(stderr, "torrent_memory: failed to make the torrent\n");
+        return 1;
+    }
+    const unsigned long long size = megabytes;
+    std::printf("ROW torrent_memory_%llumb %.2f 4\n", size, extra);
+    std::printf("NOTE torrent_memory_%llumb: megabytes of memory beyond the torrent itself\n", size);
+    return extra <= 4.0 ? 0 : 1;
 }
 
 int large(const ktWString& folder)
@@ -183,11 +188,12 @@ int large(const ktWString& folder)
     const std::size_t wanted = static_cast<std::size_t>((size + kTorrentPieceLength - 1) / kTorrentPieceLength);
     DeleteFileW(path.c_str());
     RemoveDirectoryW(folder.c_str());
-    const bool holds = made && length == size && pieces == wanted;
-    std::printf("torrent_over_4gb: length %lld of %lld, %u of %u pieces %s\n", static_cast<long long>(length),
-                static_cast<long long>(size), static_cast<unsigned>(pieces), static_cast<unsigned>(wanted),
-                holds ? "ok" : "WRONG");
-    return holds ? 0 : 1;
+    const int wrong = int(!made) + int(length != size) + int(pieces != wanted);
+    std::printf("ROW torrent_over_4gb %d 0\n", wrong);
+    std::printf("NOTE torrent_over_4gb: wrong fields; length %lld of %lld, %u of %u pieces\n",
+                static_cast<long long>(length), static_cast<long long>(size), static_cast<unsigned>(pieces),
+                static_cast<unsigned>(wanted));
+    return wrong == 0 ? 0 : 1;
 }
 
 } // namespace

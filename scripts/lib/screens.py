@@ -5,6 +5,7 @@ import argparse
 import os
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -116,7 +117,7 @@ def main():
     parser.add_argument("--dialog", default="")
     options = parser.parse_args()
     out = Path(options.out)
-    work = Path(os.environ.get("KESTRA_SANDBOX", "/tmp")) / "screens"
+    work = Path(os.environ.get("KESTRA_SANDBOX") or tempfile.gettempdir()) / "screens"
     work.mkdir(parents=True, exist_ok=True)
     wanted = set(filter(None, options.dialog.split(",")))
     failed = 0

@@ -91,9 +91,12 @@ class Publisher:
         lines = result.stdout.decode("utf-8", "replace").splitlines()
         return [tuple(line[len("box: "):].split(" | ", 1)) for line in lines if line.startswith("box: ")]
 
-    def temporary_mp3s(self):
+    def temporary_folders(self):
         users = self.world.prefix / "drive_c" / "users"
-        return [p for p in users.rglob("*.mp3") if "temp" in str(p).lower()]
+        return [p for p in users.rglob("*") if p.is_dir() and p.name.lower() == "temp"]
+
+    def temporary_mp3s(self):
+        return [p for folder in self.temporary_folders() for p in folder.glob("*.mp3")]
 
 
 WIZARD = BUILD / "tests" / "unit" / "client" / "publishing" / "wizard_runner.exe"

@@ -77,3 +77,10 @@ def test_an_unanswered_deactivation_ends_the_run(publisher, service, tmp_path):
     boxes = publisher.run("achievements", manifest(tmp_path), answers=["yes"])
     assert [caption for caption, _ in boxes] == ["Achievements management"]
     assert "ferryman" not in service.state()["titles"]["HRW"]["achievements"]
+
+
+def test_the_service_list_is_read_as_utf8_without_empty_ids(publisher, service, tmp_path):
+    service.fault("/achievements_list.php", "bytes", body="first_steps;ferryman;\u0436\u0443\u043a;", once=True)
+    boxes = publisher.run("achievements", manifest(tmp_path), answers=["no"])
+    assert boxes[0] == ("Achievements management", "Are you really want to make inactive achievement \u0436\u0443\u043a?")
+    assert boxes[1:] == [SUCCESS]

@@ -149,3 +149,57 @@ def test_a_refused_item_stops_the_run_after_the_ones_before_it(publisher, servic
     assert len(GUID.findall(text)) == 1 and text.index("<guid>") < text.index("Second")
     titles = {item["title"] for item in service.state()["items"].values()}
     assert "First" in titles and "Second" not in titles and "Third" not in titles
+
+
+def test_a_preview_that_cannot_be_encoded_fails_the_item(publisher, service, tmp_path):
+    # An earlier run's preview must not be sent in place of the track that failed now.
+    for stale in publisher.temporary_folders():
+        (stale / "01.mp3").write_bytes(b"an old preview")
+    (tmp_path / "music").mkdir()
+    (tmp_path / "music" / "01 Broken.mp3").write_bytes(b"this is no audio")
+    manifest = write_manifest(tmp_path, [item_xml("Broken Preview", extra="<mp3_preview><folder>music</folder>"
+                                                                          "</mp3_preview>")])
+    boxes = publisher.run("items", manifest)
+    assert boxes[0][0] == "File reading error" and "01 Broken.mp3" in boxes[0][1]
+    assert boxes[1:] == [("Content upload error", 'The server reported an error while uploading "Broken Preview".')]
+    assert not service.requests("mp3_upload.php") and not service.requests("add_torrent.php")
+    assert publisher.temporary_mp3s() == []
+
+
+def test_a_manifest_that_cannot_be_saved_says_so_instead_of_succeeding(publisher, service, tmp_path):
+    manifest = write_manifest(tmp_path, [item_xml("Unsaved")])
+    (tmp_path / "items.xml.saving").mkdir()  # the new bytes cannot be written beside the manifest
+    before = manifest.read_bytes()
+    boxes = publisher.run("items", manifest)
+    [guid] = [g for g, item in service.state()["items"].items() if item.get("title") == "Unsaved"]
+    assert len(boxes) == 1 and boxes[0][0] == "Manifest not saved"
+    assert f"Unsaved: {guid}" in boxes[0][1]
+    assert manifest.read_bytes() == before
+
+
+@pytest.mark.parametrize("word, box", [
+    ("OVERFLOW", ("Content upload error",
+                  "Users are able to add no more then 10 items per day. Please try again tomorrow.")),
+    ("LOGINERROR", ("Content upload error", "Invalid login or password.")),
+    ("ACCESSERROR", ("Not premitted", "You are not permitted to add content.")),
+])
+def test_a_refusal_to_add_items_is_named_and_nothing_is_sent(publisher, service, tmp_path, word, box):
+    service.fault("/check_item_add.php", "bytes", body=word, once=True)
+    manifest = write_manifest(tmp_path, [item_xml("Refused")])
+    before = manifest.read_bytes()
+    boxes = publisher.run("items", manifest)
+    assert boxes == [box, ("Content upload error", 'The server reported an error while uploading "Refused".')]
+    assert not service.requests("add_torrent.php")
+    assert manifest.read_bytes() == before
+
+
+def test_editing_the_known_item_instead_sends_nothing_and_counts_as_done(publisher, service, tmp_path):
+    known = "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D"
+    service.fault("/known_title.php", "bytes", body=known, once=True)
+    manifest = write_manifest(tmp_path, [item_xml("Known")])
+    before = manifest.read_bytes()
+    boxes = publisher.run("items", manifest, answers=["cancel"])
+    assert boxes[0][0] == "Content with this titile already exists" and '"Known"' in boxes[0][1]
+    assert boxes[1:] == [SUCCESS]
+    assert not service.requests("check_item_add.php") and not service.requests("add_torrent.php")
+    assert manifest.read_bytes() == before

@@ -82,6 +82,10 @@ class Dialog:
 
         return wait_for(found, timeout, f"the window of {document or 'the dialog'}")
 
+    def in_front(self):
+        """True while the dialog's window is the one the user types into."""
+        return any(fields[11:12] == ["1"] for fields in self.snapshot()[0])
+
     def windows(self):
         """(handle, page, box) of every open dialog."""
         return [(int(fields[1]), fields[2], tuple(map(int, fields[3:7]))) for fields in self.snapshot()[0]]
@@ -98,6 +102,19 @@ class Dialog:
             if len(parts) == 5 and parts[0] == "option" and parts[2] == list_id:
                 found.append((parts[3], html.unescape(re.sub(r"<[^>]*>", "", parts[4]))))
         return found
+
+    def fresh(self):
+        """Waits for a snapshot taken after this moment."""
+        def stamp():
+            try:
+                return self.layout_file.stat().st_mtime_ns
+            except OSError:
+                return 0
+
+        start = stamp()
+        wait_for(lambda: stamp() != start, 10, "a new snapshot of the page")
+        start = stamp()
+        wait_for(lambda: stamp() != start, 10, "a new snapshot of the page")
 
     def element(self, element_id, timeout=15, check=None):
         def found():
@@ -191,6 +208,7 @@ def test_fast_registration_waits_for_the_licence_box_and_its_link_opens(world):
     assert not dialog.element("OK").enabled
     dialog.click("EULA_LINK")
     assert dialog.result("open_url").endswith("/eula.php")
+    dialog.fresh()
     if not dialog.element("EULA_ACCEPT").checked:
         dialog.click("EULA_ACCEPT", left_edge=True)
     dialog.until("EULA_ACCEPT", lambda e: e.checked, "the licence box ticked")

@@ -137,8 +137,11 @@ bool ktDlgEventSink::onMouse(HELEMENT, HELEMENT target, UINT code, POINT, UINT b
         bool isEmpty = false;
         bool readOnly = false;
         if (queryEditState(target, hasSelection, isEmpty, readOnly)) {
-            // Paste and cut act on the focused field, so the clicked one takes the focus first.
-            focusElementHandle(textFieldOf(target));
+            // Paste and cut act on the focused field, so the clicked one takes the focus first; a field that has it
+            // already keeps its selection.
+            HELEMENT field = textFieldOf(target);
+            if (getFocusedElement(dialog->window()) != field)
+                focusElementHandle(field);
             showEditContextMenu(dialog->window(), hasSelection, isEmpty, readOnly);
             return true;
         }
