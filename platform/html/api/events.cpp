@@ -536,7 +536,7 @@ bool View::traverseKey(HL_KEY_PARAMS& p)
 LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled)
 {
     *handled = FALSE;
-    if (destroyed)
+    if (destroyed && msg != WM_NCDESTROY)
         return 0;
     const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
     switch (msg) {
