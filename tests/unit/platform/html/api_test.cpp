@@ -379,3 +379,34 @@ TEST(Events, LinksAndListsReportWhatWasChosen)
     HTMLayoutControlSetValue(view.find("#list"), &one);
     EXPECT_TRUE(root.events.empty());
 }
+
+TEST(Lists, ExpandableListsKeepOneItemOpenAndCollapsibleOnesToggleEach)
+{
+    TestView view(300, 200);
+    ASSERT_TRUE(view.load("<style>.e { behavior: expandable-list } .c { behavior: collapsible-list }</style>"
+                          "<ul class=e><li id=a><b id=ac>A</b><div>a</div></li><li id=b><b id=bc>B</b><div>b</div>"
+                          "</li></ul><ul class=c><li id=x><b id=xc>X</b><div>x</div></li></ul>"));
+    auto state = [&](const char* sel) {
+        UINT s = 0;
+        HTMLayoutGetElementState(view.find(sel), &s);
+        return s & (HL_STATE_EXPANDED | HL_STATE_COLLAPSED);
+    };
+    EXPECT_EQ(state("#a"), HL_STATE_COLLAPSED);
+    auto clickOn = [&](const char* sel) {
+        const RECT r = view.box(sel, HL_VIEW_RELATIVE | HL_BORDER_BOX);
+        view.click(r.left + 2, r.top + 2);
+    };
+    clickOn("#ac");
+    EXPECT_EQ(state("#a"), HL_STATE_EXPANDED);
+    clickOn("#bc");
+    EXPECT_EQ(state("#b"), HL_STATE_EXPANDED);
+    EXPECT_EQ(state("#a"), HL_STATE_COLLAPSED);
+    clickOn("#xc");
+    EXPECT_EQ(state("#x"), HL_STATE_EXPANDED);
+    clickOn("#xc");
+    EXPECT_EQ(state("#x"), HL_STATE_COLLAPSED);
+    // A closed item shows its caption only.
+    BOOL visible = TRUE;
+    HTMLayoutIsElementVisible(view.find("#x > div"), &visible);
+    EXPECT_FALSE(visible);
+}
