@@ -285,6 +285,7 @@ void onMainWindowDestroy(ktApplication& application)
     // Clear keys that waited for a free set-status task still go out.
     waitTaskServicing(taskSlot(kStatusTask), kExitGraceMs);
     flushPendingClears();
+    application.connectivity.stop();
     application.stopEvent.setEvent();
     if (!joinTaskGroupServicing(TASK_GROUP_GENERAL, kExitGraceMs)) {
         ktWebClient::instance().abortSynchronousRequests();
