@@ -16,10 +16,30 @@ bool renderWindowContent(HWND window, HBITMAP bitmap, const RECT& area)
     return render && render(window, bitmap, area);
 }
 
+namespace {
+
+// The popup queue is the UI thread's: a worker's unlock hands the popup over.
+class ktAchievementPopupTask final : public ktQueuedTask {
+public:
+    ktAchievementPopupTask(const ktWString& titleId, const ktWString& achievementId)
+        : m_titleId(titleId), m_achievementId(achievementId)
+    {}
+    void run() override { new ktAchievementPopup(m_titleId, m_achievementId); }
+
+private:
+    ktWString m_titleId;
+    ktWString m_achievementId;
+};
+
+} // namespace
+
 void queueAchievementPopup(const ktWString& titleId, const ktWString& achievementId)
 {
     // The popup queues itself and owns itself from here on.
-    new ktAchievementPopup(titleId, achievementId);
+    if (isUiThread())
+        new ktAchievementPopup(titleId, achievementId);
+    else
+        postToMainThread(new ktAchievementPopupTask(titleId, achievementId));
 }
 
 int runFatalReportDialog(const ktWString& report, bool loggedIn, bool& attachEmail)

@@ -23,6 +23,7 @@ constexpr DWORD kUncountedPiece = 0x10000;
 constexpr DWORD kCancelPauseMs = 1000;
 
 std::atomic<LONG> g_cancel{0};
+std::atomic<bool> g_aborted{false};
 
 const char* orNull(const char* text)
 {
@@ -66,9 +67,17 @@ void FtpClient::clearCancel()
     g_cancel.exchange(0);
 }
 
+void FtpClient::abort()
+{
+    g_aborted.store(true);
+    g_cancel.exchange(1);
+}
+
 bool FtpClient::connect(const char* host, const char* user, const char* password)
 {
     disconnect();
+    if (g_aborted.load())
+        return false;
     if (InternetAttemptConnect(0) != ERROR_SUCCESS)
         return false;
     m_connection = InternetConnectA(m_internet.handle(), host, INTERNET_DEFAULT_FTP_PORT, orNull(user),
@@ -175,8 +184,9 @@ bool FtpClient::transfer(HINTERNET remote, FILE* local, const char* remoteName)
         const DWORD want = std::min<DWORD>(available, static_cast<DWORD>(buffer.size() - buffered));
         DWORD read = 0;
         bool readOk = InternetReadFile(remote, buffer.data() + buffered, want, &read);
-        if (g_cancel.exchange(0)) {
-            Sleep(kCancelPauseMs);
+        if (g_cancel.exchange(0) || g_aborted.load()) {
+            if (!g_aborted.load())
+                Sleep(kCancelPauseMs);
             return false;
         }
         for (int tries = 0; readOk && read == 0 && tries < kEmptyReadRetries; ++tries)

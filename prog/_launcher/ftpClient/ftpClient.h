@@ -38,6 +38,8 @@ public:
 
     // Makes the running transfer fail, or the next one when none runs.
     static void cancel();
+    // At exit: the running transfer fails at once, and so does every later one.
+    static void abort();
     // A worker starts without a cancel that nobody noticed.
     static void clearCancel();
 

@@ -60,7 +60,8 @@ void log(const std::wstring& line)
     FILE* f = _wfopen(g_logPath.c_str(), L"ab");
     if (!f)
         return;
-    const int size = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), bytes.data(), size, nullptr, nullptr);
     bytes += "\n";
@@ -157,14 +158,29 @@ public:
             return false;
         const wchar_t* name = nullptr;
         switch (p.cmd) {
-        case HL_BUTTON_CLICK: name = L"click"; break;
-        case HL_BUTTON_STATE_CHANGED: name = L"state"; break;
-        case HL_EDIT_VALUE_CHANGED: name = L"edit"; break;
-        case HL_SELECT_SELECTION_CHANGED: name = L"select"; break;
-        case HL_ELEMENT_EXPANDED: name = L"expanded"; break;
-        case HL_ELEMENT_COLLAPSED: name = L"collapsed"; break;
-        case HL_HYPERLINK_CLICK: name = L"link"; break;
-        default: return false;
+        case HL_BUTTON_CLICK:
+            name = L"click";
+            break;
+        case HL_BUTTON_STATE_CHANGED:
+            name = L"state";
+            break;
+        case HL_EDIT_VALUE_CHANGED:
+            name = L"edit";
+            break;
+        case HL_SELECT_SELECTION_CHANGED:
+            name = L"select";
+            break;
+        case HL_ELEMENT_EXPANDED:
+            name = L"expanded";
+            break;
+        case HL_ELEMENT_COLLAPSED:
+            name = L"collapsed";
+            break;
+        case HL_HYPERLINK_CLICK:
+            name = L"link";
+            break;
+        default:
+            return false;
         }
         log(std::wstring(name) + L" " + idOf(p.target) + L" " + idOf(p.source));
         if (p.cmd != HL_BUTTON_CLICK)
@@ -175,18 +191,16 @@ public:
             return false;
         const std::wstring what = action;
         if (what == L"destroy") {
-            // The window goes, and this handler with it, in the middle of the engine's dispatch.
-            HWND window = m_window;
+            // The window goes (its handlers hear of it first), then this handler, in the middle of the dispatch.
+            DestroyWindow(m_window);
             delete this;
-            DestroyWindow(window);
             return true;
         }
         if (what == L"late-data") {
             auto* job = new AsyncJob{m_window, L"async:late.png", localPath(L"late.png"), 500};
             CloseHandle(CreateThread(nullptr, 0, deliverLater, job, 0, nullptr));
-            HWND window = m_window;
+            DestroyWindow(m_window);
             delete this;
-            DestroyWindow(window);
             return true;
         }
         if (what == L"modal") {
@@ -240,8 +254,8 @@ std::wstring describe(HWND window, HELEMENT he)
             if (c == L'\t' || c == L'\r' || c == L'\n')
                 c = L' ';
     wchar_t head[160];
-    swprintf(head, 160, L"ok\t%ld\t%ld\t%ld\t%ld\t%d\t%u\t%u\t", r.left + origin.x, r.top + origin.y,
-             r.right - r.left, r.bottom - r.top, visible ? 1 : 0, state, value.t);
+    swprintf(head, 160, L"ok\t%ld\t%ld\t%ld\t%ld\t%d\t%u\t%u\t", r.left + origin.x, r.top + origin.y, r.right - r.left,
+             r.bottom - r.top, visible ? 1 : 0, state, value.t);
     return head + inner + L"\t" + shown;
 }
 
@@ -344,7 +358,8 @@ int runQuery(const std::wstring& windowClass, const std::wstring& command)
     wc.lpszClassName = L"KestraHtmlViewReply";
     RegisterClassW(&wc);
     HWND self = CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-    COPYDATASTRUCT data{kQuery, static_cast<DWORD>(command.size() * sizeof(wchar_t)), const_cast<wchar_t*>(command.data())};
+    COPYDATASTRUCT data{kQuery, static_cast<DWORD>(command.size() * sizeof(wchar_t)),
+                        const_cast<wchar_t*>(command.data())};
     DWORD_PTR ignored = 0;
     SendMessageTimeoutW(target, WM_COPYDATA, reinterpret_cast<WPARAM>(self), reinterpret_cast<LPARAM>(&data),
                         SMTO_NORMAL, 5000, &ignored);

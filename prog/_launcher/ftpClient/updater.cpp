@@ -1,0 +1,193 @@
+// Game updates: the installed version names the update description on the server; the description names the
+// update program, which is downloaded now and started when the launcher exits, once its signature is checked.
+#include <windows.h>
+
+#include "platform/win/handles.h"
+#include "platform/win/signature.h"
+#include "prog/_launcher/appSettings.h"
+#include "prog/_launcher/debugOut.h"
+#include "prog/_launcher/ftpClient/fileNames.h"
+#include "prog/_launcher/ftpClient/ftpClient.h"
+#include "prog/_launcher/ftpClient/workers.h"
+#include "prog/_launcher/script/addonLists.h"
+#include "prog/_launcher/script/scriptHost.h"
+#include "prog/_launcher/textConv.h"
+#include "prog/velkaInclude/util/vel_fileUtils.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace launcher {
+
+namespace {
+
+sqbind::ScriptObject g_found, g_none, g_updateDone;
+std::optional<UpdateDescription> g_update;
+std::string g_updateProgram;
+
+bool downloadUpdateDescription(const std::string& fileName, const std::string& folder)
+{
+    std::string local;
+    if (!ftpDownloadToTemp(folder.c_str(), fileName.c_str(), local, onFtpProgress)) {
+        outDebugPrintf("Couldn't download file %s from %s/%s", fileName.c_str(), ftpAccount().host.c_str(),
+                       folder.c_str());
+        return false;
+    }
+    String text(mem_temp);
+    if (!read_text_file(local.c_str(), text)) {
+        outDebugPrintf("Couldn't load update description file from %s", local.c_str());
+        return false;
+    }
+    std::optional<UpdateDescription> parsed = parseUpdateDescription(text.str());
+    if (!parsed)
+        return false;
+    g_update = std::move(parsed);
+    return true;
+}
+
+bool checkUpdateChain()
+{
+    std::string name = "[none]";
+    getGameVersion(name);
+    if (downloadUpdateDescription(name, getUpdateInfoFolder()))
+        return true;
+    return downloadUpdateDescription("1.0.0.0.txt", getUpdateInfoFallbackFolder());
+}
+
+void updateCheckWorker(void*)
+{
+    disableAddonControls(2);
+    if (checkUpdateChain())
+        runCallbackFunc(g_found);
+    else
+        runCallbackFunc(g_none);
+    enableAddonControls();
+    finishWorker(Worker::UpdateCheck);
+}
+
+void updateDownloadWorker(void* argument)
+{
+    const std::unique_ptr<std::string> fileName(static_cast<std::string*>(argument));
+    disableAddonControls(4);
+    std::string local;
+    if (ftpDownloadToTemp(getUpdateFilesFolder().c_str(), fileName->c_str(), local, onFtpProgress)) {
+        g_updateProgram = local;
+        runCallbackFunc(g_updateDone);
+    }
+    enableAddonControls();
+    finishWorker(Worker::UpdateDownload);
+}
+
+} // namespace
+
+std::optional<UpdateDescription> parseUpdateDescription(const std::string& text)
+{
+    if (text.empty())
+        return std::nullopt;
+    const size_t lineEnd = text.find_first_of("\r\n");
+    if (lineEnd == std::string::npos)
+        return std::nullopt;
+    UpdateDescription description;
+    description.fileName = text.substr(0, lineEnd);
+    // The name becomes a file in the temporary folder: only a plain file name will do.
+    if (!isPlainFileName(description.fileName)) {
+        outDebugPrintf("update description names no plain file: %s", description.fileName.c_str());
+        return std::nullopt;
+    }
+    const size_t rest = text.find_first_not_of("\r\n", lineEnd);
+    if (rest != std::string::npos)
+        description.text = text.substr(rest);
+    return description;
+}
+
+void getGameVersion(std::string& name)
+{
+    const std::string exe = getGameExePath();
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(exe.c_str(), &ignored);
+    if (size > 0) {
+        std::vector<char> info(size);
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT length = 0;
+        if (GetFileVersionInfoA(exe.c_str(), 0, size, info.data()) &&
+            VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length) && fixed) {
+            char text[512];
+            snprintf(text, sizeof text, "%d.%d.%d.%d.txt", int(HIWORD(fixed->dwProductVersionMS)),
+                     int(LOWORD(fixed->dwProductVersionMS)), int(HIWORD(fixed->dwProductVersionLS)),
+                     int(LOWORD(fixed->dwProductVersionLS)));
+            name = text;
+            return;
+        }
+    }
+    const UniqueModule game(LoadLibraryA(exe.c_str()));
+    using GetVersion = int (*)();
+    if (const auto version = game ? reinterpret_cast<GetVersion>(GetProcAddress(game.get(), "getVersion")) : nullptr) {
+        const auto v = static_cast<uint32_t>(version());
+        char text[32];
+        snprintf(text, sizeof text, "%c.%c.%c.%c.txt", char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF),
+                 char(v >> 24));
+        name = text;
+    }
+}
+
+void checkUpdates(sqbind::ScriptObject found, sqbind::ScriptObject none, sqbind::ScriptObject progress)
+{
+    // The worker reaches its closures only through the UI thread, which is here until they are stored.
+    if (!startWorker(Worker::UpdateCheck, updateCheckWorker, nullptr))
+        return;
+    g_found = found;
+    g_none = none;
+    setProgressClosure(progress);
+}
+
+const char* getUpdatesInfo()
+{
+    return g_update && g_update->text ? g_update->text->c_str() : "";
+}
+
+void runUpdate(sqbind::ScriptObject progress, sqbind::ScriptObject done)
+{
+    if (anyWorkerRunning() || !g_update)
+        return;
+    auto* fileName = new std::string(g_update->fileName);
+    if (!startWorker(Worker::UpdateDownload, updateDownloadWorker, fileName)) {
+        delete fileName;
+        return;
+    }
+    g_updateDone = done;
+    setProgressClosure(progress);
+}
+
+void startDownloadedUpdate()
+{
+    if (g_updateProgram.empty())
+        return;
+    const std::wstring program = ansiToWide(g_updateProgram);
+    const std::wstring publisher = utf8ToWide(appSettings().updatePublisher);
+    // The program came over plain FTP: it runs only with the publisher's valid signature.
+    if (publisher.empty() || !isSignedByPublisher(program.c_str(), publisher)) {
+        outDebugPrintf("update program %s is not signed by the publisher; not started", g_updateProgram.c_str());
+        return;
+    }
+    std::wstring line = L"\"" + program + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                       &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+}
+
+void releaseWorkerClosures()
+{
+    g_found.reset();
+    g_none.reset();
+    g_updateDone.reset();
+    setProgressClosure({});
+    releaseAddonClosures();
+}
+
+} // namespace launcher

@@ -1,0 +1,23 @@
+// The screen resolutions the game offers, for the settings page's drop-down list.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace launcher {
+
+// Fills the "popup" of the select with the primary display's modes: the standard ones, a separator, the wide ones.
+void getVideoModes(const char* selectId);
+// The desktop's resolution as "%d x %d", or "1024 x 768".
+const char* getDefResolution();
+
+struct ScreenModes {
+    std::vector<std::string> standard;
+    std::vector<std::string> wide;
+};
+// The modes of at least 800 x 600, each size once, split at a width-to-height ratio above 1.4; a fixed list when
+// Direct3D 9 is missing, and "640 x 480" when there is no standard mode.
+ScreenModes listScreenModes();
+std::string screenModesHtml(const ScreenModes& modes);
+
+} // namespace launcher

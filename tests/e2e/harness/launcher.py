@@ -1,0 +1,250 @@
+"""The launcher of Harrow seen from a test: a game folder installed from the product copy, its window as a user
+sees and works it, the launcher's trace, the game's FTP server, and what stands in for the Kestra client.
+
+Observations of the page come from a probe script that the tests add to a copy of the launcher's data: it writes the
+texts of elements to the trace, where `Game.probed` finds them.
+"""
+
+import os
+import shutil
+import socket
+import subprocess
+import time
+from pathlib import Path
+
+from . import BUILD, ROOT, wait_for
+
+DIST = Path(os.environ.get("KESTRA_DIST", ROOT / "build" / "dist"))
+PROGRAMS = BUILD / "tests" / "programs"
+DATA = ROOT / "prog" / "_launcher" / "data"
+WINDOW_CLASS = "GameLauncherWnd"
+CLIENT_WIDTH, CLIENT_HEIGHT = 900, 560
+
+# Where things are on the page, in client coordinates (the page places them absolutely).
+TABS = {"news": (124, 207), "settings": (124, 247), "updates": (124, 287), "addons": (124, 327),
+        "account": (124, 367)}
+PLAY = (763, 499)
+CLOSE = (864, 50)
+PANEL = (236, 190)  # the panel's outer top left
+
+
+def windows_path(path):
+    return "Z:" + str(path).replace("/", "\\")
+
+
+def write_blk(path, **values):
+    path.write_text("".join(f'{key}:t="{value}"\n' for key, value in values.items()), encoding="utf-8")
+
+
+# The probe: wraps the page's script functions so that what they show reaches the trace.
+PROBE = r"""
+function probeDump(ids) {
+    foreach (id in ids)
+        debug("PROBE " + id + "=" + getText(id));
+}
+function probeHtml(id) {
+    debug("PROBE html " + id + "=" + getHtml(id));
+}
+::probeIds <- ["UPDATE_STATUS", "UPDATE_INFO", "ADDON_STATUS", "ACCOUNT_STATUS", "ACCOUNT_NICK", "KESTRA_BAR",
+               "STATUS", "SETTINGS_STATUS"];
+::probeRealTick <- on3SecTick;
+::on3SecTick <- function() {
+    probeRealTick();
+    probeDump(probeIds);
+    foreach (id in ["AVAILABLE_ADDONS", "AVAILABLE_MODS", "DOWNLOADED_ADDONS", "DOWNLOADED_MODS"])
+        probeHtml(id);
+    debug("PROBE tick");
+}
+foreach (name in ["onUpdateFound", "onUpdateNone", "onUpdateDownloaded", "onAddonsChecked", "onAddonDownloaded"]) {
+    local real = getroottable()[name];
+    local tag = name;
+    getroottable()[name] <- function(...) {
+        local args = [this];
+        args.extend(vargv);
+        real.acall(args);
+        debug("PROBE event " + tag);
+        probeDump(probeIds);
+    };
+}
+"""
+
+
+class Game:
+    """An installed copy of the game: the launcher and its data, the game program, and a Kestra client or none."""
+
+    def __init__(self, world, name="harrow"):
+        self.world = world
+        self.folder = world.prefix.parent / name
+        self.log = world.prefix.parent / f"{name}-launcher.log"
+        self.process = None
+        self.folder.mkdir(parents=True, exist_ok=True)
+        for item in ("launcher.exe", "launcherr.dat", "htmlayout.dll"):
+            shutil.copy(DIST / item, self.folder / item)
+        shutil.copy(PROGRAMS / "hrgame" / "hrgame.exe", self.folder / "hrgame.exe")
+
+    # What the game folder holds
+
+    def use_data_folder(self, probe=True, script_extra=""):
+        """The launcher's data as a folder beside it, with the probe added to its script; returns the folder."""
+        data = self.folder / "data"
+        if data.exists():
+            shutil.rmtree(data)
+        shutil.copytree(DATA, data)
+        script = (DATA / "script.nut").read_text(encoding="utf-8")
+        (data / "script.nut").write_text(script + (PROBE if probe else "") + script_extra, encoding="utf-8")
+        return data
+
+    def ftp_account(self, host="ftp.harrow.example", user="anonymous", password="harrow@"):
+        write_blk(self.folder / "ftp.blk", host=host, user=user, password=password)
+
+    def install_peer(self, **script):
+        """The scripted stand-in of the Kestra client as Kestra\\Kestra.exe, with its script (see kestrapeer)."""
+        client = self.folder / "Kestra"
+        client.mkdir(exist_ok=True)
+        shutil.copy(PROGRAMS / "kestrapeer" / "Kestra.exe", client / "Kestra.exe")
+        lines = [f"{key}={int(value) if isinstance(value, bool) else value}" for key, value in script.items()]
+        (client / "peer.ini").write_text("\n".join(lines) + "\n", encoding="utf-8")
+        return client
+
+    def install_client(self):
+        """The real Kestra client from the product copy."""
+        shutil.copytree(DIST / "Kestra", self.folder / "Kestra", dirs_exist_ok=True)
+        return self.folder / "Kestra"
+
+    # Running
+
+    def start(self, *args, data=None, env=None):
+        arguments = list(args)
+        if data is not None:
+            arguments.append("-data=" + data.name)
+        log = open(self.log, "ab")
+        environment = {**os.environ, "WINEDEBUG": "warn+debugstr", **(env or {})}
+        self.process = subprocess.Popen(["wine", str(self.folder / "launcher.exe"), *arguments], cwd=self.folder,
+                                        stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                                        env=environment)
+        self.world.processes.append(self.process)
+        return self.process
+
+    def run(self, *args, timeout=120, env=None):
+        """Runs the launcher to its end and returns its exit code."""
+        process = self.start(*args, env=env)
+        return process.wait(timeout)
+
+    def window(self, timeout=60):
+        return self.world.window(cls=WINDOW_CLASS, timeout=timeout)
+
+    def origin(self, window=None):
+        """The top left of the window's client area on the screen."""
+        window = window or self.window()
+        frame = (window.right - window.left - CLIENT_WIDTH) // 2
+        return window.left + frame, window.bottom - frame - CLIENT_HEIGHT
+
+    def click(self, x, y, window=None):
+        left, top = self.origin(window)
+        self.world.click(left + x, top + y)
+
+    def tab(self, name):
+        self.click(*TABS[name])
+
+    def wait_exit(self, timeout=30):
+        return self.process.wait(timeout)
+
+    # The trace
+
+    def trace(self):
+        if not self.log.exists():
+            return []
+        lines = []
+        for raw in self.log.read_bytes().decode("utf-8", "replace").splitlines():
+            marker = 'OutputDebugStringA "'
+            at = raw.find(marker)
+            if at < 0:
+                continue
+            text = raw[at + len(marker):].rstrip()
+            if text.endswith('"'):
+                text = text[:-1]
+            lines.append(text.replace("\\n", "").replace('\\"', '"').replace("\\\\", "\\"))
+        return lines
+
+    def traced(self, text):
+        return any(text in line for line in self.trace())
+
+    def wait_trace(self, text, timeout=30.0):
+        return wait_for(lambda: next((line for line in self.trace() if text in line), None), timeout,
+                        f"the trace line {text!r}")
+
+    def probed(self, element, after=0):
+        """The last text the probe wrote for the element, looking only at lines from `after` on."""
+        prefix = f"PROBE {element}="
+        values = [line[len(prefix):] for line in self.trace()[after:] if line.startswith(prefix)]
+        return values[-1] if values else None
+
+    def wait_probed(self, element, test, timeout=30.0, after=0):
+        def seen():
+            value = self.probed(element, after)
+            return value is not None and test(value) and (value or True)
+
+        wait_for(seen, timeout, f"{element} to show what the test expects (last: {self.probed(element, after)!r})")
+        return self.probed(element, after)
+
+    def mark(self):
+        """A position in the trace; later waits can look only at what comes after it."""
+        return len(self.trace())
+
+
+class FtpServer:
+    """vsftpd on this sandbox's port 21, anonymous, passive, serving a folder; `rate` throttles it (bytes/s)."""
+
+    def __init__(self, world, rate=0):
+        self.world = world
+        self.base = world.prefix.parent / "ftp"
+        self.root = self.base / "root"
+        self.rate = rate
+        self.process = None
+        self.root.mkdir(parents=True, exist_ok=True)
+        (self.base / "empty").mkdir(exist_ok=True)
+
+    def put(self, relative, data):
+        path = self.root / relative
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(data if isinstance(data, bytes) else data.encode("utf-8"))
+        return path
+
+    def start(self):
+        config = self.base / "vsftpd.conf"
+        config.write_text("\n".join([
+            "listen=YES", "listen_address=127.0.0.1", "listen_port=21", "background=NO",
+            "run_as_launching_user=YES", "anonymous_enable=YES", "local_enable=NO", f"anon_root={self.root}",
+            "no_anon_password=YES", "write_enable=NO", "pasv_enable=YES", "pasv_address=127.0.0.1",
+            "pasv_min_port=30000", "pasv_max_port=30100", "seccomp_sandbox=NO", "isolate=NO",
+            "isolate_network=NO", "check_shell=NO", f"secure_chroot_dir={self.base / 'empty'}",
+            f"vsftpd_log_file={self.base / 'vsftpd.log'}", "xferlog_enable=YES", f"anon_max_rate={self.rate}",
+        ]) + "\n")
+        os.chmod(self.root, 0o755)
+        self.process = subprocess.Popen(["/usr/sbin/vsftpd", str(config)], stdin=subprocess.DEVNULL,
+                                        stdout=open(self.base / "vsftpd.out", "ab"), stderr=subprocess.STDOUT)
+        wait_for(self.listening, 20, "vsftpd to listen")
+        return self
+
+    def listening(self):
+        with socket.socket() as s:
+            s.settimeout(1)
+            return s.connect_ex(("127.0.0.1", 21)) == 0
+
+    def transfers(self):
+        """The files sent so far, as vsftpd logged them."""
+        log = self.base / "vsftpd.log"
+        if not log.exists():
+            return []
+        return [line for line in log.read_text(errors="replace").splitlines() if "OK DOWNLOAD" in line]
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(10)
+        wait_for(lambda: not self.listening(), 10, "vsftpd to stop")
+
+
+def settle(seconds):
+    """For a few places where the thing waited for is an absence: nothing may happen within the time."""
+    time.sleep(seconds)
