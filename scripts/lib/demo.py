@@ -52,14 +52,15 @@ def main():
         shots.mkdir(parents=True, exist_ok=True)
         x, y = tray_icon(world)
         world.click(x, y, button=3)
-        # Wine keeps a menu's items inside its process, so the menu is worked by keys, as a user may: the store,
-        # then "Log in...".
-        world.window(cls="#32768")
-        world.key("Down", "Down", "Return")
-        login = world.window(title="Kestra", timeout=30)
+        # Wine keeps a menu's items inside its process, so "Log in..." is found by the menu's layout: below the
+        # store's row and a separator.
+        menu = world.window(cls="#32768")
+        world.click((menu.left + menu.right) // 2, menu.top + 3 + 16 + 9 + 8)
+        login = world.window(cls="ktHTMLBasedDlg", timeout=30)
         world.screenshot(shots / "login.png")
         mail, password = ACCOUNTS["alice"]
-        world.click(*login.centre)
+        # The e-mail field is the first of the page, under its label.
+        world.click(login.centre[0], login.top + 89)
         world.type(mail)
         world.key("Tab")
         world.type(password)
