@@ -224,6 +224,15 @@ def test_fast_registration_waits_for_the_licence_box_and_its_link_opens(world):
     assert (log["result"], log["login"]) == ("3", "new.user@example.com")
 
 
+def test_forgot_password_returns_four_with_the_typed_address(world):
+    dialog = Dialog(world, "login")
+    dialog.focus("LOGIN")
+    world.type("bob@example.com")
+    dialog.click("CHANGE_PASS")
+    log = dialog.finished()
+    assert (log["result"], log["login"]) == ("4", "bob@example.com")
+
+
 def test_ctrl_backspace_removes_the_last_word_and_tab_walks_the_fields(world):
     dialog = Dialog(world, "login")
     dialog.focus("LOGIN")
