@@ -70,16 +70,19 @@ class Client:
                            10, "the language menu")
         self.click_row(submenu, LANGUAGES, name)
 
-    # The login page's places, from the dialog's top-left corner: e-mail, password, "Forgot password?", OK; and in
-    # the new-user panel: e-mail, its confirmation, the licence box and OK.
-    EMAIL, PASSWORD, FORGOT, OK = (193, 89), (193, 141), (321, 166), (193, 225)
-    NEW_USER, NEW_EMAIL, NEW_CONFIRM, LICENCE, NEW_OK = (80, 237), (248, 111), (248, 140), (24, 188), (313, 225)
+    # The login page's places from the dialog's top-left corner: e-mail and password; the buttons' row from its
+    # bottom-left corner ("New user"); and in the new-user panel: e-mail, its confirmation and the licence box. OK is
+    # the Enter key.
+    EMAIL, PASSWORD = (193, 89), (193, 141)
+    NEW_USER = (80, -33)
+    NEW_EMAIL, NEW_CONFIRM, LICENCE = (248, 111), (248, 140), (24, 189)
 
     def login_dialog(self):
         return self.world.window(title="Log in please", cls="ktHTMLBasedDlg", timeout=30)
 
     def click_in(self, dialog, place):
-        self.world.click(dialog.left + place[0], dialog.top + place[1])
+        x, y = place
+        self.world.click(dialog.left + x, (dialog.bottom if y < 0 else dialog.top) + y)
 
     def log_in(self, login, password):
         """The remember box starts ticked."""
@@ -90,7 +93,7 @@ class Client:
         self.world.type(login)
         self.click_in(dialog, self.PASSWORD)
         self.world.type(password)
-        self.click_in(dialog, self.OK)
+        self.world.key("Return")
 
     def exit(self, timeout=20):
         """Exit is the menu's last row in every state."""
