@@ -74,7 +74,7 @@ class Client:
     # bottom-left corner ("New user"); and in the new-user panel: e-mail, its confirmation and the licence box. OK is
     # the Enter key.
     EMAIL, PASSWORD = (193, 89), (193, 141)
-    NEW_USER = (80, -33)
+    NEW_USER = (66, -31)
     NEW_EMAIL, NEW_CONFIRM, LICENCE = (248, 111), (248, 140), (24, 189)
 
     def login_dialog(self):

@@ -70,7 +70,9 @@ void collectFocusable(Element* e, std::vector<Element*>& out, int depth)
         return;
     if (e->style.display == Display::None)
         return;
-    if (focusable(e) && enabledDeep(e) && visibleDeep(e))
+    // tabindex -1 keeps an element out of the Tab order; a click still focuses it.
+    const std::wstring* tab = e->attribute("tabindex");
+    if (focusable(e) && enabledDeep(e) && visibleDeep(e) && !(tab && readInt(*tab) < 0))
         out.push_back(e);
     if (e->control && e->control->ownsContent())
         return;
@@ -534,7 +536,7 @@ bool View::traverseKey(HL_KEY_PARAMS& p)
 LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled)
 {
     *handled = FALSE;
-    if (destroyed)
+    if (destroyed && msg != WM_NCDESTROY)
         return 0;
     const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
     switch (msg) {

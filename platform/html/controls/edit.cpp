@@ -401,7 +401,7 @@ bool EditControl::onMouse(View& view, Element* e, HL_MOUSE_PARAMS& p)
         m_dragging = false;
         return false;
     }
-    if (cmd == HL_MOUSE_DCLICK) {
+    if (cmd == HL_MOUSE_DCLICK && p.buttons == HL_MAIN_MOUSE_BUTTON) {
         m_anchor = wordLeft(std::min(m_caret + 1, m_text.size()));
         if (m_anchor > m_caret)
             m_anchor = m_caret;

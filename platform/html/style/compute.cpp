@@ -102,6 +102,7 @@ optgroup > caption, optgroup[label] { font-weight: bold; }
 optgroup option { padding-left: 14px; }
 option:disabled { color: #a3a8b0; }
 popup { display: none; }
+li:collapsed > ul, li:collapsed > ol, li:collapsed > div, li:collapsed > dl, li:collapsed > table { display: none; }
 select popup { display: none; }
 )";
 

@@ -1,6 +1,8 @@
 // Outside bytes as HTML, CSS and pictures give some rendering or a failed call, never a crash or a hang.
 #include "tests/unit/platform/html/fixture.h"
 
+#include "platform/html/api/view.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -71,4 +73,42 @@ TEST(Robustness, BrokenPicturesShowNothing)
     view.pixel(1, 1);
     const RECT r = view.box("#a");
     EXPECT_EQ(r.right - r.left, 0);
+}
+
+TEST(Robustness, WindowsComeAndGoWithoutKeepingSystemObjects)
+{
+    const std::string page = "<style>.b { border-radius: 4px; background: #eef; }</style><div class=b>"
+                             "<input type=text value=abc><button type=checkbox checked>c</button><select><option>1"
+                             "</option></select><progress value=5></progress><img src='local:p.bmp'></div>";
+    std::string bmp(54 + 4 * 4 * 4, '\0');
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    bmp[10] = 54;
+    bmp[14] = 40;
+    bmp[18] = 4;
+    bmp[22] = 4;
+    bmp[26] = 1;
+    bmp[28] = 32;
+    auto round = [&] {
+        TestView view(200, 100);
+        view.serve("p.bmp", bmp);
+        view.load(page + "<div style='background:url(local:p.bmp)' title=tip>x</div>");
+        ShowWindow(view.hwnd(), SW_SHOWNOACTIVATE);
+        UpdateWindow(view.hwnd());
+        view.pixel(5, 5);
+        view.click(20, 10);
+        view.type(L"xy");
+        view.send(WM_MOUSEMOVE, 0, MAKELPARAM(30, 60));
+        HTMLayoutSetTimer(view.root(), 10);
+        view.pump();
+    };
+    round();
+    const size_t views = hl::View::count();
+    const DWORD before = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    for (int i = 0; i < 30; ++i)
+        round();
+    const DWORD after = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    EXPECT_LE(after, before + 5) << before << " -> " << after;
+    // Every window's state goes with its window.
+    EXPECT_EQ(hl::View::count(), views);
 }
