@@ -1,4 +1,4 @@
-"""The client's speed against yardsticks measured in the same run, inside a sandbox with the stand-in service:
+"""The client's start and idle cost, each against a yardstick measured in the same run, with the stand-in service:
 
 - start to ready: from the process's creation until its main window carries the ready bit, the median of five
   starts, against an empty window program with the same system imports (at most 1.5 times as long);
@@ -6,7 +6,7 @@
   of anonymous memory) against the empty window program (at most 8 MB more), and CPU time against a bare loop that
   sleeps 50 ms (at most twice as much).
 
-Run by scripts/bench, which builds the yardsticks into BENCH_BIN."""
+The yardsticks are built in bench/client/."""
 
 import os
 import re
@@ -19,11 +19,11 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 
-from harness import World, wait_for  # noqa: E402
+from harness import BUILD, World, wait_for  # noqa: E402
 from harness.service import ACCOUNTS, Service  # noqa: E402
 from test_client_session import Client, start_service  # noqa: E402
 
-BIN = Path(os.environ["BENCH_BIN"])
+BIN = BUILD / "bench" / "client"
 CLIENT_CLASS = "Kestra_main_window_class__"
 EMPTY_CLASS = "Bench_empty_window_class__"
 QUIET = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -39,7 +39,7 @@ def linux_pid(program):
 
 
 def start_to_ready(world, program, window_class):
-    result = BIN / "ready.txt"
+    result = Path(os.environ["KESTRA_SANDBOX"]) / "ready.txt"
     result.unlink(missing_ok=True)
     subprocess.run(["wine", str(BIN / "readywatch.exe"), wine_path(program), window_class, wine_path(result)],
                    timeout=90, **QUIET)
@@ -70,18 +70,14 @@ def main():
     world = World()
     client_exe = world.dist / "Kestra" / "Kestra.exe"
     empty_exe = BIN / "emptywin.exe"
-    failures = []
-
     empty_times, client_times = [], []
     for _ in range(5):
         empty_times.append(start_to_ready(world, empty_exe, EMPTY_CLASS))
         client_times.append(start_to_ready(world, client_exe, CLIENT_CLASS))
     empty_start, client_start = statistics.median(empty_times), statistics.median(client_times)
-    ratio = client_start / empty_start
-    print(f"start to ready: client {client_start * 1000:.0f} ms, empty window {empty_start * 1000:.0f} ms, "
-          f"{ratio:.2f} times")
-    if ratio > 1.5:
-        failures.append("start to ready")
+    print(f"ROW client_start_to_ready_ratio {client_start / empty_start:.2f} 1.5")
+    print(f"NOTE the client is ready after {client_start * 1000:.0f} ms, the empty window after "
+          f"{empty_start * 1000:.0f} ms (medians of five starts)")
 
     service = start_service(Service(world))
     client = Client(world).start()
@@ -99,18 +95,14 @@ def main():
     time.sleep(60)
     client_cpu, sleeper_cpu = cpu_ticks(client_pid) - client_cpu, cpu_ticks(sleeper_pid) - sleeper_cpu
     more = (private_kb(client_pid) - private_kb(empty_pid)) / 1024
-    print(f"idle private memory: {more:.1f} MB more than the empty window")
-    if more > 8:
-        failures.append("idle memory")
-    print(f"idle CPU over a minute: client {client_cpu} ticks, sleeping loop {sleeper_cpu} ticks")
-    if client_cpu > 2 * max(sleeper_cpu, 1):
-        failures.append("idle CPU")
+    print(f"ROW client_idle_private_memory_over_empty_mb {more:.1f} 8")
+    print(f"ROW client_idle_cpu_ratio {client_cpu / max(sleeper_cpu, 1):.2f} 2")
+    print(f"NOTE idle for a minute after the login: the client used {client_cpu} CPU ticks, the sleeping loop "
+          f"{sleeper_cpu}; private memory counts written pages and all anonymous memory, as Linux sees the Wine "
+          "process")
     client.exit()
     service.stop()
     world.close()
-    if failures:
-        print("over the limit: " + ", ".join(failures))
-        return 1
     return 0
 
 

@@ -44,7 +44,7 @@ def test_a_registration_logs_the_new_account_in(world, service):
     client.click_in(dialog, Client.NEW_CONFIRM)
     world.type("newcomer@example.com")
     client.click_in(dialog, Client.LICENCE)
-    client.click_in(dialog, Client.NEW_OK)
+    world.key("Return")
     registered = service.wait_for_request("/register.php")[-1]
     assert fields_of(registered)["login"] == "newcomer@example.com"
     login = service.wait_for_request("/check_login.php")[-1]
@@ -59,9 +59,13 @@ def test_a_password_reset_is_asked_for_the_typed_address(world, service):
     dialog = client.login_dialog()
     client.click_in(dialog, Client.EMAIL)
     world.type(ACCOUNTS["bob"][0])
-    client.click_in(dialog, Client.FORGOT)
+    # "Forgot password?" comes right after the password field; a click on it lands on the remember box beside it.
+    client.click_in(dialog, Client.PASSWORD)
+    world.key("Tab")
+    world.key("space")
     change = world.window(title="Change password for " + ACCOUNTS["bob"][0], cls="ktHTMLBasedDlg")
-    world.click(change.left + 173, change.top + 298)
+    world.click(change.left + 40, change.top + 60)  # into the dialog, which then takes the Enter key
+    world.key("Return")
     asked = service.wait_for_request("/new_pass.php")[-1]
     assert fields_of(asked) == {"login": ACCOUNTS["bob"][0]}
     press(world, "#32770", "OK")

@@ -70,12 +70,12 @@ class Client:
                            10, "the language menu")
         self.click_row(submenu, LANGUAGES, name)
 
-    # The login page's places, from the dialog's top-left corner: e-mail, password, "Forgot password?", OK; and in
-    # the new-user panel: e-mail, its confirmation, the licence box and OK.
-    # The button row keeps to the bottom, whose distance from the fields changes with the texts: a negative height
-    # counts from the dialog's bottom edge.
-    EMAIL, PASSWORD, FORGOT, OK = (193, 89), (193, 141), (321, 166), (212, -31)
-    NEW_USER, NEW_EMAIL, NEW_CONFIRM, LICENCE, NEW_OK = (66, -31), (248, 111), (248, 140), (24, 188), (216, -31)
+    # The login page's places from the dialog's top-left corner: e-mail and password; the buttons' row from its
+    # bottom-left corner ("New user"); and in the new-user panel: e-mail, its confirmation and the licence box. OK is
+    # the Enter key.
+    EMAIL, PASSWORD = (193, 89), (193, 141)
+    NEW_USER = (66, -31)
+    NEW_EMAIL, NEW_CONFIRM, LICENCE = (248, 111), (248, 140), (24, 189)
 
     def login_dialog(self):
         return self.world.window(title="Log in please", cls="ktHTMLBasedDlg", timeout=30)
@@ -93,7 +93,7 @@ class Client:
         self.world.type(login)
         self.click_in(dialog, self.PASSWORD)
         self.world.type(password)
-        self.click_in(dialog, self.OK)
+        self.world.key("Return")
 
     def exit(self, timeout=20):
         """Exit is the menu's last row in every state."""
