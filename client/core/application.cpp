@@ -3,13 +3,11 @@
 #include "client/base/threads/tasks.h"
 #include "client/core/links.h"
 #include "client/core/messages.h"
-#include "client/web/connectivity.h"
 
 namespace {
 
 constexpr std::int32_t kUpdateCheckPeriodMs = 43200000; // 12 hours
 constexpr ktTaskId kIncomePipeTask = 0x20013;
-constexpr ktTaskId kConnectivityTask = 0x20014;
 
 // Constant-initialised; filled by the constructor.
 ktApplication* g_application = nullptr;
@@ -52,7 +50,7 @@ ktApplication::ktApplication()
     g_crossProcessMessage = RegisterWindowMessageW(kCrossProcessMessage);
     // A busy slot is not reported; construction completes.
     startTask(kIncomePipeTask, incomePipeThread, stopEvent.handle);
-    startTask(kConnectivityTask, connectivityMonitorThread, stopEvent.handle);
+    connectivity.start();
     downloaderUpdater = createDownloaderUpdater();
 }
 
@@ -63,6 +61,7 @@ ktApplication::~ktApplication()
     chat.reset();
     ui.reset();
     g_application = nullptr;
+    connectivity.stop();
     stopEvent.closeEvent();
     friendsStatusTimer.closeTimer();
     friendsRefreshTimer.closeTimer();

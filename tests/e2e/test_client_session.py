@@ -72,8 +72,8 @@ class Client:
 
     # The login page's places, from the dialog's top-left corner: e-mail, password, "Forgot password?", OK; and in
     # the new-user panel: e-mail, its confirmation, the licence box and OK.
-    EMAIL, PASSWORD, FORGOT, OK = (193, 89), (193, 141), (321, 166), (193, 225)
-    NEW_USER, NEW_EMAIL, NEW_CONFIRM, LICENCE, NEW_OK = (80, 237), (248, 111), (248, 140), (24, 188), (313, 225)
+    EMAIL, PASSWORD, FORGOT, OK = (193, 89), (193, 141), (321, 166), (212, 262)
+    NEW_USER, NEW_EMAIL, NEW_CONFIRM, LICENCE, NEW_OK = (66, 262), (248, 111), (248, 140), (24, 188), (216, 263)
 
     def login_dialog(self):
         return self.world.window(title="Log in please", cls="ktHTMLBasedDlg", timeout=30)
@@ -264,3 +264,35 @@ def test_russian_is_chosen_in_the_menu_and_survives_a_restart(world, service):
                       service.requests("/user_lang_set.php")[-1], 20, "the language after the restart")
     assert fields_of(posted)["lang"] == "ru"
     assert menu_width(again) == russian
+
+
+NON_PUBLISHER = ["Kestra store", None, "account", None, "Chat", "Friends", None, "Language", "Options...",
+                 "About Kestra...", None, "Exit"]
+
+
+def menu_height(rows):
+    return 2 * BORDER + sum(SEPARATOR if row is None else ROW for row in rows)
+
+
+def test_the_tray_menu_follows_the_session_and_the_accounts_rights(world, service):
+    client = Client(world).start()
+    heights = {}
+    for state, login in (("logged out", None), ("publisher", ACCOUNTS["alice"]), ("user", ACCOUNTS["bob"])):
+        if login:
+            if state == "user":
+                client.exit()
+                subprocess.run(["wine", "reg", "delete", r"HKCU\Software\Kestra", "/f"], stdin=subprocess.DEVNULL,
+                               capture_output=True, timeout=60)
+                client = Client(world).start()
+            count = len(service.requests("/userinfo.php"))
+            client.log_in(*login)
+            wait_for(lambda: len(service.requests("/userinfo.php")) > count, 20, "the profile")
+            time.sleep(2)
+        menu = client.open_menu()
+        heights[state] = menu.bottom - menu.top
+        world.click(900, 700)
+        wait_for(lambda: not client.menus(), 10, "the menu to close")
+    assert heights["logged out"] == menu_height(LOGGED_OUT), heights
+    assert heights["publisher"] == menu_height(PUBLISHER), heights
+    assert heights["user"] == menu_height(NON_PUBLISHER), heights
+    client.exit()

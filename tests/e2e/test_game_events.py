@@ -67,7 +67,7 @@ def test_a_game_asks_for_the_login(world, service, session):
         click_in(world, dialog, place)
         world.key("ctrl+a")
         world.type(text)
-    click_in(world, dialog, SessionClient.OK)
+    world.key("Return")
     reply = session.wait_reply(lambda r: r.request_id == 23, what="the login's answer")
     assert (reply.code, reply.status) == (3, 0)
     # Asked again once logged in, it is answered at once.

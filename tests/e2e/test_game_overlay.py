@@ -111,7 +111,7 @@ def test_the_login_dialog_shows_in_the_game_and_takes_its_input(world, service, 
         # The game's clicks and keys log in.
         overlay.command(f"click {dialog.left + SessionClient.PASSWORD[0]} {dialog.top + SessionClient.PASSWORD[1]}")
         overlay.command("type " + ACCOUNTS["alice"][1])
-        overlay.command(f"click {dialog.left + SessionClient.OK[0]} {dialog.top + SessionClient.OK[1]}")
+        overlay.command("key 13")
         assert session.wait_reply(lambda r: r.request_id == 31, timeout=30).status == 0
     finally:
         session.close()

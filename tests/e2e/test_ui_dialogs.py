@@ -8,6 +8,7 @@ import html
 import re
 import select
 import socket
+import subprocess
 
 import pytest
 
@@ -151,7 +152,8 @@ class Dialog:
         """Right-clicks the element and works the popup menu that opens with its keys."""
         self.click(element_id, button=3)
         wait_for(lambda: any(w.cls == "#32768" for w in self.world.windows()), 10, "the popup menu")
-        self.world.key(*keys)
+        # At a person's pace: the menu moves its highlight before the next key comes.
+        subprocess.run(["xdotool", "key", "--delay", "250", *keys], check=True)
         wait_for(lambda: not any(w.cls == "#32768" for w in self.world.windows()), 10, "the menu closed")
 
     def focus(self, element_id):
@@ -239,12 +241,12 @@ def test_cut_and_paste_from_the_menu_carry_cyrillic_text_into_the_field_clicked(
     dialog = Dialog(world, "options", "--proxy-mode", "4", "--value", "NET_PROXY_LOGIN=Привет мир")
     dialog.click("NETWORK_DESC")
     dialog.until("NET_PROXY_LOGIN", lambda e: e.value == "Привет мир", "the Cyrillic text in the field")
-    # The menu is worked with its keys: Up wraps to its last item (Select all), Down goes to the first one that is
-    # enabled (Cut with a selection, Paste without one).
+    # The menu is worked with its keys, which visit every item in order (Cut, Copy, Paste, Delete, Select all); Up
+    # wraps to the last one.
     dialog.menu("NET_PROXY_LOGIN", "Up", "Return")
     dialog.menu("NET_PROXY_LOGIN", "Down", "Return")
     dialog.until("NET_PROXY_LOGIN", lambda e: e.value == "", "the field emptied by Cut")
-    dialog.menu("NET_PROXY_SERVER", "Down", "Return")
+    dialog.menu("NET_PROXY_SERVER", "Down", "Down", "Down", "Return")
     dialog.until("NET_PROXY_SERVER", lambda e: "Привет мир" in e.value, "the text pasted where clicked")
     world.key("Escape")
     dialog.finished()

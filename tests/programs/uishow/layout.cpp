@@ -62,6 +62,15 @@ BOOL CALLBACK describe(HELEMENT element, LPVOID param)
                      static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(snapshot->window)), wideToUtf8(id).c_str(),
                      topLeft.x, topLeft.y, bottomRight.x, bottomRight.y, visible ? 1 : 0, enabled ? 1 : 0,
                      (state & kStateChecked) ? 1 : 0, element == snapshot->focused ? 1 : 0, valueOf(element).c_str());
+    // A text field's selection, in UTF-16 units.
+    std::int32_t start = 0;
+    std::int32_t end = 0;
+    UINT fieldType = 0;
+    if (htmlApi().HTMLayoutControlGetType(element, &fieldType) == HLDOM_OK &&
+        (fieldType == kControlEdit || fieldType == kControlTextArea) && fieldGetSelection(element, start, end))
+        snapshot->text += formatString("selection %lu %s %d %d\n",
+                                       static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(snapshot->window)),
+                                       wideToUtf8(id).c_str(), start, end);
     // The options of a list, with the markup of their content as the page holds it.
     UINT type = 0;
     if (htmlApi().HTMLayoutControlGetType(element, &type) == HLDOM_OK &&

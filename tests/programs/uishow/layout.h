@@ -7,6 +7,7 @@
 //   element HWND ID LEFT TOP RIGHT BOTTOM VISIBLE ENABLED CHECKED FOCUSED value=TEXT
 //   text HWND ID INNER TEXT
 //   option HWND LIST-ID VALUE HTML OF ITS CONTENT
+//   selection HWND ID START END (text fields)
 void startLayoutSnapshots(const wchar_t* path, unsigned periodMs);
 void writeLayoutSnapshot();
 // A value that a field of the next dialog shows once its page is up ("--value ID=TEXT").

@@ -153,3 +153,39 @@ TEST_F(Session, AnEndedGamesKeysGoOutOnceAsClearKeys)
     EXPECT_EQ(fieldOf(last, "set[playing][]"), "<absent>");
     EXPECT_EQ(application->presence.records.count(reinterpret_cast<std::uintptr_t>(ended)), 0u);
 }
+
+TEST_F(Session, FriendCommandsReachTheServiceAndRefreshTheLists)
+{
+    ASSERT_EQ(attemptLogin(L"friendly@example.com", L"good", false, false), RESULT_DONE);
+    ASSERT_TRUE(waitUntil([&] { return !isTaskRunning(0x20005) && !isTaskRunning(0x20012); }));
+    {
+        ktFriendMap& blocked = application->friendLists.blacklist.lock();
+        blocked[77].nick = L"pest";
+        application->friendLists.blacklist.unlock();
+    }
+    const size_t refreshes = CoreEnvironment::instance().requestsTo("/friends.php").size();
+    startManageFriendByNick(L"Zo\u00eb", true);
+    removeFriendByNick(L"pest");
+    removeFriendByNick(L"PEST");
+    ASSERT_TRUE(waitUntil([&] {
+        return CoreEnvironment::instance().requestsTo("/manage_friends.php").size() >= 2 && !isTaskRunning(0x20024) &&
+               !isTaskRunning(0x20022) && !isTaskRunning(0x20005);
+    }));
+    const std::vector<std::string> managed = CoreEnvironment::instance().requestsTo("/manage_friends.php");
+    ASSERT_EQ(managed.size(), 2u);
+    std::vector<std::string> blacklisted;
+    for (const std::string& request : managed) {
+        const auto fields = formOf(request);
+        if (fields.front().first == "friend_nick") {
+            EXPECT_EQ(fields.front().second, "Zo\xc3\xab");
+            EXPECT_EQ(fieldOf(request, "add_friend"), "1");
+            EXPECT_EQ(fieldOf(request, "ban"), "1");
+        } else {
+            EXPECT_EQ(fields.front(), (std::pair<std::string, std::string>("friend_id", "77")));
+            EXPECT_EQ(fieldOf(request, "del_friend"), "1");
+        }
+        EXPECT_EQ(fields[1].first, "login");
+        EXPECT_EQ(fields[2].first, "pass");
+    }
+    EXPECT_GT(CoreEnvironment::instance().requestsTo("/friends.php").size(), refreshes);
+}
