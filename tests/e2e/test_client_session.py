@@ -72,14 +72,17 @@ class Client:
 
     # The login page's places, from the dialog's top-left corner: e-mail, password, "Forgot password?", OK; and in
     # the new-user panel: e-mail, its confirmation, the licence box and OK.
-    EMAIL, PASSWORD, FORGOT, OK = (193, 89), (193, 141), (321, 166), (212, 262)
-    NEW_USER, NEW_EMAIL, NEW_CONFIRM, LICENCE, NEW_OK = (66, 262), (248, 111), (248, 140), (24, 188), (216, 263)
+    # The button row keeps to the bottom, whose distance from the fields changes with the texts: a negative height
+    # counts from the dialog's bottom edge.
+    EMAIL, PASSWORD, FORGOT, OK = (193, 89), (193, 141), (321, 166), (212, -31)
+    NEW_USER, NEW_EMAIL, NEW_CONFIRM, LICENCE, NEW_OK = (66, -31), (248, 111), (248, 140), (24, 188), (216, -31)
 
     def login_dialog(self):
         return self.world.window(title="Log in please", cls="ktHTMLBasedDlg", timeout=30)
 
     def click_in(self, dialog, place):
-        self.world.click(dialog.left + place[0], dialog.top + place[1])
+        x, y = place
+        self.world.click(dialog.left + x, (dialog.bottom if y < 0 else dialog.top) + y)
 
     def log_in(self, login, password):
         """The remember box starts ticked."""
