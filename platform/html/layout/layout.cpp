@@ -970,6 +970,7 @@ int contentBottom(const Element* e, int depth)
     int bottom = 0;
     if (depth > 200)
         return 0;
+    std::vector<const Element*> anchoredBelow;
     for (const Element* child : e->children()) {
         if (child->isText()) {
             for (const Fragment& f : child->fragments)
@@ -978,16 +979,25 @@ int contentBottom(const Element* e, int depth)
         }
         if (!child->box.displayed)
             continue;
+        const ComputedStyle& cs = child->style;
+        // A box held to the bottom needs its own room below everything else, or the content runs under it.
+        if (cs.isPositioned() && cs.offset.top.isAuto() && !cs.offset.bottom.isAuto()) {
+            anchoredBelow.push_back(child);
+            continue;
+        }
         int own = child->box.y + child->box.h + child->box.margin[2];
-        if (!child->style.clips() && child->style.height.isAuto())
-            own = std::max(own, child->box.y + contentBottom(child, depth + 1));
-        else if (child->style.isPositioned() && !child->style.offset.bottom.isAuto() &&
-                 !child->style.offset.top.isAuto() && child->style.height.isAuto())
-            own =
-                std::max(own, child->box.y + contentBottom(child, depth + 1) + child->box.padding[2] +
-                                  child->box.border[2] + child->style.offset.bottom.resolve(0, child->style.fontSize));
+        if (cs.height.isAuto() && !cs.isPositioned())
+            own = std::max(own, child->box.y + contentBottom(child, depth + 1) + child->box.padding[2] +
+                                    child->box.border[2] + child->box.margin[2]);
+        else if (cs.isPositioned() && !cs.offset.bottom.isAuto() && !cs.offset.top.isAuto() && cs.height.isAuto())
+            own = std::max(own, child->box.y + contentBottom(child, depth + 1) + child->box.padding[2] +
+                                    child->box.border[2] + cs.offset.bottom.resolve(0, cs.fontSize));
         bottom = std::max(bottom, own);
     }
+    const int inFlow = bottom;
+    for (const Element* child : anchoredBelow)
+        bottom = std::max(bottom, inFlow + child->box.margin[0] + child->box.h + child->box.margin[2] +
+                                      child->style.offset.bottom.resolve(0, child->style.fontSize));
     return bottom;
 }
 

@@ -215,3 +215,13 @@ TEST(DocumentSize, MinimumsIgnoreTheBodysOwnSizeAttributes)
     // Measuring leaves the window's own layout as it was.
     EXPECT_EQ(describe(view.box("body")), describe(RECT{0, 0, 300, 40}));
 }
+
+TEST(DocumentSize, BoxesHeldToTheBottomGetRoomBelowTheContent)
+{
+    TestView view(300, 400);
+    ASSERT_TRUE(view.load("<body style='margin:0'><div style='position:absolute; left:0; right:0; top:20px; "
+                          "bottom:0; padding:10px'><div style='height:100px'></div><div style='position:absolute; "
+                          "left:0; right:0; bottom:12px; height:26px'></div></div></body>"));
+    // 20 above, 10 padding, 100 of content, then the 26 high box 12 above the bottom, and the bottom padding.
+    EXPECT_EQ(HTMLayoutGetMinHeight(view.hwnd(), 300), 20u + 10 + 100 + 26 + 12 + 10);
+}
