@@ -59,10 +59,7 @@ def test_a_password_reset_is_asked_for_the_typed_address(world, service):
     dialog = client.login_dialog()
     client.click_in(dialog, Client.EMAIL)
     world.type(ACCOUNTS["bob"][0])
-    # "Forgot password?" comes right after the password field; a click on it lands on the remember box beside it.
-    client.click_in(dialog, Client.PASSWORD)
-    world.key("Tab")
-    world.key("space")
+    client.click_in(dialog, Client.FORGOT)
     change = world.window(title="Change password for " + ACCOUNTS["bob"][0], cls="ktHTMLBasedDlg")
     world.click(change.left + 40, change.top + 60)  # into the dialog, which then takes the Enter key
     world.key("Return")

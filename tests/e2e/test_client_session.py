@@ -73,7 +73,7 @@ class Client:
     # The login page's places from the dialog's top-left corner: e-mail and password; the buttons' row from its
     # bottom-left corner ("New user"); and in the new-user panel: e-mail, its confirmation and the licence box. OK is
     # the Enter key.
-    EMAIL, PASSWORD = (193, 89), (193, 141)
+    EMAIL, PASSWORD, FORGOT = (193, 89), (193, 141), (321, 167)
     NEW_USER = (66, -31)
     NEW_EMAIL, NEW_CONFIRM, LICENCE = (248, 111), (248, 140), (24, 189)
 
