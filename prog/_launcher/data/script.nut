@@ -73,10 +73,11 @@ function onClose() {
 
 // The game gets the choices saved on the settings page.
 function gameArguments() {
-    local size = split(savedString("resolution", getDefResolution()), " x");
+    local size = savedString("resolution", getDefResolution());
     local text = "-lang " + getLanguage() + " -fullscreen " + savedInt("fullscreen", 1);
-    if (size.len() == 2)
-        text += " -width " + size[0] + " -height " + size[1];
+    local x = size.find("x");
+    if (x != null)
+        text += " -width " + strip(size.slice(0, x)) + " -height " + strip(size.slice(x + 1));
     local mod = savedString("mod", NO_MOD);
     if (mod != NO_MOD && mod != "")
         text += " -mod \"" + mod + "\"";

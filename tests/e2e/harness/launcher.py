@@ -77,6 +77,7 @@ class Game:
         self.folder = world.prefix.parent / name
         self.log = world.prefix.parent / f"{name}-launcher.log"
         self.process = None
+        self._started = 0
         self.folder.mkdir(parents=True, exist_ok=True)
         for item in ("launcher.exe", "launcherr.dat", "htmlayout.dll"):
             shutil.copy(DIST / item, self.folder / item)
@@ -114,6 +115,7 @@ class Game:
     # Running
 
     def start(self, *args, data=None, env=None):
+        self._started = len(self.trace())
         arguments = list(args)
         if data is not None:
             arguments.append("-data=" + data.name)
@@ -131,6 +133,10 @@ class Game:
         return process.wait(timeout)
 
     def window(self, timeout=60):
+        # The page's first status check ends its start; Wine can stall a look at the windows made before that.
+        mark = self._started
+        wait_for(lambda: any("KTC_" in line or "KESTRA_LOGGED_IN" in line for line in self.trace()[mark:]), timeout,
+                 "the launcher's page to start")
         return self.world.window(cls=WINDOW_CLASS, timeout=timeout)
 
     def origin(self, window=None):
@@ -248,3 +254,17 @@ class FtpServer:
 def settle(seconds):
     """For a few places where the thing waited for is an absence: nothing may happen within the time."""
     time.sleep(seconds)
+
+
+def wine_settled(world):
+    """Waits until Wine answers again: a Wine server that an earlier test ended may still be going."""
+    def answers():
+        try:
+            world.wintool("windows", timeout=10)
+            return True
+        except subprocess.TimeoutExpired:
+            return False
+
+    wait_for(answers, 120, "Wine to answer")
+    # Each test starts with no saved choices of the game.
+    subprocess.run(["wine", "reg", "delete", r"HKCU\Software\Corvane", "/f"], capture_output=True, timeout=60)
