@@ -78,6 +78,10 @@ class Game:
         self.log = world.prefix.parent / f"{name}-launcher.log"
         self.process = None
         self._started = 0
+        # A folder of the same name from an earlier test of the file starts over.
+        shutil.rmtree(self.folder, ignore_errors=True)
+        if self.log.exists():
+            self.log.unlink()
         self.folder.mkdir(parents=True, exist_ok=True)
         for item in ("launcher.exe", "launcherr.dat", "htmlayout.dll"):
             shutil.copy(DIST / item, self.folder / item)
@@ -207,6 +211,7 @@ class FtpServer:
         self.root = self.base / "root"
         self.rate = rate
         self.process = None
+        shutil.rmtree(self.base, ignore_errors=True)
         self.root.mkdir(parents=True, exist_ok=True)
         (self.base / "empty").mkdir(exist_ok=True)
 
@@ -229,6 +234,8 @@ class FtpServer:
         os.chmod(self.root, 0o755)
         self.process = subprocess.Popen(["/usr/sbin/vsftpd", str(config)], stdin=subprocess.DEVNULL,
                                         stdout=open(self.base / "vsftpd.out", "ab"), stderr=subprocess.STDOUT)
+        # The world ends it with the test.
+        self.world.processes.append(self.process)
         wait_for(self.listening, 20, "vsftpd to listen")
         return self
 
