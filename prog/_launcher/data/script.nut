@@ -57,7 +57,7 @@ function onInitComplete() {
     setValueStr("LANGUAGE", getLanguage());
     fillAddonsList("CUR_ADDON", "MOD", "onAddonDownload", "onAddonStop", "onAddonDelete");
     setValueStr("MOD", savedString("mod", NO_MOD));
-    display("RUN_UPDATE", false);
+    hide("RUN_UPDATE");
     refreshKestra();
 }
 
@@ -126,7 +126,7 @@ function onCheckUpdates() {
     setTextRaw("UPDATE_STATUS", getLocText("updates_checking"));
     setTextRaw("UPDATE_INFO", "");
     setValueInt("UPDATE_PROGRESS", 0);
-    display("RUN_UPDATE", false);
+    hide("RUN_UPDATE");
     checkUpdates(onUpdateFound, onUpdateNone, onUpdateProgress);
 }
 
@@ -135,7 +135,7 @@ function onUpdateFound() {
     setTextRaw("UPDATE_STATUS", getLocText("updates_found"));
     setTextRaw("UPDATE_INFO", getUpdatesInfo());
     setValueInt("UPDATE_PROGRESS", 0);
-    display("RUN_UPDATE", true);
+    show("RUN_UPDATE");
 }
 
 function onUpdateNone() {
@@ -155,7 +155,7 @@ function onRunUpdate() {
 function onUpdateDownloaded() {
     setTextRaw("UPDATE_STATUS", getLocText("updates_ready"));
     setValueInt("UPDATE_PROGRESS", 100);
-    display("RUN_UPDATE", false);
+    hide("RUN_UPDATE");
 }
 
 // ---- add-ons and mods -------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@ texts of elements to the trace, where `Game.probed` finds them.
 """
 
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -26,6 +27,31 @@ TABS = {"news": (124, 207), "settings": (124, 247), "updates": (124, 287), "addo
 PLAY = (763, 499)
 CLOSE = (864, 50)
 PANEL = (236, 190)  # the panel's outer top left
+
+
+def unescape(text):
+    """A line as Wine's debug channel quotes it: C escapes, and \\xNN or \\uNNNN for what is not printable."""
+    out, i = [], 0
+    simple = {"n": "\n", "r": "\r", "t": "\t", "\\": "\\", '"': '"', "'": "'", "0": "\0"}
+    while i < len(text):
+        c = text[i]
+        if c == "\\" and i + 1 < len(text):
+            n = text[i + 1]
+            if n in simple:
+                out.append(simple[n])
+                i += 2
+                continue
+            if n == "x" and re.fullmatch(r"[0-9a-fA-F]{2}", text[i + 2:i + 4]):
+                out.append(chr(int(text[i + 2:i + 4], 16)))
+                i += 4
+                continue
+            if n == "u" and re.fullmatch(r"[0-9a-fA-F]{4}", text[i + 2:i + 6]):
+                out.append(chr(int(text[i + 2:i + 6], 16)))
+                i += 6
+                continue
+        out.append(c)
+        i += 1
+    return "".join(out)
 
 
 def windows_path(path):
@@ -173,7 +199,8 @@ class Game:
             text = raw[at + len(marker):].rstrip()
             if text.endswith('"'):
                 text = text[:-1]
-            lines.append(text.replace("\\n", "").replace('\\"', '"').replace("\\\\", "\\"))
+            text = unescape(text)
+            lines.append(text[:-1] if text.endswith("\n") else text)
         return lines
 
     def traced(self, text):
@@ -245,11 +272,12 @@ class FtpServer:
             return s.connect_ex(("127.0.0.1", 21)) == 0
 
     def transfers(self):
-        """The files sent so far, as vsftpd logged them."""
+        """The paths of the files sent so far, as vsftpd logged them."""
         log = self.base / "vsftpd.log"
         if not log.exists():
             return []
-        return [line for line in log.read_text(errors="replace").splitlines() if "OK DOWNLOAD" in line]
+        lines = [line for line in log.read_text(errors="replace").splitlines() if "OK DOWNLOAD" in line]
+        return [re.findall(r'"([^"]*)"', line)[1] for line in lines]
 
     def stop(self):
         if self.process and self.process.poll() is None:
