@@ -29,6 +29,14 @@ CLOSE = (864, 50)
 PANEL = (236, 190)  # the panel's outer top left
 
 
+def patient(look):
+    """A look at the windows, or None when Wine was too busy starting a program to answer in time."""
+    try:
+        return look()
+    except subprocess.TimeoutExpired:
+        return None
+
+
 def unescape(text):
     """A line as Wine's debug channel quotes it: C escapes, and \\xNN or \\uNNNN for what is not printable."""
     out, i = [], 0
@@ -167,7 +175,8 @@ class Game:
         mark = self._started
         wait_for(lambda: any("KTC_" in line or "KESTRA_LOGGED_IN" in line for line in self.trace()[mark:]), timeout,
                  "the launcher's page to start")
-        return self.world.window(cls=WINDOW_CLASS, timeout=timeout)
+        return wait_for(lambda: patient(lambda: next((w for w in self.world.windows() if w.cls == WINDOW_CLASS),
+                                                     None)), timeout, "the launcher's window")
 
     def origin(self, window=None):
         """The top left of the window's client area on the screen."""
