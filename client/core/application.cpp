@@ -3,13 +3,11 @@
 #include "client/base/threads/tasks.h"
 #include "client/core/links.h"
 #include "client/core/messages.h"
-#include "client/web/connectivity.h"
 
 namespace {
 
 constexpr std::int32_t kUpdateCheckPeriodMs = 43200000; // 12 hours
 constexpr ktTaskId kIncomePipeTask = 0x20013;
-constexpr ktTaskId kConnectivityTask = 0x20014;
 
 // Constant-initialised; filled by the constructor.
 ktApplication* g_application = nullptr;
@@ -44,6 +42,7 @@ ktApplication::ktApplication()
 {
     stopEvent.createEvent(true, nullptr);
     g_application = this;
+    ui = std::make_unique<ktInterface>(this);
     chat = std::make_unique<ktChatDialog>(this, friendLists);
     narrowFolder() = folderOfModule<ktString, char>(&GetModuleFileNameA);
     wideFolder() = folderOfModule<ktWString, wchar_t>(&GetModuleFileNameW);
@@ -51,7 +50,7 @@ ktApplication::ktApplication()
     g_crossProcessMessage = RegisterWindowMessageW(kCrossProcessMessage);
     // A busy slot is not reported; construction completes.
     startTask(kIncomePipeTask, incomePipeThread, stopEvent.handle);
-    startTask(kConnectivityTask, connectivityMonitorThread, stopEvent.handle);
+    connectivity.start();
     downloaderUpdater = createDownloaderUpdater();
 }
 
@@ -59,7 +58,10 @@ ktApplication::~ktApplication()
 {
     deleteDownloaderUpdater(downloaderUpdater);
     downloaderUpdater = nullptr;
+    chat.reset();
+    ui.reset();
     g_application = nullptr;
+    connectivity.stop();
     stopEvent.closeEvent();
     friendsStatusTimer.closeTimer();
     friendsRefreshTimer.closeTimer();

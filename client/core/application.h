@@ -10,6 +10,7 @@
 #include "client/base/threads/event.h"
 #include "client/core/neighbours.h"
 #include "client/core/presence.h"
+#include "client/web/connectivity.h"
 #include "client/web/friends.h"
 
 #include <cstdint>
@@ -46,6 +47,8 @@ public:
     void startFriendsRefresh();
     void startStatusRefresh();
 
+    // The element registry with the application's answers to page events, and the client's own behaviours.
+    std::unique_ptr<ktInterface> ui;
     bool updateBalloonShown = false;
     bool updateQuestionAsked = false;
     bool acceptingGameRequests = true;
@@ -59,6 +62,7 @@ public:
     ktFriendLists friendLists; // read and written under each list's lock, also by the friends tasks
     ktWaitableTimer friendsStatusTimer;
     ktEvent stopEvent; // manual reset; set at shut-down, ends the pipe server and the connectivity monitor
+    ktConnectivityMonitor connectivity;
     bool internetReachable = true;
     std::uint32_t trayIconId = 0;
     std::unique_ptr<DWORD> clickRecord; // when a left click on the tray icon went down

@@ -7,6 +7,7 @@
 #include "client/core/messages.h"
 #include "client/core/presence.h"
 #include "client/core/tray_menu.h"
+#include "client/ui/text/counts.h"
 #include "client/web/host.h"
 
 #include <memory>
@@ -51,14 +52,6 @@ void onProfileMessage(ktApplication& application, ktProfileRequest* request)
 void showProfileDialog(ktApplication& application, const ktWString& nick, const ktWString& titleId)
 {
     runProfileDialog(mainWindowHandle(), lookupText("CAPTION_PROFILE"_id), nick, titleId, application.friendLists);
-}
-
-ktWString formatLocaleText2(ktTextId id, std::int32_t first, std::int32_t second)
-{
-    const ktWString text = lookupText(id);
-    if (!holdsNumberConversions(text, 2))
-        return text;
-    return formatWString(text.c_str(), first, second);
 }
 
 void showNewsDialog(ktNewsList* news, bool updateNews)

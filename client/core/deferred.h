@@ -18,5 +18,3 @@ void onProfileMessage(ktApplication& application, ktProfileRequest* request);
 void showProfileDialog(ktApplication& application, const ktWString& nick, const ktWString& titleId);
 // Takes the list over.
 void showNewsDialog(ktNewsList* news, bool updateNews);
-// The text formatted with the two numbers when it holds exactly two conversions, each an i, d or u.
-ktWString formatLocaleText2(ktTextId id, std::int32_t first, std::int32_t second);

@@ -5,6 +5,7 @@
 #include "client/base/threads/mainthread.h"
 #include "client/base/win/msgbox.h"
 #include "client/core/application.h"
+#include "client/ui/text/counts.h"
 #include "client/web/forms.h"
 #include "client/web/hosts.h"
 #include "client/web/results.h"
@@ -55,11 +56,7 @@ void changePassword(const ktWString& login)
 {
     ktSettings& settings = getSettings();
     const bool ownAccount = settings.loggedIn && equalsNoCase(login.c_str(), settings.user.c_str());
-    const ktWString format = lookupText("CAPTION_CHANGE_PASS"_id);
-    const wchar_t* specs[2] = {};
-    const ktWString caption = findFormatSpecs(format.c_str(), specs, 2) == 1 && *specs[0] == L's'
-                                  ? formatWString(format.c_str(), login.c_str())
-                                  : format;
+    const ktWString caption = formatLocaleTextS("CAPTION_CHANGE_PASS"_id, login);
     bool generate = true;
     ktWString newPassword;
     if (!runChangePasswordDialog(mainWindowHandle(), caption, ownAccount, generate, newPassword))

@@ -3,8 +3,6 @@
 #include <winsock2.h>
 #include <windows.h>
 
-#include <tlhelp32.h>
-
 #include "client/base/threads/crashguard.h"
 #include "client/base/threads/mainthread.h"
 #include "client/base/threads/tasks.h"
@@ -13,6 +11,7 @@
 #include "client/core/main_window.h"
 #include "client/core/messages.h"
 #include "client/core/session.h"
+#include "client/core/startup_guard.h"
 #include "client/core/tray.h"
 #include "client/core/waits.h"
 #include "client/system/crash/crash_handler.h"
@@ -25,25 +24,13 @@
 
 namespace {
 
-constexpr wchar_t kSetupMutex[] = L"Kestra_setup_mutex__";
 constexpr wchar_t kClientMutex[] = L"Kestra_client_mutex__";
-constexpr wchar_t kUpdaterName[] = L"kupdate";
-constexpr size_t kUpdaterNameLength = 7;
 constexpr DWORD kFailureGraceMs = 3000;
 
 std::unique_ptr<ktApplication>& applicationHolder()
 {
     static std::unique_ptr<ktApplication> holder;
     return holder;
-}
-
-// The updater runs as "kupdate..." on its own, or under a path whose last part starts so.
-bool isUpdaterName(const wchar_t* name)
-{
-    if (!wcschr(name, L'\\') && !wcschr(name, L'/'))
-        return wcsncmp(name, kUpdaterName, kUpdaterNameLength) == 0;
-    const wchar_t* found = wcsstr(name, kUpdaterName);
-    return found && found > name && (found[-1] == L'\\' || found[-1] == L'/');
 }
 
 // After a crash of the UI thread or a failed window, the posted WM_CLOSE is never pumped: the window's own shut-down
@@ -67,29 +54,6 @@ void tearDownAfterFailure(ktApplication* application)
 }
 
 } // namespace
-
-bool isSetupRunning()
-{
-    const HANDLE setup = CreateMutexW(nullptr, TRUE, kSetupMutex);
-    const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
-    if (setup)
-        CloseHandle(setup);
-    if (existed)
-        return true;
-
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return false;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    bool found = false;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry)) {
-        if (entry.szExeFile[0])
-            found = isUpdaterName(entry.szExeFile);
-    }
-    CloseHandle(snapshot);
-    return found;
-}
 
 void createApplication(std::unique_ptr<ktApplication>& holder)
 {

@@ -280,11 +280,18 @@ void onMainWindowDestroy(ktApplication& application)
         application.chat.reset();
     }
     application.presence.closeAll();
+    // The update's download closes its progress window by a sent message, which this wait answers. A download that
+    // stalls gets the grace period, then its request is aborted.
+    if (!joinTaskGroupServicing(TASK_GROUP_CLIENT_UPDATE, kExitGraceMs)) {
+        ktWebClient::instance().abortSynchronousRequests();
+        joinTaskGroupServicing(TASK_GROUP_CLIENT_UPDATE, INFINITE);
+    }
     waitClientUpdateTasks();
     ktWebClient::instance().cancelAll();
     // Clear keys that waited for a free set-status task still go out.
     waitTaskServicing(taskSlot(kStatusTask), kExitGraceMs);
     flushPendingClears();
+    application.connectivity.stop();
     application.stopEvent.setEvent();
     if (!joinTaskGroupServicing(TASK_GROUP_GENERAL, kExitGraceMs)) {
         ktWebClient::instance().abortSynchronousRequests();

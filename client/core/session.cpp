@@ -64,14 +64,34 @@ bool handleRegistrationResult(std::uint32_t code)
 
 } // namespace
 
+std::uint32_t attemptLogin(const ktWString& login, const ktWString& password, bool remember, bool silent)
+{
+    ktSettings& settings = getSettings();
+    const bool sessionRunning = settings.loggedIn;
+    const SessionSnapshot previous{settings.user, settings.pass, settings.rememberPassword, settings.userId};
+    settings.loadSettingValues(login);
+    settings.setPassword(password, remember);
+    const std::uint32_t code = checkLogin(login.c_str(), password.c_str());
+    if (code == RESULT_DONE) {
+        settings.loggedIn = true;
+        onLoginSucceeded();
+        return code;
+    }
+    // At start-up an unreachable service says nothing about the password: it stays remembered.
+    if (!(silent && code == RESULT_ERROR))
+        settings.setPassword(ktWString(), false);
+    // A refused change of account leaves the running session as it was.
+    if (sessionRunning)
+        restoreSession(previous);
+    return code;
+}
+
 void showLoginDialog(bool forceDialog, bool silent)
 {
     ktSettings& settings = getSettings();
     ktLoginDialogResult values{settings.user, settings.pass, false};
     if (settings.loggedIn && !forceDialog)
         return;
-    const bool sessionRunning = settings.loggedIn;
-    const SessionSnapshot previous{settings.user, settings.pass, settings.rememberPassword, settings.userId};
     if (!forceDialog)
         values.remember = !values.login.empty() && !values.password.empty();
 
@@ -104,19 +124,9 @@ void showLoginDialog(bool forceDialog, bool silent)
         if (result != LOGIN)
             return;
 
-        settings.loadSettingValues(values.login);
-        settings.setPassword(values.password, values.remember);
-        const std::uint32_t code = checkLogin(values.login.c_str(), values.password.c_str());
-        if (code == RESULT_DONE) {
-            settings.loggedIn = true;
-            onLoginSucceeded();
+        const std::uint32_t code = attemptLogin(values.login, values.password, values.remember, silent);
+        if (code == RESULT_DONE)
             return;
-        }
-        // At start-up an unreachable service says nothing about the password: it stays remembered.
-        if (!(silent && code == RESULT_ERROR))
-            settings.setPassword(ktWString(), false);
-        if (sessionRunning)
-            restoreSession(previous);
         if (silent)
             return;
         const bool retry = code == RESULT_ERROR ? askYes("ERROR_LOGIN_TEXT"_id, "ERROR_LOGIN_CAPTION"_id)

@@ -5,9 +5,15 @@
 
 #include "client/base/strings.h"
 
+#include <cstdint>
+
 // At start-up the stored pair is tried without a window (`silent`); the dialog opens when the pair is incomplete,
 // when the user asked to change the account (`forceDialog`), or after a refused login that the user chose to retry.
 void showLoginDialog(bool forceDialog, bool silent);
+// One login with the given pair: the name becomes the current account and the pair is checked at the service.
+// A refusal forgets the password (but not at start-up when the service cannot be reached) and gives a running
+// session back its own account. Answers the check's result.
+std::uint32_t attemptLogin(const ktWString& login, const ktWString& password, bool remember, bool silent);
 void requestLogin();
 void requestUserChange();
 void onLoginSucceeded();

@@ -220,6 +220,7 @@ void ktApplication::startStatusRefresh()
 void ktApplication::onSecondTick()
 {
     ktWebClient::instance().tick();
+    connectivity.onTick();
     if (chat)
         chat->onTick();
     const ktUpdateState update = clientUpdateState();

@@ -32,14 +32,17 @@ std::uint32_t iconData(std::int32_t icon)
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(iconById(icon)));
 }
 
+// An icon the program does not carry gives the item no image at all, rather than an empty one to draw.
 void setCommandIcon(ktPopupMenu& menu, std::uint32_t command, std::int32_t icon)
 {
-    menu.setItemDataOwnerBitmap(command, iconData(icon), true);
+    if (const std::uint32_t data = iconData(icon))
+        menu.setItemDataOwnerBitmap(command, data, true);
 }
 
 void setPositionIcon(ktPopupMenu& menu, std::uint32_t position, std::int32_t icon)
 {
-    menu.setItemDataOwnerBitmap(position, iconData(icon), false);
+    if (const std::uint32_t data = iconData(icon))
+        menu.setItemDataOwnerBitmap(position, data, false);
 }
 
 std::int32_t chatStatusIcon(std::uint32_t status)

@@ -7,7 +7,9 @@
 #include "client/base/text/localized.h"
 #include "client/base/text/texttable.h"
 #include "client/base/text/textutil.h"
+#include "client/base/threads/mainthread.h"
 #include "client/base/web/multipart.h"
+#include "client/base/win/clipboard.h"
 #include "client/base/win/msgbox.h"
 #include "client/publishing/manifest/messages.h"
 #include "client/publishing/manifest/readers.h"
@@ -197,10 +199,17 @@ void publishAchievementsCommand(ktApplication*)
     const ktPublishingRun run;
     if (!run.started())
         return;
-    ktWString path;
+    const ktWString path =
+        showOpenFileDialog(mainWindowHandle(), "SELECT_FILE_CAPTION"_id, "OPEN_BATCH_MASK"_id, L"xml");
+    if (!path.empty())
+        publishAchievementsFromFile(path);
+}
+
+void publishAchievementsFromFile(const ktWString& path)
+{
     TiXmlDocument document;
     ktString text;
-    if (!openManifestFile(path, document, text))
+    if (!loadManifestFile(path, document, text))
         return;
     const TiXmlElement* root = document.RootElement();
     if (!root)

@@ -71,8 +71,11 @@ ktWString manifestErrorMessage(const TiXmlDocument& document)
 bool openManifestFile(ktWString& path, TiXmlDocument& document, ktString& text)
 {
     path = showOpenFileDialog(mainWindowHandle(), "SELECT_FILE_CAPTION"_id, "OPEN_BATCH_MASK"_id, L"xml");
-    if (path.empty())
-        return false;
+    return !path.empty() && loadManifestFile(path, document, text);
+}
+
+bool loadManifestFile(const ktWString& path, TiXmlDocument& document, ktString& text)
+{
     ktWString folder;
     ktWString name;
     splitFolderAndName(path, folder, name);
@@ -179,10 +182,17 @@ void publishItemsCommand(ktApplication*)
     const ktPublishingRun run;
     if (!run.started())
         return;
-    ktWString path;
+    const ktWString path =
+        showOpenFileDialog(mainWindowHandle(), "SELECT_FILE_CAPTION"_id, "OPEN_BATCH_MASK"_id, L"xml");
+    if (!path.empty())
+        publishItemsFromFile(path);
+}
+
+void publishItemsFromFile(const ktWString& path)
+{
     TiXmlDocument document;
     ktString text;
-    if (!openManifestFile(path, document, text))
+    if (!loadManifestFile(path, document, text))
         return;
     const bool utf8 = checkManifestEncoding(document);
     const TiXmlElement* root = document.RootElement();

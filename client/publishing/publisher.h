@@ -15,6 +15,12 @@ void publishAchievementsCommand(ktApplication* application);
 // Asks for the file, makes its folder the current one, and parses it. `text` receives the file's bytes up to the
 // first zero. False after its own message, or without one when the dialog was cancelled.
 bool openManifestFile(ktWString& path, TiXmlDocument& document, ktString& text);
+// The same for a file already chosen.
+bool loadManifestFile(const ktWString& path, TiXmlDocument& document, ktString& text);
+
+// The commands' work once the file is chosen.
+void publishItemsFromFile(const ktWString& path);
+void publishAchievementsFromFile(const ktWString& path);
 // The parse error's message: the line and column where TinyXML stopped, and its description.
 ktWString manifestErrorMessage(const TiXmlDocument& document);
 // True when the XML declaration names UTF-8, in any letter case.

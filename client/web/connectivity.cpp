@@ -10,11 +10,13 @@
 
 #include "client/base/threads/event.h"
 #include "client/base/threads/mainthread.h"
+#include "client/base/threads/tasks.h"
 #include "client/web/hosts.h"
 #include "client/web/messages.h"
 
 namespace {
 
+constexpr ktTaskId kProbeTask = 0x20014;
 constexpr std::uint32_t kFirstProbeMs = 10000;
 constexpr std::int32_t kProbePeriodMs = 20000;
 constexpr DWORD kEchoTimeoutMs = 5000;
@@ -34,23 +36,36 @@ using IcmpCloseHandleFn = BOOL(WINAPI*)(HANDLE);
 using IcmpSendEchoFn = DWORD(WINAPI*)(HANDLE, IPAddr, LPVOID, WORD, PIP_OPTION_INFORMATION, LPVOID, DWORD, DWORD);
 
 struct IcmpBinding {
-    HMODULE library = nullptr;
+    HMODULE libraries[2] = {};
     IcmpCreateFileFn create = nullptr;
     IcmpCloseHandleFn close = nullptr;
     IcmpSendEchoFn send = nullptr;
 
     bool complete() const { return create && close && send; }
+    // The libraries go again after each probe, and with them what they brought.
+    void release()
+    {
+        for (HMODULE& library : libraries) {
+            if (library)
+                FreeLibrary(library);
+            library = nullptr;
+        }
+        create = nullptr;
+        close = nullptr;
+        send = nullptr;
+    }
 };
 
-// The three entry points may come from different libraries; the one loaded last stays loaded.
+// The three entry points may come from different libraries.
 IcmpBinding bindIcmp()
 {
     IcmpBinding binding;
+    int loaded = 0;
     for (const wchar_t* name : {L"icmp.dll", L"iphlpapi.dll"}) {
         const HMODULE library = LoadLibraryW(name);
         if (!library)
             continue;
-        binding.library = library;
+        binding.libraries[loaded++] = library;
         if (!binding.create)
             binding.create = reinterpret_cast<IcmpCreateFileFn>(GetProcAddress(library, "IcmpCreateFile"));
         if (!binding.close)
@@ -113,28 +128,37 @@ bool nextVerdict(bool current, ktProbeOutcome outcome, std::uint32_t code)
     return current;
 }
 
-std::uint32_t connectivityMonitorThread(void* argument)
+void ktConnectivityMonitor::start()
 {
-    const HANDLE stop = static_cast<HANDLE>(argument);
-    const IcmpBinding icmp = bindIcmp();
-    const ktString host = apiHostName();
-    ktWaitableTimer timer;
-    bool reachable = true;
-    if (timer.startTimer(kFirstProbeMs, kProbePeriodMs)) {
-        const HANDLE waits[2] = {stop, timer.handle};
-        while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
-            const bool verdict = probe(icmp, host.c_str(), reachable);
-            if (verdict != reachable) {
-                reachable = verdict;
-                if (const HWND window = mainWindowHandle())
-                    PostMessageW(window, WM_KT_CONNECTIVITY, reachable ? 1 : 0, 0);
-            }
-            if (WaitForSingleObject(stop, 0) == WAIT_OBJECT_0)
-                break;
-        }
+    m_stopped = false;
+    m_timer.startTimer(kFirstProbeMs, kProbePeriodMs);
+}
+
+void ktConnectivityMonitor::onTick()
+{
+    // A late tick finds one signal, never a backlog: probes are not caught up.
+    if (m_stopped || !m_timer.isTimerSignalled())
+        return;
+    startTask(kProbeTask, &ktConnectivityMonitor::probeTask, this);
+}
+
+void ktConnectivityMonitor::stop()
+{
+    m_stopped = true;
+    m_timer.closeTimer();
+}
+
+std::uint32_t ktConnectivityMonitor::probeTask(void* argument)
+{
+    auto* monitor = static_cast<ktConnectivityMonitor*>(argument);
+    IcmpBinding icmp = bindIcmp();
+    const bool current = monitor->m_reachable.load();
+    const bool verdict = probe(icmp, apiHostName().c_str(), current);
+    icmp.release();
+    if (verdict != current) {
+        monitor->m_reachable.store(verdict);
+        if (const HWND window = mainWindowHandle())
+            PostMessageW(window, WM_KT_CONNECTIVITY, verdict ? 1 : 0, 0);
     }
-    if (icmp.library)
-        FreeLibrary(icmp.library);
-    timer.closeTimer();
     return 0;
 }

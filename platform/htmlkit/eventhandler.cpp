@@ -25,18 +25,28 @@ BOOL CALLBACK htmlEventHandler::elementProc(LPVOID tag, HELEMENT he, UINT group,
             handler->attached(he);
         return TRUE;
     }
-    case HL_HANDLE_MOUSE: return handler->handleMouse(he, *static_cast<HL_MOUSE_PARAMS*>(params));
-    case HL_HANDLE_KEY: return handler->handleKey(he, *static_cast<HL_KEY_PARAMS*>(params));
-    case HL_HANDLE_FOCUS: return handler->handleFocus(he, *static_cast<HL_FOCUS_PARAMS*>(params));
-    case HL_HANDLE_TIMER: return handler->handleTimer(he, *static_cast<HL_TIMER_PARAMS*>(params));
-    case HL_HANDLE_SIZE: return handler->handleSize(he);
-    case HL_HANDLE_SCROLL: return handler->handleScroll(he, *static_cast<HL_SCROLL_PARAMS*>(params));
-    case HL_HANDLE_DRAW: return handler->handleDraw(he, *static_cast<HL_DRAW_PARAMS*>(params));
-    case HL_HANDLE_METHOD_CALL: return handler->handleMethodCall(he, *static_cast<HL_METHOD_PARAMS*>(params));
-    case HL_HANDLE_BEHAVIOR_EVENT: return handler->handleEvent(he, *static_cast<HL_BEHAVIOR_EVENT_PARAMS*>(params));
+    case HL_HANDLE_MOUSE:
+        return handler->handleMouse(he, *static_cast<HL_MOUSE_PARAMS*>(params));
+    case HL_HANDLE_KEY:
+        return handler->handleKey(he, *static_cast<HL_KEY_PARAMS*>(params));
+    case HL_HANDLE_FOCUS:
+        return handler->handleFocus(he, *static_cast<HL_FOCUS_PARAMS*>(params));
+    case HL_HANDLE_TIMER:
+        return handler->handleTimer(he, *static_cast<HL_TIMER_PARAMS*>(params));
+    case HL_HANDLE_SIZE:
+        return handler->handleSize(he);
+    case HL_HANDLE_SCROLL:
+        return handler->handleScroll(he, *static_cast<HL_SCROLL_PARAMS*>(params));
+    case HL_HANDLE_DRAW:
+        return handler->handleDraw(he, *static_cast<HL_DRAW_PARAMS*>(params));
+    case HL_HANDLE_METHOD_CALL:
+        return handler->handleMethodCall(he, *static_cast<HL_METHOD_PARAMS*>(params));
+    case HL_HANDLE_BEHAVIOR_EVENT:
+        return handler->handleEvent(he, *static_cast<HL_BEHAVIOR_EVENT_PARAMS*>(params));
     case HL_HANDLE_DATA_ARRIVED:
         return handler->handleDataArrived(he, *static_cast<HL_DATA_ARRIVED_PARAMS*>(params));
-    default: return FALSE;
+    default:
+        return FALSE;
     }
 }
 

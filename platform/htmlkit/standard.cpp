@@ -89,8 +89,7 @@ HELEMENT ownerWithBehavior(HELEMENT he, const wchar_t* behavior)
 {
     for (HELEMENT e = he; e; e = parentOf(e)) {
         LPCWSTR value = nullptr;
-        if (kitEngine().GetStyleAttribute(e, "behavior", &value) == HLDOM_OK && value &&
-            std::wcsstr(value, behavior))
+        if (kitEngine().GetStyleAttribute(e, "behavior", &value) == HLDOM_OK && value && std::wcsstr(value, behavior))
             return e;
     }
     return nullptr;
@@ -150,11 +149,11 @@ private:
             const wchar_t* name;
         };
         static const Named kNames[] = {
-            {VK_RETURN, L"RETURN"}, {VK_ESCAPE, L"ESCAPE"}, {VK_F1, L"F1"},      {VK_F2, L"F2"},
-            {VK_F3, L"F3"},         {VK_F4, L"F4"},         {VK_F5, L"F5"},      {VK_F6, L"F6"},
-            {VK_F7, L"F7"},         {VK_F8, L"F8"},         {VK_F9, L"F9"},      {VK_F10, L"F10"},
+            {VK_RETURN, L"RETURN"}, {VK_ESCAPE, L"ESCAPE"}, {VK_F1, L"F1"},         {VK_F2, L"F2"},
+            {VK_F3, L"F3"},         {VK_F4, L"F4"},         {VK_F5, L"F5"},         {VK_F6, L"F6"},
+            {VK_F7, L"F7"},         {VK_F8, L"F8"},         {VK_F9, L"F9"},         {VK_F10, L"F10"},
             {VK_F11, L"F11"},       {VK_F12, L"F12"},       {VK_DELETE, L"DELETE"}, {VK_INSERT, L"INSERT"},
-            {VK_BACK, L"BACK"},     {VK_SPACE, L"SPACE"},   {VK_PRIOR, L"PRIOR"}, {VK_NEXT, L"NEXT"},
+            {VK_BACK, L"BACK"},     {VK_SPACE, L"SPACE"},   {VK_PRIOR, L"PRIOR"},   {VK_NEXT, L"NEXT"},
         };
         std::wstring prefix;
         if (keys & HL_CONTROL_KEY_PRESSED)

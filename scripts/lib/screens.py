@@ -5,6 +5,7 @@ import argparse
 import os
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -28,7 +29,7 @@ DIALOGS = [
     ("fatal", ["fatal", "--logged-in"]),
     ("about", ["about"]),
     ("about_licenses", ["about", "--click", "TAB_3DPARTY_DESC"]),
-    ("progress", ["progress"]),
+    ("progress", ["progress", "--hold"]),
     ("news", ["news"]),
     ("friends", ["friends"]),
     ("profile", ["profile"]),
@@ -47,8 +48,8 @@ def read_layout(path):
 def window_box(layout):
     for line in layout.splitlines():
         parts = line.split()
-        if parts and parts[0] == "window" and len(parts) >= 7:
-            left, top, right, bottom = map(int, parts[3:7])
+        if parts and parts[0] == "window" and len(parts) >= 11:
+            left, top, right, bottom = map(int, parts[7:11])
             return left, top, right, bottom
     return None
 
@@ -116,7 +117,7 @@ def main():
     parser.add_argument("--dialog", default="")
     options = parser.parse_args()
     out = Path(options.out)
-    work = Path(os.environ.get("KESTRA_SANDBOX", "/tmp")) / "screens"
+    work = Path(os.environ.get("KESTRA_SANDBOX") or tempfile.gettempdir()) / "screens"
     work.mkdir(parents=True, exist_ok=True)
     wanted = set(filter(None, options.dialog.split(",")))
     failed = 0

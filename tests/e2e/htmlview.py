@@ -19,7 +19,7 @@ class Element:
         self.visible = fields[5] == "1"
         self.state = int(fields[6])
         self.kind = int(fields[7])
-        self.text = fields[8]
+        self.text = fields[8] if len(fields) > 8 else ""
         self.value = fields[9] if len(fields) > 9 else ""
 
     @property
@@ -38,7 +38,7 @@ class View:
         args = ["--size", size, "--log", windows_path(self.log_path)]
         if memory:
             args.insert(0, "--memory")
-        self.process = world.start(HTMLVIEW, *args, windows_path(PAGES / page))
+        self.process = world.start(HTMLVIEW, *args, windows_path(PAGES / page if isinstance(page, str) else page))
         wait_for(lambda: "shown" in self.events(), 30, "the page to show")
 
     def events(self):
@@ -49,7 +49,7 @@ class View:
 
     def query(self, *command):
         result = self.world.run(HTMLVIEW, "--query", *command, timeout=20)
-        return result.stdout.decode("utf-8", "replace").strip()
+        return result.stdout.decode("utf-8", "replace").rstrip("\r\n")
 
     def find(self, element_id):
         line = self.query("find", element_id)
@@ -70,3 +70,23 @@ class View:
             return any(e == line or (line.endswith(" ") and e.startswith(line)) for e in self.events())
 
         return wait_for(seen, timeout, f"the event {line!r}")
+
+
+class Probe:
+    """Asks the engine windows of another program (the client) about their elements, through the probe that the
+    test host loads into that program: find an element by id, read its text and state, learn where to click."""
+
+    def __init__(self, world, window_class="ktHTMLBasedDlg"):
+        self.world = world
+        self.window_class = window_class
+
+    def query(self, *command):
+        result = self.world.run(HTMLVIEW, "--query", "--class", self.window_class, "--inject", *command, timeout=30)
+        return result.stdout.decode("utf-8", "replace").rstrip("\r\n")
+
+    def find(self, element_id):
+        fields = self.query("find", element_id).split("\t")
+        return Element(fields) if fields[0] == "ok" else None
+
+    def element(self, element_id, timeout=15):
+        return wait_for(lambda: self.find(element_id), timeout, f"the element {element_id}")

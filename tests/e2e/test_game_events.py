@@ -10,9 +10,9 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "programs" / "testg
 from driver import MAIN_CLASS, Client, Game, request  # noqa: E402
 from harness import wait_for  # noqa: E402
 from harness.service import ACCOUNTS  # noqa: E402
+from test_client_session import Client as SessionClient  # noqa: E402
 
 ALICE = ACCOUNTS["alice"]
-LOGIN_DIALOG = "Kestra_interim_dialog__"
 
 
 @pytest.fixture
@@ -42,11 +42,11 @@ def test_a_listening_game_sees_start_login_logout_and_exit(world, service, sessi
 
 
 def login_dialog(world):
-    return world.window(cls=LOGIN_DIALOG, timeout=20)
+    return world.window(title="Log in please", cls="ktHTMLBasedDlg", timeout=30)
 
 
-def button(world, dialog, text):
-    return next(child for child in world.children(dialog) if child.title == text)
+def click_in(world, dialog, place):
+    world.click(dialog.left + place[0], dialog.top + place[1])
 
 
 def test_a_game_asks_for_the_login(world, service, session):
@@ -56,19 +56,18 @@ def test_a_game_asks_for_the_login(world, service, session):
     # While the first waits in the dialog, a second is refused.
     session.send(request(3, 22))
     assert session.wait_reply(lambda r: r.request_id == 22).status == 18
-    world.click(*button(world, dialog, "Cancel").centre)
+    world.wintool("post", dialog.hwnd, 0x10, 0, 0)
     reply = session.wait_reply(lambda r: r.request_id == 21, what="the cancelled login's answer")
     assert (reply.code, reply.status) == (3, 1)
 
     # The next one logs in through the dialog, and the login event carries its id.
     session.send(request(3, 23))
     dialog = login_dialog(world)
-    edits = [child for child in world.children(dialog) if child.cls.lower() == "edit"]
-    for edit, text in zip(edits, ALICE):
-        world.click(*edit.centre)
+    for place, text in ((SessionClient.EMAIL, ALICE[0]), (SessionClient.PASSWORD, ALICE[1])):
+        click_in(world, dialog, place)
         world.key("ctrl+a")
         world.type(text)
-    world.click(*button(world, dialog, "Log in").centre)
+    world.key("Return")
     reply = session.wait_reply(lambda r: r.request_id == 23, what="the login's answer")
     assert (reply.code, reply.status) == (3, 0)
     # Asked again once logged in, it is answered at once.

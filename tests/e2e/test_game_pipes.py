@@ -81,7 +81,7 @@ def test_every_command_while_logged_out(game, service):
     assert "credentials" and last_request(service, "/iteminfo.php").keys() == {"guid", "ext"}
 
 
-def test_every_command_while_logged_in(game, service):
+def test_every_command_while_logged_in(game, service, world):
     assert game.login(*ALICE) == 0
     wait_for(lambda: Reader(game.ask(request(5, 1)).payload).string() == "alice", 20, "the profile's nick")
 
@@ -140,15 +140,22 @@ def test_every_command_while_logged_in(game, service):
     payload = Reader(reply.payload)
     assert reply.status == 0 and payload.string() == "Harrow"
 
-    # A profile by id asks the service for the nick; by nick it does not.
-    before = len(service.requests("/profile.php"))
-    assert game.ask(request(0x19, 17, u32(1) + i64(1002) + string("HRW"))).status == 0
-    assert len(service.requests("/profile.php")) == before + 1
-    assert game.ask(request(0x19, 18, u32(0) + string("bob") + string(""))).status == 0
-    assert len(service.requests("/profile.php")) == before + 1
+    # A profile by nick needs no lookup and opens the dialog; while it is open another is refused; by id the
+    # service gives the nick. (The dialog asks for the profile itself, by nick.)
+    def lookups():
+        return [e for e in service.requests("/profile.php") if "user_id" in fields_of(e)]
+
+    assert game.ask(request(0x19, 17, u32(0) + string("bob") + string(""))).status == 0
+    profile = world.window(title="Profile", cls="ktHTMLBasedDlg", timeout=30)
+    assert game.ask(request(0x19, 18, u32(1) + i64(1002) + string("HRW"))).status == 18
+    assert lookups() == []
+    world.wintool("post", profile.hwnd, 0x10, 0, 0)
+    wait_for(lambda: not [w for w in world.windows() if w.title == "Profile"], 20, "the profile dialog to close")
+    assert game.ask(request(0x19, 19, u32(1) + i64(1002) + string("HRW"))).status == 0
+    assert [fields_of(e)["user_id"] for e in lookups()] == ["1002"]
 
     # The download state of a folder that is not there.
-    reply = game.ask(request(0x17, 19, u32(1) + string("harrow") + string("C:\\no\\such\\folder")))
+    reply = game.ask(request(0x17, 20, u32(1) + string("harrow") + string("C:\\no\\such\\folder")))
     assert (reply.code, reply.status) == (0x17, 21)
 
 

@@ -4,8 +4,11 @@ What a user sees of a page comes from the program's snapshot of its elements (wh
 and what a dialog returned or stored from the program's log.
 """
 
+import html
+import re
 import select
 import socket
+import subprocess
 
 import pytest
 
@@ -27,7 +30,8 @@ class Element:
         self.left, self.top, self.right, self.bottom = map(int, fields[3:7])
         self.visible, self.enabled, self.checked, self.focused = (f == "1" for f in fields[7:11])
         self.value = " ".join(fields[11:])[len("value="):]
-        self.text = text
+        # The engine gives a plain element's text as its value too.
+        self.text = text or self.value
 
     @property
     def centre(self):
@@ -69,17 +73,49 @@ class Dialog:
                 elements.setdefault(fields[2], Element(fields, texts.get((fields[1], fields[2]), "")))
         return windows, elements
 
-    def window(self, document=None, timeout=30):
+    def window(self, document=None, timeout=30, page=False):
+        """The window's box on the screen, or with `page` the box of its page as the user sees it."""
         def found():
             for fields in self.snapshot()[0]:
                 if document is None or fields[2] == document:
-                    return tuple(map(int, fields[3:7]))
+                    return tuple(map(int, fields[7:11] if page else fields[3:7]))
             return None
 
         return wait_for(found, timeout, f"the window of {document or 'the dialog'}")
 
+    def in_front(self):
+        """True while the dialog's window is the one the user types into."""
+        return any(fields[11:12] == ["1"] for fields in self.snapshot()[0])
+
     def windows(self):
-        return [(fields[2], tuple(map(int, fields[3:7]))) for fields in self.snapshot()[0]]
+        """(handle, page, box) of every open dialog."""
+        return [(int(fields[1]), fields[2], tuple(map(int, fields[3:7]))) for fields in self.snapshot()[0]]
+
+    def options(self, list_id):
+        """The (value, text) of a list's options, as the user reads them."""
+        try:
+            lines = self.layout_file.read_text(encoding="utf-8", errors="replace").splitlines()
+        except OSError:
+            return []
+        found = []
+        for line in lines:
+            parts = line.split(" ", 4)
+            if len(parts) == 5 and parts[0] == "option" and parts[2] == list_id:
+                found.append((parts[3], html.unescape(re.sub(r"<[^>]*>", "", parts[4]))))
+        return found
+
+    def fresh(self):
+        """Waits for a snapshot taken after this moment."""
+        def stamp():
+            try:
+                return self.layout_file.stat().st_mtime_ns
+            except OSError:
+                return 0
+
+        start = stamp()
+        wait_for(lambda: stamp() != start, 10, "a new snapshot of the page")
+        start = stamp()
+        wait_for(lambda: stamp() != start, 10, "a new snapshot of the page")
 
     def element(self, element_id, timeout=15, check=None):
         def found():
@@ -89,14 +125,36 @@ class Dialog:
         return wait_for(found, timeout, f"the element {element_id}")
 
     def until(self, element_id, check, what, timeout=15):
-        return wait_for(lambda: (e := self.snapshot()[1].get(element_id)) is not None and check(e), timeout, what)
+        seen = []
+
+        def holds():
+            element = self.snapshot()[1].get(element_id)
+            seen[:] = [element]
+            return element is not None and check(element)
+
+        try:
+            return wait_for(holds, timeout, what)
+        except AssertionError as failure:
+            element = seen[0] if seen else None
+            state = vars(element) if element else "no such element"
+            raise AssertionError(f"{failure}; {element_id} was {state}") from None
 
     # What the user does
 
-    def click(self, element_id, button=1):
+    def click(self, element_id, button=1, left_edge=False):
+        """Clicks the element's centre, or with `left_edge` the start of its text (a check box's label)."""
         element = self.element(element_id, check=lambda e: e.visible and e.right > e.left)
-        self.world.click(*element.centre, button=button)
+        x, y = element.centre
+        self.world.click(element.left + 30 if left_edge else x, y, button=button)
         return element
+
+    def menu(self, element_id, *keys):
+        """Right-clicks the element and works the popup menu that opens with its keys."""
+        self.click(element_id, button=3)
+        wait_for(lambda: any(w.cls == "#32768" for w in self.world.windows()), 10, "the popup menu")
+        # At a person's pace: the menu moves its highlight before the next key comes.
+        subprocess.run(["xdotool", "key", "--delay", "250", *keys], check=True)
+        wait_for(lambda: not any(w.cls == "#32768" for w in self.world.windows()), 10, "the menu closed")
 
     def focus(self, element_id):
         self.click(element_id)
@@ -152,15 +210,27 @@ def test_fast_registration_waits_for_the_licence_box_and_its_link_opens(world):
     assert not dialog.element("OK").enabled
     dialog.click("EULA_LINK")
     assert dialog.result("open_url").endswith("/eula.php")
-    dialog.click("EULA_ACCEPT")
+    dialog.fresh()
+    if not dialog.element("EULA_ACCEPT").checked:
+        dialog.click("EULA_ACCEPT", left_edge=True)
+    dialog.until("EULA_ACCEPT", lambda e: e.checked, "the licence box ticked")
     dialog.until("OK", lambda e: e.enabled, "OK enabled by the licence box")
-    dialog.focus("FAST_LOGIN")
-    world.type("new.user@example.com")
-    dialog.focus("FAST_LOGIN2")
-    world.type("new.user@example.com")
+    for field in ("FAST_LOGIN", "FAST_LOGIN2"):
+        dialog.focus(field)
+        world.type("new.user@example.com")
+        dialog.until(field, lambda e: e.value == "new.user@example.com", f"the address in {field}")
     dialog.click("OK")
     log = dialog.finished()
     assert (log["result"], log["login"]) == ("3", "new.user@example.com")
+
+
+def test_forgot_password_returns_four_with_the_typed_address(world):
+    dialog = Dialog(world, "login")
+    dialog.focus("LOGIN")
+    world.type("bob@example.com")
+    dialog.click("CHANGE_PASS")
+    log = dialog.finished()
+    assert (log["result"], log["login"]) == ("4", "bob@example.com")
 
 
 def test_ctrl_backspace_removes_the_last_word_and_tab_walks_the_fields(world):
@@ -176,19 +246,17 @@ def test_ctrl_backspace_removes_the_last_word_and_tab_walks_the_fields(world):
 
 
 def test_cut_and_paste_from_the_menu_carry_cyrillic_text_into_the_field_clicked(world):
-    dialog = Dialog(world, "options", "--proxy-mode", "4")
+    # The text is in the field when the page opens; the menu's commands are what is tried here.
+    dialog = Dialog(world, "options", "--proxy-mode", "4", "--value", "NET_PROXY_LOGIN=Привет мир")
     dialog.click("NETWORK_DESC")
-    dialog.focus("NET_PROXY_LOGIN")
-    world.type("Привет мир")
-    dialog.until("NET_PROXY_LOGIN", lambda e: e.value == "Привет мир", "the typed Cyrillic text")
-    dialog.click("NET_PROXY_LOGIN", button=3)
-    world.choose("Select all")
-    dialog.click("NET_PROXY_LOGIN", button=3)
-    world.choose("Cut")
+    dialog.until("NET_PROXY_LOGIN", lambda e: e.value == "Привет мир", "the Cyrillic text in the field")
+    # The menu is worked with its keys, which visit every item in order (Cut, Copy, Paste, Delete, Select all); Up
+    # wraps to the last one.
+    dialog.menu("NET_PROXY_LOGIN", "Up", "Return")
+    dialog.menu("NET_PROXY_LOGIN", "Down", "Return")
     dialog.until("NET_PROXY_LOGIN", lambda e: e.value == "", "the field emptied by Cut")
-    dialog.click("NET_PROXY_SERVER", button=3)
-    world.choose("Paste")
-    dialog.until("NET_PROXY_SERVER", lambda e: e.value.endswith("Привет мир"), "the text pasted where clicked")
+    dialog.menu("NET_PROXY_SERVER", "Down", "Down", "Down", "Return")
+    dialog.until("NET_PROXY_SERVER", lambda e: "Привет мир" in e.value, "the text pasted where clicked")
     world.key("Escape")
     dialog.finished()
 

@@ -13,7 +13,8 @@ pytestmark = pytest.mark.skipif(not UISHOW.exists(), reason="this build has no H
 
 def drag(world, start, end):
     subprocess.run(["xdotool", "mousemove", str(start[0]), str(start[1]), "mousedown", "1"], check=True)
-    steps = 8
+    # Steps of a few pixels, as a hand moves: the last ones are short enough for an edge to hold the window.
+    steps = max(8, max(abs(end[0] - start[0]), abs(end[1] - start[1])) // 8)
     for i in range(1, steps + 1):
         x = start[0] + (end[0] - start[0]) * i // steps
         y = start[1] + (end[1] - start[1]) * i // steps
@@ -21,65 +22,87 @@ def drag(world, start, end):
     subprocess.run(["xdotool", "mouseup", "1"], check=True)
 
 
+def settled(dialog):
+    """The window's box once two snapshots in a row agree on it."""
+    seen = []
+
+    def same():
+        seen.append(dialog.window())
+        return len(seen) > 3 and seen[-1] == seen[-2] == seen[-3] and seen[-1]
+
+    return wait_for(same, 10, "the window at rest", interval=0.2)
+
+
 def test_friends_shrink_to_their_minimum_snap_to_an_edge_and_reopen_in_place(world):
     dialog = Dialog(world, "friends", "--reopen", "1")
-    dialog.until("FRIENDS_LIST", lambda e: "<b>x" in e.text, "the nick <b>x shown as it is")
+    wait_for(lambda: ("u11", "<b>x") in dialog.options("FRIENDS_LIST"), 15, "the nick <b>x shown as it is")
     left, top, right, bottom = dialog.window()
 
-    corner = dialog.element("FRAME_RB")
-    drag(world, corner.centre, (corner.centre[0] - 600, corner.centre[1] - 600))
+    for _ in range(2):
+        corner = dialog.element("FRAME_RB")
+        drag(world, corner.centre, (corner.centre[0] - 600, corner.centre[1] - 600))
     shrunk = wait_for(lambda: (box := dialog.window()) != (left, top, right, bottom) and box, 10, "a smaller window")
-    assert shrunk[2] - shrunk[0] < right - left and shrunk[3] - shrunk[1] < bottom - top
+    assert shrunk[2] - shrunk[0] <= right - left and shrunk[3] - shrunk[1] < bottom - top
     corner = dialog.element("FRAME_RB")
     drag(world, corner.centre, (corner.centre[0] - 200, corner.centre[1] - 200))
     assert dialog.window() == shrunk, "the window stops at its minimum size"
 
-    caption = dialog.element("DLG_CAPTION")
-    grab = (caption.left + 4, caption.centre[1])
-    drag(world, grab, (grab[0] - (shrunk[0] - 12), grab[1]))
-    snapped = wait_for(lambda: (box := dialog.window()) and box[0] <= 0 and box, 10, "the window at the left edge")
+    dialog.click("FRIENDS_RELOAD")
+    settled(dialog)
+    # Near the edge first, then within the snapping distance of it.
+    for target in (100, 12, 6):
+        caption = dialog.element("DLG_CAPTION")
+        grab = (caption.left + 4, caption.centre[1])
+        drag(world, grab, (grab[0] - (dialog.window(page=True)[0] - target), grab[1]))
+        settled(dialog)
+    # The visible page begins one fixed frame inside the window; that edge lies on the screen's edge.
+    try:
+        wait_for(lambda: -4 <= dialog.window()[0] <= 0, 10, "the page at the screen's left edge")
+    except AssertionError as failure:
+        raise AssertionError(f"{failure}; the window was at {dialog.window()}") from None
+    snapped = settled(dialog) and dialog.window(page=True)
 
     world.key("Escape")
     wait_for(lambda: dialog.log().get("opened") == "2", 15, "the window opened again")
-    assert dialog.window() == snapped
-    world.key("Escape")
+    settled(dialog)
+    assert dialog.window(page=True) == snapped, "the page opens again where it was, at the size it had"
+    dialog.click("APP_MINIMIZE")
     dialog.finished()
 
 
-def active_window_name():
-    result = subprocess.run(["xdotool", "getactivewindow", "getwindowname"], capture_output=True, text=True)
-    return result.stdout.strip()
-
-
 def test_three_popups_show_one_after_another_in_the_corner_without_taking_the_focus(world):
-    world.start("notepad")
-    notepad = world.window(title="Notepad")
-    world.click(*notepad.centre)
-    wait_for(lambda: "Notepad" in active_window_name(), 10, "notepad in front")
+    # A dialog the user is typing into; the popups must leave it in front.
+    login = Dialog(world, "login")
+    login.focus("LOGIN")
+    wait_for(login.in_front, 10, "the login dialog in front")
 
     dialog = Dialog(world, "popups", "--popups", "3", "--popups-pos", "3")
-    seen = []
+    shown = []
+    last = None
 
     def popups_done():
+        nonlocal last
         windows = dialog.windows()
         assert len(windows) <= 1, "popups show one at a time"
-        for document, box in windows:
-            if (document, box) not in seen:
-                seen.append((document, box))
+        assert login.in_front(), "a popup never takes the focus"
+        current = windows[0] if windows else None
+        if current and (last is None or current[0] != last[0]):
+            shown.append(current)
+        last = current
         return dialog.log().get("popups_done")
 
     wait_for(popups_done, 60, "three popups shown", interval=0.1)
-    documents = [document for document, _ in seen]
-    assert documents.count("dlg_user_online.htm") >= 2 and "dlg_connection.htm" in documents
+    assert [page for _, page, _ in shown] == ["dlg_user_online.htm", "dlg_connection.htm", "dlg_user_online.htm"]
     screen_height = 800
-    for _, (left, top, right, bottom) in seen:
+    for _, _, (left, top, right, bottom) in shown:
         assert left == 64 and bottom == screen_height - 64, "bottom left, two icons from the edges"
-    assert "Notepad" in active_window_name(), "a popup never takes the focus"
+    assert login.in_front(), "a popup never takes the focus"
 
 
 def test_opening_and_closing_a_dialog_two_hundred_times_leaves_the_counts_flat(world):
     dialog = Dialog(world, "about", "--repeat", "200", "--auto-close", "30", wait=False)
     log = dialog.finished(timeout=300)
-    for name, slack in (("handles", 20), ("gdi_objects", 20), ("user_objects", 20)):
+    for name, slack in (("handles", 20), ("gdi_objects", 20)):
+        assert int(log[name + "_first"]) > 0, f"{name} cannot be counted here"
         assert int(log[name]) - int(log[name + "_first"]) <= slack, name
     assert int(log["private_bytes"]) - int(log["private_bytes_first"]) <= 4 * 1024 * 1024

@@ -68,7 +68,7 @@ ktOverlayHost::ktOverlayHost()
 std::uint32_t ktOverlayHost::pitchFor(std::uint32_t width)
 {
     const std::uint64_t row = static_cast<std::uint64_t>(width) * 4;
-    std::uint64_t pitch = 1;
+    std::uint64_t pitch = 2;
     while (pitch <= row)
         pitch <<= 1;
     return pitch > UINT32_MAX ? 0 : static_cast<std::uint32_t>(pitch);

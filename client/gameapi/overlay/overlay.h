@@ -70,7 +70,7 @@ public:
     std::size_t sessionCount() const { return m_sessions.size(); }
     std::size_t windowCount() const { return m_windows.size(); }
 
-    // The smallest power of two strictly greater than width × 4.
+    // The smallest power of two strictly greater than width × 4, and at least 2.
     static std::uint32_t pitchFor(std::uint32_t width);
 
 private:

@@ -9,6 +9,7 @@ namespace {
 constexpr std::uint32_t kOpacity = 208;
 constexpr std::uint32_t kBelow = 255 - kOpacity;
 constexpr DWORD kEventWaitMs = 10000;
+constexpr DWORD kEventSliceMs = 100;
 constexpr std::uint32_t kHeaderBytes = 16;
 
 RECT clientRectToScreen(HWND window, const RECT& client)
@@ -128,9 +129,21 @@ void ktOverlayHost::renderWindow(ktOverlaySession& session, ktOverlayWindow& ent
     compositeOverlayPixels(entry, session);
 }
 
+// The image is the game's while it holds the event; a game whose window goes away meanwhile is not waited for.
+static bool waitForImage(const ktOverlaySession& session)
+{
+    for (DWORD waited = 0; waited < kEventWaitMs; waited += kEventSliceMs) {
+        if (WaitForSingleObject(session.writeEvent.get(), kEventSliceMs) == WAIT_OBJECT_0)
+            return true;
+        if (!IsWindow(session.gameWindow))
+            return false;
+    }
+    return false;
+}
+
 void ktOverlayHost::writeFrame(ktOverlaySession& session)
 {
-    if (!session.writeEvent || WaitForSingleObject(session.writeEvent.get(), kEventWaitMs) != WAIT_OBJECT_0)
+    if (!session.writeEvent || !waitForImage(session))
         return;
     ResetEvent(session.writeEvent.get());
     if (session.imageMapping && !session.pixels.empty()) {

@@ -10,7 +10,6 @@
 #include "client/base/win/msgbox.h"
 #include "client/system/settings/settings.h"
 #include "client/ui/dom/dom.h"
-#include "client/ui/engine/binding.h"
 #include "client/web/forms.h"
 #include "client/web/hosts.h"
 #include "client/web/results.h"
@@ -158,10 +157,8 @@ void ktGameItemsDlg::onItemListLoaded()
     finishItemListLoading();
 
     setElementValue(dialog, "EXISTING_ITEMS"_id, selectedGuid);
-    if (HELEMENT list = getElement(dialog, "EXISTING_ITEMS"_id)) {
-        BOOL handled = FALSE;
-        htmlApi().HTMLayoutSendEvent(list, HL_SELECT_SELECTION_CHANGED, list, 0, &handled);
-    }
+    // Loaded here rather than through a selection event of the list, which the list's own behaviour may take.
+    onSelectChanged("EXISTING_ITEMS"_id);
 
     if (noExistingItems) {
         // Without items the wizard falls back to a new item, and page 2 must look like one.

@@ -75,6 +75,9 @@ void ktGameItemsDlg::selectItemForUpdate(const ktWString& guid)
     setDropdownHtml(dialog, "EXISTING_ITEMS"_id, gameItemOptionHtml(guid, guid));
     setElementChecked(dialog, "GAME_ITEM_UPDATE"_id, true);
     setElementChecked(dialog, "GAME_ITEM_NEW"_id, false);
+    // The page now updates that item: its list shows it, and a disabled list would not take the value.
+    setElementDisplayed(dialog, "UPD_ITEM_FRAME"_id, true);
+    setElementEnabled(dialog, "EXISTING_ITEMS"_id, true);
     setElementValue(dialog, "EXISTING_ITEMS"_id, guid);
 }
 

@@ -34,7 +34,8 @@ using MiniDumpWriteDumpFn = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, 
 struct DbgHelp {
     HMODULE module = nullptr;
     HANDLE process = nullptr;
-    bool symbolsReady = false;
+    bool symbolsBound = false; // every entry point of the stack walk is there
+    bool symbolsReady = false; // the symbol handler runs for the process
     SymSetOptionsFn symSetOptions = nullptr;
     SymInitializeFn symInitialize = nullptr;
     SymCleanupFn symCleanup = nullptr;
@@ -137,9 +138,19 @@ void appendFrame(HANDLE process, DWORD64 pc)
     appendText(")\n");
 }
 
+// Reading the symbols of every module takes long and much memory, so it waits for the first crash that needs them.
+bool startSymbols()
+{
+    if (!g_dbgHelp.symbolsReady && g_dbgHelp.symbolsBound) {
+        g_dbgHelp.symSetOptions(kSymbolOptions);
+        g_dbgHelp.symbolsReady = g_dbgHelp.symInitialize(g_dbgHelp.process, nullptr, TRUE) != FALSE;
+    }
+    return g_dbgHelp.symbolsReady;
+}
+
 void appendCallStack(const CONTEXT& context)
 {
-    if (!g_dbgHelp.symbolsReady)
+    if (!startSymbols())
         return;
 #if defined(__i386__) || defined(_M_IX86)
     STACKFRAME64 frame{};
@@ -192,10 +203,7 @@ void loadDbgHelp(HANDLE process)
         bind(m, "SymFunctionTableAccess64", loaded.functionTableAccess) &&
         bind(m, "SymGetModuleBase64", loaded.moduleBase) && bind(m, "SymGetLineFromAddr64", loaded.lineFromAddr) &&
         bind(m, "SymGetSymFromAddr64", loaded.symFromAddr);
-    if (complete) {
-        loaded.symSetOptions(kSymbolOptions);
-        loaded.symbolsReady = loaded.symInitialize(process, nullptr, TRUE) != FALSE;
-    }
+    loaded.symbolsBound = complete;
     g_dbgHelp = loaded;
 }
 

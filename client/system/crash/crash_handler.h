@@ -5,8 +5,8 @@
 
 #include <windows.h>
 
-// Binds the debugging library and starts its symbol handler for the process; called once at start-up. Without the
-// library, crashes are still described, only without their call stack.
+// Binds the debugging library for the process; called once at start-up. Its symbol handler starts with the first
+// crash. Without the library, crashes are still described, only without their call stack.
 void loadDbgHelp(HANDLE process);
 void unloadDbgHelp();
 

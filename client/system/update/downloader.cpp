@@ -83,10 +83,12 @@ bool ktDownloaderUpdater::startDownloaderInstall(bool silent, HANDLE stopEvent)
     AcquireSRWLockExclusive(&m_lock);
     m_progressWindow = window;
     ReleaseSRWLockExclusive(&m_lock);
-    if (window && startTask(kInstallTask, installWorker, this))
+    if (startTask(kInstallTask, installWorker, this))
         return true;
-    deleteProgressOnUiThread(window);
+    AcquireSRWLockExclusive(&m_lock);
     m_progressWindow = nullptr;
+    ReleaseSRWLockExclusive(&m_lock);
+    deleteProgressOnUiThread(window);
     m_installing = false;
     return false;
 }

@@ -75,6 +75,9 @@ private:
     std::int32_t m_anchorY = 0;
 };
 
+// The one window-frame behaviour of the process, built by static initialisation.
+ktWindowFrameBehavior& windowFrameBehavior();
+
 // The three behaviours the application object owns, built in the order hyperlink, exe_res, select_changer.
 class ktClientBehaviors {
 public:

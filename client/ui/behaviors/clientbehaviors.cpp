@@ -3,7 +3,10 @@
 ktClientBehaviors::ktClientBehaviors(ktUrlOpener* urlOpener)
     : m_hyperlink(new ktHyperlinkBehavior(urlOpener)), m_exeRes(new ktExeResBehavior),
       m_selectChanger(new ktSelectChangerBehavior)
-{}
+{
+    // The window frame lives in a file nothing else names: naming it here keeps it in every program.
+    windowFrameBehavior();
+}
 
 ktClientBehaviors::~ktClientBehaviors()
 {

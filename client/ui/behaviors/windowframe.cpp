@@ -26,6 +26,11 @@ HWND topWindowOf(HELEMENT element)
 
 ktWindowFrameBehavior::ktWindowFrameBehavior() : htmlBehavior("window_frame", kHtmlGroupMouse) {}
 
+ktWindowFrameBehavior& windowFrameBehavior()
+{
+    return g_windowFrame;
+}
+
 bool ktWindowFrameBehavior::onMouse(HELEMENT element, HELEMENT, UINT code, POINT, UINT buttons, UINT)
 {
     if (buttons != kMainButton)

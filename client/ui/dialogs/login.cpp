@@ -146,6 +146,7 @@ void ktLoginDlg::toggleNewUser()
     setElementStyle(w, "NEW_USER_TAB"_id, "display", loginShown ? L"block" : L"none");
     setElementText(w, "NEW_USER"_id, lookupText(loginShown ? "REGISTERED_USER"_id : "NEW_USER"_id));
     setElementEnabled(w, "OK"_id, loginShown ? isElementChecked(w, "EULA_ACCEPT"_id) : true);
+    growToFitDocument();
 }
 
 void ktLoginDlg::onEditChanged(ktTextId id)
@@ -170,6 +171,10 @@ bool ktLoginDlg::onKey(ktTextId id, std::uint32_t key, std::uint32_t keys)
     HWND w = window();
     if (id == "LOGIN"_id && key == VK_DOWN && noModifiers(keys) && isElementVisible(w, "PREV_LOGINS"_id)) {
         focusElement(w, "PREV_LOGINS"_id);
+        // The list opens on its first suggestion, so that Enter at once picks it.
+        ktWString current;
+        if (!m_suggestions.empty() && (!getElementValue(w, "PREV_LOGINS"_id, current) || current.empty()))
+            setElementValue(w, "PREV_LOGINS"_id, ktWString(m_suggestions.front()));
         return false;
     }
     if (id != "PREV_LOGINS"_id || !isElementVisible(w, "PREV_LOGINS"_id))

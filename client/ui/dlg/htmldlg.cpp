@@ -106,11 +106,18 @@ std::int32_t ktHTMLBasedDlg::open(HWND owner, const ktWString& caption, const kt
         return m_result;
     }
 
-    HWND window = CreateWindowExW(getExStyle(), kWindowClass, caption.c_str(), getStyle(), CW_USEDEFAULT, CW_USEDEFAULT,
+    // A window that must never take the focus is shown only once it exists, without activation: a window manager
+    // may activate a window created visible, whatever its extended style says.
+    const std::uint32_t exStyle = getExStyle();
+    const bool noActivate = (exStyle & WS_EX_NOACTIVATE) && (getStyle() & WS_VISIBLE);
+    const std::uint32_t style = noActivate ? (getStyle() & ~static_cast<std::uint32_t>(WS_VISIBLE)) : getStyle();
+    HWND window = CreateWindowExW(exStyle, kWindowClass, caption.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
                                   CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, moduleInstance(), this);
     if (!window)
         return DLG_RESULT_FAILED;
     m_window = window;
+    if (noActivate)
+        ShowWindow(window, SW_SHOWNOACTIVATE);
 
     arrangeOpenDialogs();
     if ((m_flags & DLG_BRING_TO_FRONT) && (getStyle() & WS_VISIBLE))
@@ -250,6 +257,21 @@ void ktHTMLBasedDlg::warnByIdAndFocus(ktTextId text, ktTextId caption, ktTextId 
     showWarning(text, caption, 0);
     if (toNumber(focus) != 0)
         focusElement(m_window, focus);
+}
+
+void ktHTMLBasedDlg::growToFitDocument()
+{
+    RECT client{};
+    RECT rect{};
+    if (!m_window || !GetClientRect(m_window, &client) || !GetWindowRect(m_window, &rect))
+        return;
+    std::int32_t width = client.right;
+    std::int32_t height = client.bottom;
+    getDocumentMinSize(m_window, width, height);
+    if (width <= client.right && height <= client.bottom)
+        return;
+    SetWindowPos(m_window, nullptr, 0, 0, rect.right - rect.left + (width - client.right),
+                 rect.bottom - rect.top + (height - client.bottom), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void ktHTMLBasedDlg::onSize()
@@ -412,6 +434,9 @@ void ktHTMLBasedDlg::onCreate(HWND window)
         setElementText(window, m_idTable[i], lookupText(m_idTable[i]));
     m_result = DLG_RESULT_CANCEL;
     onInitDialog();
+    // The size was measured on the page's own texts; the localized ones and what onInitDialog filled in may need
+    // more room.
+    growToFitDocument();
     ktOpenDialogList::insert(this);
     if ((getStyle() & WS_VISIBLE) && showsInOverlay())
         overlayAddWindow(window);
@@ -422,6 +447,10 @@ void ktHTMLBasedDlg::savePosition()
     const ktWString name = getName();
     RECT rect{};
     if (!name.empty() && GetWindowRect(m_window, &rect)) {
+        // The taskbar button made the caption taller and the window higher; what is kept is the window as it opens,
+        // so that its page comes back where it was.
+        if ((GetWindowLongW(m_window, GWL_EXSTYLE) & WS_EX_APPWINDOW) && !(getExStyle() & WS_EX_APPWINDOW))
+            rect.top += GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYSMCAPTION);
         if (m_flags & DLG_REMEMBER_POSITION)
             uiSettings().saveWindowPos(name, rect.left, rect.top);
         if (m_flags & DLG_REMEMBER_SIZE)

@@ -89,6 +89,8 @@ public:
     bool isVisible() const;
     void warnAndFocus(const ktWString& text, ktTextId caption, ktTextId focus);
     void warnByIdAndFocus(ktTextId text, ktTextId caption, ktTextId focus);
+    // Makes the window larger when its page now needs more room than it has (after showing another part).
+    void growToFitDocument();
 
     HWND window() const { return m_window; }
     std::int32_t result() const { return m_result; }

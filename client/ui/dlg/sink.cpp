@@ -137,8 +137,11 @@ bool ktDlgEventSink::onMouse(HELEMENT, HELEMENT target, UINT code, POINT, UINT b
         bool isEmpty = false;
         bool readOnly = false;
         if (queryEditState(target, hasSelection, isEmpty, readOnly)) {
-            // Paste and cut act on the focused field, so the clicked one takes the focus first.
-            focusElementHandle(textFieldOf(target));
+            // Paste and cut act on the focused field, so the clicked one takes the focus first; a field that has it
+            // already keeps its selection.
+            HELEMENT field = textFieldOf(target);
+            if (getFocusedElement(dialog->window()) != field)
+                focusElementHandle(field);
             showEditContextMenu(dialog->window(), hasSelection, isEmpty, readOnly);
             return true;
         }
@@ -158,8 +161,9 @@ bool ktDlgEventSink::onKey(HELEMENT, HELEMENT target, UINT code, UINT key, UINT 
         const wchar_t* text = idTextOf(target);
         return text && !m_dialog->onKey(elementIdOf(target, text), key, keys);
     }
-    if ((code == (kKeyChar | kHtmlSinking) || code == (kKeyChar | kHtmlSinking | kHtmlHandled)) && key == 0x7F &&
-        (keys & kKeyCtrl)) {
+    // Ctrl+Backspace comes as the character 0x7F; some keyboard layers give it as 0x08 with Ctrl held.
+    if ((code == (kKeyChar | kHtmlSinking) || code == (kKeyChar | kHtmlSinking | kHtmlHandled)) &&
+        (key == 0x7F || key == 0x08) && (keys & kKeyCtrl)) {
         bool hasSelection = false;
         bool isEmpty = false;
         bool readOnly = false;

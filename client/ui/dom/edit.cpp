@@ -129,6 +129,16 @@ void selectAllInElement(HELEMENT element)
     BOOL handled = FALSE;
     htmlApi().HTMLayoutTraverseUIEvent(kHtmlGroupKey, &home, &handled);
     htmlApi().HTMLayoutTraverseUIEvent(kHtmlGroupKey, &end, &handled);
+    // A field whose keys did not select everything gets the selection set directly.
+    HELEMENT field = textFieldOf(element);
+    ktWString text;
+    std::int32_t start = 0;
+    std::int32_t finish = 0;
+    if (!field || !fieldGetText(field, text) || !fieldGetSelection(field, start, finish))
+        return;
+    const auto length = static_cast<std::int32_t>(text.size());
+    if (std::min(start, finish) != 0 || std::max(start, finish) != length)
+        fieldSetSelection(field, 0, length);
 }
 
 void deleteWordBeforeCaret(HELEMENT element)

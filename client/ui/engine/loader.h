@@ -11,6 +11,9 @@
 class ktHTMLBasedDlg;
 class htmlEventHandler;
 
+// The bytes of the RCDATA resource of a page name ("dlg_login.htm" is DLG_LOGIN_HTM); false when there is none.
+bool loadPageResource(const ktWString& name, ktByteBuffer& data);
+
 // Installs the notification callback on an engine window before anything is loaded into it. `dialog` receives the
 // window's "http://" requests, or none.
 bool bindHtmlNotifications(HWND window, ktHTMLBasedDlg* dialog);

@@ -86,10 +86,10 @@ std::uint32_t ktAchievementPopup::fetchAchievementInfo(void* argument)
 
 void ktAchievementPopup::onInitDialog()
 {
-    placeInCorner();
     setElementAttribute(window(), "ACHIEVEMENT_IMG"_id, "src", m_imageUrl);
     setElementText(window(), "ACHIEVEMENT_HEADER"_id, m_header);
     setElementText(window(), "ACHIEVEMENT_DESC"_id, m_description);
+    placeInCorner();
 }
 
 bool ktAchievementPopup::loadHttpData(const ktWString& url)

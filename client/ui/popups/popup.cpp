@@ -111,6 +111,8 @@ std::uint32_t ktPopupDlg::getExStyle()
 
 void ktPopupDlg::placeInCorner()
 {
+    // Placed by its final size: the texts are in by now.
+    growToFitDocument();
     const int marginX = 2 * GetSystemMetrics(SM_CXICON);
     const int marginY = 2 * GetSystemMetrics(SM_CYICON);
     RECT rect{};

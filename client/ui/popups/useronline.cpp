@@ -31,7 +31,7 @@ ktWString ktUserOnlinePopup::statusLine(const ktWString& nick, bool online)
 
 void ktUserOnlinePopup::onInitDialog()
 {
-    placeInCorner();
     setElementAttribute(window(), "USER_AVATAR"_id, "src", buildSiteUrl(m_avatarPath));
     setElementHtml(window(), "USER_STATUS"_id, statusLine(m_nick, m_online));
+    placeInCorner();
 }

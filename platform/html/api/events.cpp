@@ -15,12 +15,16 @@ namespace {
 
 UINT keyboardState()
 {
+    // One call for the three keys: asking the system is the costly part of a keystroke.
+    BYTE state[256];
+    if (!GetKeyboardState(state))
+        return 0;
     UINT keys = 0;
-    if (GetKeyState(VK_CONTROL) & 0x8000)
+    if (state[VK_CONTROL] & 0x80)
         keys |= HL_CONTROL_KEY_PRESSED;
-    if (GetKeyState(VK_SHIFT) & 0x8000)
+    if (state[VK_SHIFT] & 0x80)
         keys |= HL_SHIFT_KEY_PRESSED;
-    if (GetKeyState(VK_MENU) & 0x8000)
+    if (state[VK_MENU] & 0x80)
         keys |= HL_ALT_KEY_PRESSED;
     return keys;
 }
@@ -66,7 +70,9 @@ void collectFocusable(Element* e, std::vector<Element*>& out, int depth)
         return;
     if (e->style.display == Display::None)
         return;
-    if (focusable(e) && enabledDeep(e) && visibleDeep(e))
+    // tabindex -1 keeps an element out of the Tab order; a click still focuses it.
+    const std::wstring* tab = e->attribute("tabindex");
+    if (focusable(e) && enabledDeep(e) && visibleDeep(e) && !(tab && readInt(*tab) < 0))
         out.push_back(e);
     if (e->control && e->control->ownsContent())
         return;
@@ -155,7 +161,11 @@ bool View::dispatch(UINT group, void* params, UINT* cmd, Element* target)
 bool View::sendBehaviorEvent(Element* target, UINT code, Element* source, UINT_PTR reason)
 {
     HL_BEHAVIOR_EVENT_PARAMS p{code, toHandle(target), toHandle(source ? source : target), reason};
-    return dispatch(HL_HANDLE_BEHAVIOR_EVENT, &p, &p.cmd, target);
+    // A selection change travels from the option up, through its list, so the option's own handlers see it too.
+    Element* start = target;
+    if ((code & 0xFFF) == HL_SELECT_SELECTION_CHANGED && source && target->isAncestorOf(source))
+        start = source;
+    return dispatch(HL_HANDLE_BEHAVIOR_EVENT, &p, &p.cmd, start);
 }
 
 void View::postEvent(Element* target, UINT code, Element* source, UINT_PTR reason)
@@ -202,7 +212,7 @@ void View::setState(Element* e, UINT set, UINT clear, bool update)
         return;
     if ((before ^ e->state) & HL_STATE_CHECKED && e->control)
         e->control->contentChanged(e);
-    invalidateStyle(e);
+    invalidateState(e, before ^ e->state);
     if (update) {
         updateNow();
         invalidate(e);
@@ -219,7 +229,7 @@ void View::setFocus(Element* e, bool byMouse)
     if (old && liveElement(old)) {
         Hold hold(old);
         old->state &= ~HL_STATE_FOCUS;
-        invalidateStyle(old);
+        invalidateState(old, HL_STATE_FOCUS);
         if (old->control)
             old->control->onFocus(*this, old, false);
         HL_FOCUS_PARAMS p{HL_FOCUS_LOST, toHandle(old), byMouse, FALSE};
@@ -228,7 +238,7 @@ void View::setFocus(Element* e, bool byMouse)
     if (!destroyed && e && liveElement(e) && focus == e) {
         Hold hold(e);
         e->state |= HL_STATE_FOCUS;
-        invalidateStyle(e);
+        invalidateState(e, HL_STATE_FOCUS);
         if (e->control)
             e->control->onFocus(*this, e, true);
         HL_FOCUS_PARAMS p{HL_FOCUS_GOT, toHandle(e), byMouse, FALSE};
@@ -314,13 +324,15 @@ void View::updateHover(Element* now, int x, int y, UINT keys)
         e->addRef();
     for (Element* e : newChain)
         e->addRef();
+    std::vector<Element*> changed;
     for (Element* e : oldChain) {
         if (std::find(newChain.begin(), newChain.end(), e) != newChain.end() || destroyed)
             continue;
         if (!liveElement(e) || e->view() != this)
             continue;
+        changed.push_back(e);
         e->state &= ~HL_STATE_HOVER;
-        invalidateStyle(e);
+        invalidateState(e, HL_STATE_HOVER);
         HL_MOUSE_PARAMS p{HL_MOUSE_LEAVE, toHandle(e), {0, 0}, {x, y}, m_heldButtons, keys, 0};
         for (size_t i = e->handlers.size(); i-- > 0 && !destroyed;) {
             const Handler h = e->handlers[i];
@@ -338,8 +350,9 @@ void View::updateHover(Element* now, int x, int y, UINT keys)
             continue;
         if (!liveElement(e) || e->view() != this)
             continue;
+        changed.push_back(e);
         e->state |= HL_STATE_HOVER;
-        invalidateStyle(e);
+        invalidateState(e, HL_STATE_HOVER);
         HL_MOUSE_PARAMS p{HL_MOUSE_ENTER, toHandle(e), {0, 0}, {x, y}, m_heldButtons, keys, 0};
         for (size_t i = e->handlers.size(); i-- > 0 && !destroyed;) {
             const Handler h = e->handlers[i];
@@ -351,18 +364,16 @@ void View::updateHover(Element* now, int x, int y, UINT keys)
                 i = e->handlers.size();
         }
     }
+    if (!destroyed) {
+        updateNow();
+        for (Element* e : changed)
+            if (liveElement(e) && e->view() == this)
+                invalidate(e);
+    }
     for (Element* e : oldChain)
         e->release();
     for (Element* e : newChain)
         e->release();
-    if (!destroyed) {
-        updateNow();
-        for (Element* e : oldChain)
-            if (liveElement(e) && e->view() == this)
-                invalidate(e);
-        if (now && liveElement(now) && now->view() == this)
-            invalidate(now);
-    }
 }
 
 Element* View::scrollableAt(Element* e, bool vertical)
@@ -402,7 +413,7 @@ bool View::scrollbarPress(Element* e, int x, int y)
             m_scrollDragVertical = true;
             m_scrollDragStart = y;
             m_scrollDragOrigin = e->box.scrollY;
-            buildDisplayList(*this, m_display);
+            m_displayDirty = true;
             invalidate(e);
             return true;
         }
@@ -425,7 +436,7 @@ void View::wheel(int x, int y, int delta)
     const int view = e->box.h - e->box.border[0] - e->box.border[2] - (e->box.scrollbarH ? kScrollbarSize : 0);
     const int range = std::max(0, e->box.contentH - view);
     e->box.scrollY = std::clamp(e->box.scrollY - delta * 48 / WHEEL_DELTA, 0, range);
-    buildDisplayList(*this, m_display);
+    m_displayDirty = true;
     invalidate(e);
     HL_SCROLL_PARAMS p{HL_SCROLL_POS, toHandle(e), e->box.scrollY, TRUE};
     for (size_t i = e->handlers.size(); i-- > 0 && !destroyed;)
@@ -442,8 +453,11 @@ void View::mouseEvent(UINT cmd, int x, int y, UINT buttons, UINT keys)
         release();
         return;
     }
-    if (cmd == HL_MOUSE_MOVE && !capture)
+    if (cmd == HL_MOUSE_MOVE && !capture) {
         updateHover(target, x, y, keys);
+        if (!destroyed)
+            tipHover(target, x, y);
+    }
     if (destroyed) {
         release();
         return;
@@ -483,7 +497,8 @@ void View::moveFocus(bool forward)
 
 bool View::defaultKey(HL_KEY_PARAMS& p)
 {
-    if ((p.cmd & 0xFF) == HL_KEY_DOWN && p.keyCode == VK_TAB && !(p.keys & (HL_CONTROL_KEY_PRESSED | HL_ALT_KEY_PRESSED))) {
+    if ((p.cmd & 0xFF) == HL_KEY_DOWN && p.keyCode == VK_TAB &&
+        !(p.keys & (HL_CONTROL_KEY_PRESSED | HL_ALT_KEY_PRESSED))) {
         moveFocus(!(p.keys & HL_SHIFT_KEY_PRESSED));
         return true;
     }
@@ -521,7 +536,7 @@ bool View::traverseKey(HL_KEY_PARAMS& p)
 LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled)
 {
     *handled = FALSE;
-    if (destroyed)
+    if (destroyed && msg != WM_NCDESTROY)
         return 0;
     const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
     switch (msg) {
@@ -531,22 +546,41 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
         RECT client{};
         GetClientRect(hwnd, &client);
         if (client.right > 0 && client.bottom > 0) {
+            // One back buffer per window, kept selected in its own memory DC, so a small repaint costs little.
             if (!m_buffer || m_bufferW < client.right || m_bufferH < client.bottom) {
+                if (m_bufferDC) {
+                    SelectObject(m_bufferDC, m_bufferOld);
+                    DeleteDC(m_bufferDC);
+                    m_bufferDC = nullptr;
+                }
                 if (m_buffer)
                     DeleteObject(m_buffer);
                 m_bufferW = client.right;
                 m_bufferH = client.bottom;
-                m_buffer = CreateCompatibleBitmap(dc, m_bufferW, m_bufferH);
+                // A DIB section: drawing into it stays in this process, whatever the display is.
+                BITMAPINFO info{};
+                info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+                info.bmiHeader.biWidth = m_bufferW;
+                info.bmiHeader.biHeight = -m_bufferH;
+                info.bmiHeader.biPlanes = 1;
+                info.bmiHeader.biBitCount = 32;
+                void* bits = nullptr;
+                m_buffer = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+                if (!m_buffer)
+                    m_buffer = CreateCompatibleBitmap(dc, m_bufferW, m_bufferH);
             }
-            HDC memory = CreateCompatibleDC(dc);
-            HGDIOBJ old = SelectObject(memory, m_buffer);
-            RECT area = ps.rcPaint;
+            if (!m_bufferDC) {
+                m_bufferDC = CreateCompatibleDC(dc);
+                m_bufferOld = SelectObject(m_bufferDC, m_buffer);
+            }
+            HDC memory = m_bufferDC;
+            const RECT area = ps.rcPaint;
+            const int saved = SaveDC(memory);
             IntersectClipRect(memory, area.left, area.top, area.right, area.bottom);
             paint(memory, area);
-            BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory, area.left,
-                   area.top, SRCCOPY);
-            SelectObject(memory, old);
-            DeleteDC(memory);
+            RestoreDC(memory, saved);
+            BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory, area.left, area.top,
+                   SRCCOPY);
         }
         EndPaint(hwnd, &ps);
         *handled = TRUE;
@@ -566,15 +600,15 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
             if (m_scrollDragVertical) {
                 const int view = std::max(1, b.h - b.border[0] - b.border[2]);
                 const int range = std::max(0, b.contentH - view);
-                b.scrollY = std::clamp(m_scrollDragOrigin + (y - m_scrollDragStart) * std::max(1, b.contentH) / view,
-                                       0, range);
+                b.scrollY =
+                    std::clamp(m_scrollDragOrigin + (y - m_scrollDragStart) * std::max(1, b.contentH) / view, 0, range);
             } else {
                 const int view = std::max(1, b.w - b.border[1] - b.border[3]);
                 const int range = std::max(0, b.contentW - view);
-                b.scrollX = std::clamp(m_scrollDragOrigin + (x - m_scrollDragStart) * std::max(1, b.contentW) / view,
-                                       0, range);
+                b.scrollX =
+                    std::clamp(m_scrollDragOrigin + (x - m_scrollDragStart) * std::max(1, b.contentW) / view, 0, range);
             }
-            buildDisplayList(*this, m_display);
+            m_displayDirty = true;
             invalidate(m_scrollDrag);
             *handled = TRUE;
             return 0;
@@ -586,6 +620,7 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
         return 0;
     }
     case WM_MOUSELEAVE:
+        hideTip();
         if (!capture && !m_heldButtons)
             updateHover(nullptr, -1, -1, 0);
         *handled = TRUE;
@@ -597,6 +632,7 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
         const bool left = msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK;
         const UINT button = left ? HL_MAIN_MOUSE_BUTTON : HL_PROP_MOUSE_BUTTON;
         addRef();
+        hideTip();
         if (left && GetCapture() != hwnd)
             SetCapture(hwnd);
         if (GetFocus() != hwnd && IsWindowVisible(hwnd) && GetActiveWindow() == GetAncestor(hwnd, GA_ROOT))
@@ -638,17 +674,22 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
                 for (Element* a = target->parent(); a; a = a->parent())
                     if (a->control)
                         a->state |= HL_STATE_ACTIVE;
-                invalidateStyle(target);
+                invalidateState(target, HL_STATE_ACTIVE);
             }
             if (!destroyed) {
                 int ex = 0, ey = 0;
                 elementRect(target, ex, ey, true);
-                HL_MOUSE_PARAMS p{static_cast<UINT>(HL_MOUSE_DOWN) | (preHandled ? static_cast<UINT>(HL_HANDLED) : 0u), toHandle(target),
-                                  {x - ex, y - ey}, {x, y}, button, keyboardState(), 0};
+                HL_MOUSE_PARAMS p{static_cast<UINT>(HL_MOUSE_DOWN) | (preHandled ? static_cast<UINT>(HL_HANDLED) : 0u),
+                                  toHandle(target),
+                                  {x - ex, y - ey},
+                                  {x, y},
+                                  button,
+                                  keyboardState(),
+                                  0};
                 dispatch(HL_HANDLE_MOUSE, &p, &p.cmd, target);
                 if (!destroyed && (msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK)) {
-                    HL_MOUSE_PARAMS d{HL_MOUSE_DCLICK, toHandle(target), {x - ex, y - ey}, {x, y}, button,
-                                      keyboardState(), 0};
+                    HL_MOUSE_PARAMS d{
+                        HL_MOUSE_DCLICK, toHandle(target), {x - ex, y - ey}, {x, y}, button, keyboardState(), 0};
                     dispatch(HL_HANDLE_MOUSE, &d, &d.cmd, target);
                 }
             }
@@ -668,8 +709,24 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
         m_heldButtons &= ~button;
         const bool wasScrollDrag = m_scrollDrag != nullptr;
         m_scrollDrag = nullptr;
+        Element* link = nullptr;
+        if (button == HL_MAIN_MOUSE_BUTTON && pressed && !wasScrollDrag)
+            for (Element* e = pressed; e; e = e->parent())
+                if (e->tag() == "a" && e->hasAttribute("href")) {
+                    link = e;
+                    break;
+                }
+        Hold holdLink(link);
         if (!wasScrollDrag)
             mouseEvent(HL_MOUSE_UP, x, y, button, keyboardState());
+        if (link && !destroyed && link->view() == this) {
+            // The engine never follows a link; it tells the page, whose host decides.
+            Element* over = hitTest(x, y);
+            if (over && (over == link || link->isAncestorOf(over))) {
+                link->state |= HL_STATE_VISITED;
+                sendBehaviorEvent(link, HL_HYPERLINK_CLICK, link, 0);
+            }
+        }
         if (!destroyed && button == HL_MAIN_MOUSE_BUTTON) {
             if (root) {
                 std::vector<Element*> stack{root};
@@ -678,7 +735,7 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
                     stack.pop_back();
                     if (e->state & HL_STATE_ACTIVE) {
                         e->state &= ~HL_STATE_ACTIVE;
-                        invalidateStyle(e);
+                        invalidateState(e, HL_STATE_ACTIVE);
                         invalidate(e);
                     }
                     for (Element* child : e->children())
@@ -703,8 +760,13 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
         Element* target = hitTest(pt.x, pt.y);
         if (target) {
             Hold hold(target);
-            HL_MOUSE_PARAMS p{HL_MOUSE_WHEEL, toHandle(target), {0, 0}, pt,
-                              static_cast<UINT>(static_cast<unsigned short>(delta)) << 16, keyboardState(), 0};
+            HL_MOUSE_PARAMS p{HL_MOUSE_WHEEL,
+                              toHandle(target),
+                              {0, 0},
+                              pt,
+                              static_cast<UINT>(static_cast<unsigned short>(delta)) << 16,
+                              keyboardState(),
+                              0};
             if (!dispatch(HL_HANDLE_MOUSE, &p, &p.cmd, target) && !destroyed)
                 wheel(pt.x, pt.y, delta);
         }
@@ -727,9 +789,11 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
                 id = IDC_HAND;
             else if (cursor == L"text")
                 id = IDC_IBEAM;
-            else if (cursor == L"n-resize" || cursor == L"s-resize" || cursor == L"ns-resize" || cursor == L"row-resize")
+            else if (cursor == L"n-resize" || cursor == L"s-resize" || cursor == L"ns-resize" ||
+                     cursor == L"row-resize")
                 id = IDC_SIZENS;
-            else if (cursor == L"e-resize" || cursor == L"w-resize" || cursor == L"ew-resize" || cursor == L"col-resize")
+            else if (cursor == L"e-resize" || cursor == L"w-resize" || cursor == L"ew-resize" ||
+                     cursor == L"col-resize")
                 id = IDC_SIZEWE;
             else if (cursor == L"ne-resize" || cursor == L"sw-resize" || cursor == L"nesw-resize")
                 id = IDC_SIZENESW;
@@ -750,6 +814,7 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
         return 0;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
+        hideTip();
         if (msg == WM_SYSKEYDOWN && wParam != VK_MENU && !(lParam & (1 << 29)))
             return 0;
         keyEvent(HL_KEY_DOWN, static_cast<UINT>(wParam), keyboardState());
@@ -772,6 +837,16 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
             invalidate(focus);
         return 0;
     case WM_TIMER:
+        if (wParam == 0x4BFF) {
+            KillTimer(hwnd, wParam);
+            if (m_tip && liveElement(m_tip) && m_tip->view() == this) {
+                m_tipShown = true;
+                const RECT r = tipRect();
+                InvalidateRect(hwnd, &r, FALSE);
+            }
+            *handled = TRUE;
+            return 0;
+        }
         if (m_timers.count(wParam)) {
             onTimer(wParam);
             *handled = TRUE;
@@ -779,6 +854,7 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
         return 0;
     case WM_DESTROY:
         addRef();
+        hideTip();
         clearDocument();
         for (auto& [id, e] : m_timers)
             KillTimer(hwnd, id);

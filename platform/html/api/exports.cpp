@@ -75,8 +75,8 @@ bool visitMatches(const Visit& v, const Element* e)
 {
     if (v.tag && *v.tag) {
         if (v.prefix) {
-            if (e->tag().size() < v.tagLength || !equalsNoCase(std::string_view(e->tag()).substr(0, v.tagLength),
-                                                               std::string_view(v.tag, v.tagLength)))
+            if (e->tag().size() < v.tagLength ||
+                !equalsNoCase(std::string_view(e->tag()).substr(0, v.tagLength), std::string_view(v.tag, v.tagLength)))
                 return false;
         } else if (!equalsNoCase(e->tag(), v.tag)) {
             return false;
@@ -592,7 +592,7 @@ HLDOM_RESULT WINAPI HTMLayoutSetAttributeByName(HELEMENT he, LPCSTR name, LPCWST
             e->control->contentChanged(e);
         if (View* v = e->view()) {
             v->invalidateStyle(e);
-            v->requestLayout();
+            v->markDirty(e);
         }
         return HLDOM_OK;
     });
@@ -668,8 +668,8 @@ HLDOM_RESULT WINAPI HTMLayoutSetElementInnerText(HELEMENT he, LPCBYTE utf8, UINT
     if (!utf8 && length)
         return HLDOM_INVALID_PARAMETER;
     return guarded<HLDOM_RESULT>(HLDOM_OPERATION_FAILED, [&] {
-        const std::wstring text = utf8 ? utf8ToWide(std::string_view(reinterpret_cast<const char*>(utf8), length))
-                                       : std::wstring();
+        const std::wstring text =
+            utf8 ? utf8ToWide(std::string_view(reinterpret_cast<const char*>(utf8), length)) : std::wstring();
         return HTMLayoutSetElementInnerText16(he, text.c_str(), static_cast<UINT>(text.size()));
     });
 }
@@ -714,9 +714,15 @@ HLDOM_RESULT WINAPI HTMLayoutSetElementHtml(HELEMENT he, LPCBYTE html, DWORD htm
         Element* parent = e;
         size_t index = 0;
         switch (where) {
-        case HL_SIH_REPLACE_CONTENT: removeChildren(e); break;
-        case HL_SIH_INSERT_AT_START: index = 0; break;
-        case HL_SIH_APPEND_AFTER_LAST: index = e->children().size(); break;
+        case HL_SIH_REPLACE_CONTENT:
+            removeChildren(e);
+            break;
+        case HL_SIH_INSERT_AT_START:
+            index = 0;
+            break;
+        case HL_SIH_APPEND_AFTER_LAST:
+            index = e->children().size();
+            break;
         default:
             parent = e->parent();
             if (!parent)
@@ -741,7 +747,7 @@ HLDOM_RESULT WINAPI HTMLayoutSetElementHtml(HELEMENT he, LPCBYTE html, DWORD htm
                 v->adopt(n);
             if (parent->control)
                 parent->control->contentChanged(parent);
-            v->requestLayout();
+            v->childrenChanged(parent);
             v->updateNow();
             v->invalidate(parent);
         } else if (parent->control) {
@@ -814,8 +820,8 @@ Element* cloneDeep(const Element* e, int depth)
         copy->setAttribute(name, value);
     if (e->inlineStyle)
         copy->inlineStyle = new std::vector<Declaration>(*e->inlineStyle);
-    copy->state = e->state & (HL_STATE_CHECKED | HL_STATE_DISABLED | HL_STATE_READONLY | HL_STATE_EXPANDED |
-                              HL_STATE_COLLAPSED);
+    copy->state =
+        e->state & (HL_STATE_CHECKED | HL_STATE_DISABLED | HL_STATE_READONLY | HL_STATE_EXPANDED | HL_STATE_COLLAPSED);
     if (depth < kMaxDepth)
         for (const Element* child : e->children())
             copy->insertChild(cloneDeep(child, depth + 1), copy->children().size());
@@ -885,9 +891,9 @@ HLDOM_RESULT WINAPI HTMLayoutDetachElement(HELEMENT he)
         e->addRef();
         parent->removeChild(e);
         if (v) {
-            v->requestLayout();
+            v->childrenChanged(parent);
             v->updateNow();
-            v->invalidateAll();
+            v->invalidate(parent);
         }
         return HLDOM_OK;
     });
@@ -905,8 +911,8 @@ HLDOM_RESULT WINAPI HTMLayoutDeleteElement(HELEMENT he)
             v->removing(e);
         parent->removeChild(e);
         if (v) {
-            v->requestLayout();
-            v->invalidateAll();
+            v->childrenChanged(parent);
+            v->invalidate(parent);
         }
         return HLDOM_OK;
     });
@@ -925,9 +931,8 @@ HLDOM_RESULT WINAPI HTMLayoutSortElements(HELEMENT he, UINT firstIndex, UINT las
         std::vector<Element*> part(children.begin() + firstIndex, children.begin() + lastIndex);
         for (Element* c : part)
             c->addRef();
-        std::stable_sort(part.begin(), part.end(), [&](Element* a, Element* b) {
-            return cmpFunc(toHandle(a), toHandle(b), cmpFuncParam) < 0;
-        });
+        std::stable_sort(part.begin(), part.end(),
+                         [&](Element* a, Element* b) { return cmpFunc(toHandle(a), toHandle(b), cmpFuncParam) < 0; });
         // Put the sorted ones back into the slots the range held.
         std::vector<size_t> slots;
         for (size_t i = 0; i < e->children().size(); ++i)
@@ -1105,7 +1110,8 @@ HLDOM_RESULT WINAPI HTMLayoutGetElementLocation(HELEMENT he, LPRECT p_location, 
         case HL_MARGIN_BOX:
             r = {r.left - b.margin[3], r.top - b.margin[0], r.right + b.margin[1], r.bottom + b.margin[2]};
             break;
-        default: break;
+        default:
+            break;
         }
         int ox = 0, oy = 0;
         if (relation == HL_ROOT_RELATIVE && v->root) {
@@ -1145,11 +1151,9 @@ HLDOM_RESULT WINAPI HTMLayoutScrollToView(HELEMENT he, UINT flags)
             else if (top + e->box.h > p->box.scrollY + viewH)
                 p->box.scrollY = top + e->box.h - viewH;
             p->box.scrollY = std::clamp(p->box.scrollY, 0, std::max(0, p->box.contentH - viewH));
-            v->requestLayout();
+            v->scrolled(p);
             break;
         }
-        v->updateNow();
-        v->invalidateAll();
         return HLDOM_OK;
     });
 }
@@ -1184,11 +1188,8 @@ HLDOM_RESULT WINAPI HTMLayoutSetScrollPos(HELEMENT he, POINT scrollPos, BOOL smo
         const int viewW = b.w - b.border[1] - b.border[3] - (b.scrollbarV ? kScrollbarSize : 0);
         b.scrollY = std::clamp<int>(scrollPos.y, 0, std::max(0, b.contentH + b.padding[0] + b.padding[2] - viewH));
         b.scrollX = std::clamp<int>(scrollPos.x, 0, std::max(0, b.contentW + b.padding[1] + b.padding[3] - viewW));
-        if (v) {
-            v->requestLayout();
-            v->updateNow();
-            v->invalidate(e);
-        }
+        if (v)
+            v->scrolled(e);
         return HLDOM_OK;
     });
 }
@@ -1217,8 +1218,7 @@ HLDOM_RESULT WINAPI HTMLayoutSetTimer(HELEMENT he, UINT milliseconds)
     });
 }
 
-HLDOM_RESULT WINAPI HTMLayoutAttachEventHandlerEx(HELEMENT he, LPELEMENT_EVENT_PROC proc, LPVOID tag,
-                                                  UINT subscription)
+HLDOM_RESULT WINAPI HTMLayoutAttachEventHandlerEx(HELEMENT he, LPELEMENT_EVENT_PROC proc, LPVOID tag, UINT subscription)
 {
     return withElement(he, [&](Element* e) {
         if (!proc)
@@ -1338,8 +1338,8 @@ HLDOM_RESULT WINAPI HTMLayoutControlGetValue(HELEMENT he, HL_VALUE* pVal)
             return HLDOM_OK;
         // An element without a control gives its text.
         e->scratch = e->innerText();
-        *pVal = HL_VALUE{HL_T_STRING, static_cast<UINT>(e->scratch.size()), reinterpret_cast<UINT_PTR>(e->scratch.c_str()),
-                         0};
+        *pVal = HL_VALUE{HL_T_STRING, static_cast<UINT>(e->scratch.size()),
+                         reinterpret_cast<UINT_PTR>(e->scratch.c_str()), 0};
         return HLDOM_OK;
     });
 }

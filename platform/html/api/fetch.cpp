@@ -47,8 +47,8 @@ DWORD WINAPI fetchThread(LPVOID param)
         DWORD timeout = 15000;
         InternetSetOptionW(session, INTERNET_OPTION_CONNECT_TIMEOUT, &timeout, sizeof timeout);
         InternetSetOptionW(session, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
-        HINTERNET request = InternetOpenUrlW(session, job->url.c_str(), nullptr, 0,
-                                             INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES, 0);
+        HINTERNET request =
+            InternetOpenUrlW(session, job->url.c_str(), nullptr, 0, INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES, 0);
         if (request) {
             char buffer[16384];
             DWORD got = 0;

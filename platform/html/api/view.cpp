@@ -26,6 +26,16 @@ constexpr size_t kMaxDocument = 32u * 1024 * 1024;
 
 } // namespace
 
+namespace {
+
+// Fonts stay from the first window to the unloading of the engine: dialogs come and go, and making their fonts anew
+// each time is wasted work. The picture decoder stays running until the process ends.
+struct EngineResources {
+    ~EngineResources() { releaseFonts(); }
+} g_resources;
+
+} // namespace
+
 UINT engineMessage()
 {
     static UINT message = RegisterWindowMessageW(L"Kestra.HtmlEngine.Wake");
@@ -47,13 +57,13 @@ void View::forgetWindow()
 View::~View()
 {
     forgetWindow();
+    if (m_bufferDC) {
+        SelectObject(m_bufferDC, m_bufferOld);
+        DeleteDC(m_bufferDC);
+    }
     if (m_buffer)
         DeleteObject(m_buffer);
     m_display.clear();
-    if (views().empty()) {
-        releaseFonts();
-        releaseImageDecoder();
-    }
 }
 
 View* View::of(HWND window)
@@ -99,6 +109,7 @@ void View::notify(UINT code, void* record)
 
 void View::removing(Element* e)
 {
+    ++generation;
     // Detach notifications go out first, while the element still knows its window.
     std::vector<Element*> all;
     std::vector<Element*> stack{e};
@@ -120,6 +131,8 @@ void View::removing(Element* e)
             pressed = nullptr;
         if (n == openDropdown)
             openDropdown = nullptr;
+        if (n == m_tip)
+            hideTip();
         if (n == m_scrollDrag)
             m_scrollDrag = nullptr;
         for (auto it = m_timers.begin(); it != m_timers.end();) {
@@ -156,7 +169,6 @@ void View::removing(Element* e)
             ++it;
         }
     }
-    m_needLayout = true;
 }
 
 void View::clearDocument()
@@ -324,6 +336,7 @@ bool View::load(std::string_view html, const std::wstring& base)
         return false;
     }
     collectStyles(root, 0);
+    m_ancestorStates = ~0u;
     adopt(root);
     loading = false;
     if (!destroyed) {
@@ -389,6 +402,7 @@ void View::adopt(Element* e)
             stack.push_back(child);
     }
     invalidateStyle(e);
+    markDirty(e);
     updateNow();
 }
 
@@ -397,21 +411,99 @@ void View::adopt(Element* e)
 void View::invalidateStyle(Element* e)
 {
     m_needStyle = true;
-    if (std::find(m_styleRoots.begin(), m_styleRoots.end(), e) == m_styleRoots.end())
-        m_styleRoots.push_back(e);
+    for (auto& [root, deep] : m_styleRoots)
+        if (root == e) {
+            deep = true;
+            return;
+        }
+    m_styleRoots.emplace_back(e, true);
 }
 
-void View::restyle(Element* e, bool force, int depth)
+void View::invalidateState(Element* e, UINT changedStates)
+{
+    if (changedStates & m_ancestorStates) {
+        invalidateStyle(e);
+        return;
+    }
+    m_needStyle = true;
+    for (const auto& [root, deep] : m_styleRoots)
+        if (root == e)
+            return;
+    m_styleRoots.emplace_back(e, false);
+}
+
+void View::markDirty(Element* e)
+{
+    if (m_needLayout || !e || e->view() != this)
+        return;
+    Element* child = e;
+    Element* boundary = e->parent();
+    while (boundary && !isLayoutBoundary(boundary)) {
+        child = boundary;
+        boundary = boundary->parent();
+    }
+    if (!boundary || child->isText() ||
+        (!child->box.displayed && child->style.display != Display::None && child != e)) {
+        m_needLayout = true;
+        return;
+    }
+    for (const auto& [b, c] : m_relayout)
+        if (b == boundary && c == child)
+            return;
+    if (m_relayout.size() > 64) {
+        m_needLayout = true;
+        return;
+    }
+    boundary->addRef();
+    child->addRef();
+    m_relayout.emplace_back(boundary, child);
+}
+
+void View::childrenChanged(Element* parent)
+{
+    if (m_needLayout || !parent || parent->view() != this)
+        return;
+    if (!isLayoutBoundary(parent)) {
+        markDirty(parent);
+        return;
+    }
+    for (const auto& [b, c] : m_relayout)
+        if (b == parent && !c)
+            return;
+    parent->addRef();
+    m_relayout.emplace_back(parent, nullptr);
+}
+
+const std::vector<DisplayItem>& View::display()
+{
+    if (m_displayDirty) {
+        m_displayDirty = false;
+        ++generation;
+        buildDisplayList(*this, m_display);
+    }
+    return m_display;
+}
+
+void View::scrolled(Element* e)
+{
+    updateNow();
+    m_displayDirty = true;
+    invalidate(e);
+}
+
+void View::restyle(Element* e, bool deep, int depth)
 {
     if (depth > kMaxDepth + 50)
         return;
-    if (computeStyle(e, styles) || force)
-        m_needLayout = true;
+    bool inherited = false;
+    if (computeStyle(e, styles, &inherited))
+        markDirty(e);
     // Pictures are asked for as soon as a style names them, not only when they are first painted.
     if (!e->isText() && !e->style.backgroundImage.empty())
         image(e->style.backgroundImage, e);
-    for (Element* child : e->children())
-        restyle(child, force, depth + 1);
+    if (deep || inherited)
+        for (Element* child : e->children())
+            restyle(child, deep, depth + 1);
 }
 
 void View::resolveBehaviors(Element* e, int depth)
@@ -492,20 +584,23 @@ void View::updateNow()
         return;
     addRef();
     if (m_needStyle) {
-        std::vector<Element*> roots;
-        roots.swap(m_styleRoots);
+        std::vector<std::pair<Element*, bool>> work;
+        work.swap(m_styleRoots);
         m_needStyle = false;
-        // Restyle the topmost of the roots only.
-        for (Element* r : roots) {
+        if (m_ancestorStates == ~0u)
+            m_ancestorStates = statesTestedOnAncestors(styles);
+        // A root inside another deep root is restyled with it.
+        std::vector<Element*> roots;
+        for (const auto& [r, deep] : work) {
             if (!liveElement(r) || r->view() != this)
                 continue;
             bool covered = false;
-            for (Element* other : roots)
-                if (other != r && liveElement(other) && other->isAncestorOf(r))
+            for (const auto& [other, otherDeep] : work)
+                if (other != r && otherDeep && liveElement(other) && other->isAncestorOf(r))
                     covered = true;
-            if (covered)
-                continue;
-            restyle(r, false, 0);
+            if (!covered)
+                restyle(r, deep, 0);
+            roots.push_back(r);
         }
         for (Element* r : roots) {
             if (!liveElement(r) || r->view() != this)
@@ -517,22 +612,51 @@ void View::updateNow()
         }
         if (m_needStyle && !destroyed) {
             // Behaviours changed classes or styles while attaching: one more round.
-            std::vector<Element*> again;
+            std::vector<std::pair<Element*, bool>> again;
             again.swap(m_styleRoots);
             m_needStyle = false;
-            for (Element* r : again)
+            for (const auto& [r, deep] : again)
                 if (liveElement(r) && r->view() == this)
-                    restyle(r, false, 0);
+                    restyle(r, deep, 0);
         }
+    }
+    if (!m_needLayout && !destroyed && !m_relayout.empty()) {
+        // Changes inside layout boundaries: lay out only the children that hold them.
+        std::vector<std::pair<Element*, Element*>> work;
+        work.swap(m_relayout);
+        for (const auto& [boundary, child] : work) {
+            if (m_needLayout)
+                break;
+            const bool done =
+                boundary->view() == this && (child ? child->parent() == boundary && relayoutChild(boundary, child)
+                                                   : isLayoutBoundary(boundary) && restackChildren(boundary));
+            if (!done)
+                m_needLayout = true;
+        }
+        for (const auto& [boundary, child] : work) {
+            if (!m_needLayout)
+                invalidate(boundary);
+            boundary->release();
+            if (child)
+                child->release();
+        }
+        if (!m_needLayout)
+            m_displayDirty = true;
     }
     if (m_needLayout && !destroyed && root) {
         m_needLayout = false;
+        for (const auto& [boundary, child] : m_relayout) {
+            boundary->release();
+            if (child)
+                child->release();
+        }
+        m_relayout.clear();
         RECT client{};
         GetClientRect(hwnd, &client);
         width = client.right;
         height = client.bottom;
         layoutDocument(root, width, height);
-        buildDisplayList(*this, m_display);
+        m_displayDirty = true;
         InvalidateRect(hwnd, nullptr, FALSE);
     }
     release();
@@ -556,6 +680,20 @@ void View::invalidate(Element* e)
         InvalidateRect(hwnd, nullptr, FALSE);
 }
 
+void View::invalidateContent(Element* e)
+{
+    int x = 0, y = 0;
+    if (!e || !elementRect(e, x, y, true)) {
+        invalidate(e);
+        return;
+    }
+    const Box& b = e->box;
+    RECT r{x + b.border[3], y + b.border[0], x + b.w - b.border[1], y + b.h - b.border[2]};
+    InvalidateRect(hwnd, &r, FALSE);
+    if (openDropdown)
+        InvalidateRect(hwnd, nullptr, FALSE);
+}
+
 void View::invalidateAll()
 {
     InvalidateRect(hwnd, nullptr, FALSE);
@@ -568,7 +706,7 @@ void View::updateElement(Element* e, bool renderNow)
     if (destroyed)
         return;
     if (!m_needLayout)
-        buildDisplayList(*this, m_display);
+        m_displayDirty = true;
     invalidate(e);
     if (renderNow)
         UpdateWindow(hwnd);
@@ -677,6 +815,73 @@ std::shared_ptr<Image> View::image(const std::wstring& url, Element* user)
     return nullptr;
 }
 
+// Tool tips
+
+namespace {
+
+constexpr UINT_PTR kTipTimer = 0x4BFF;
+
+Element* titled(Element* e)
+{
+    for (; e; e = e->parent())
+        if (!e->isText())
+            if (const std::wstring* title = e->attribute("title"); title && !trim(*title).empty())
+                return e;
+    return nullptr;
+}
+
+} // namespace
+
+void View::tipHover(Element* e, int x, int y)
+{
+    Element* owner = titled(e);
+    if (owner == m_tip) {
+        if (!m_tipShown)
+            m_tipAt = {x, y};
+        return;
+    }
+    hideTip();
+    if (!owner)
+        return;
+    m_tip = owner;
+    m_tip->addRef();
+    m_tipAt = {x, y};
+    SetTimer(hwnd, kTipTimer, 600, nullptr);
+}
+
+void View::hideTip()
+{
+    KillTimer(hwnd, kTipTimer);
+    if (m_tipShown) {
+        const RECT r = tipRect();
+        InvalidateRect(hwnd, &r, FALSE);
+    }
+    m_tipShown = false;
+    if (m_tip) {
+        Element* old = m_tip;
+        m_tip = nullptr;
+        old->release();
+    }
+}
+
+RECT View::tipRect() const
+{
+    if (!m_tip || !liveElement(m_tip))
+        return RECT{0, 0, 0, 0};
+    const std::wstring* title = m_tip->attribute("title");
+    ComputedStyle tipStyle;
+    tipStyle.fontSize = 12;
+    const FontInfo& font = fontFor(tipStyle);
+    const int w = textWidth(font, title ? std::wstring_view(*title) : std::wstring_view()) + 14;
+    const int h = font.height + 8;
+    int x = m_tipAt.x + 10, y = m_tipAt.y + 20;
+    if (x + w > width)
+        x = std::max(0, width - w);
+    if (y + h > height)
+        y = std::max(0, static_cast<int>(m_tipAt.y) - h - 4);
+    return RECT{x, y, x + w, y + h};
+}
+
 // Painting
 
 void View::paint(HDC dc, const RECT& area)
@@ -693,13 +898,31 @@ void View::paint(HDC dc, const RECT& area)
             if (!child->isText() && child->tag() == "body" && child->style.background.visible())
                 canvas = child->style.background.rgb;
     }
-    fillRect(dc, area, canvas);
+
     addRef();
-    std::vector<DisplayItem> list = m_display;
-    paintList(*this, list, dc, area);
+    // Painting calls hosts' draw handlers, which may change the page; paintList stops when the list goes stale.
+    paintList(*this, display(), dc, area, canvas);
+    if (m_displayDirty)
+        invalidateAll();
     if (!destroyed && openDropdown && openDropdown->control) {
         RECT none{};
         openDropdown->control->paint(openDropdown, dc, none, area);
+    }
+    if (!destroyed && m_tipShown && m_tip && liveElement(m_tip)) {
+        const RECT r = tipRect();
+        const std::wstring* title = m_tip->attribute("title");
+        ComputedStyle tipStyle;
+        tipStyle.fontSize = 12;
+        const FontInfo& font = fontFor(tipStyle);
+        fillRect(dc, {r.left + 1, r.top + 2, r.right + 1, r.bottom + 2}, RGB(0, 0, 0), 40);
+        HRGN region = CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, 6, 6);
+        HBRUSH brush = CreateSolidBrush(RGB(45, 52, 64));
+        FillRgn(dc, region, brush);
+        DeleteObject(brush);
+        DeleteObject(region);
+        if (title)
+            drawText(dc, r.left + 7, r.top + 4, title->c_str(), static_cast<int>(title->size()), font.font,
+                     RGB(245, 246, 248));
     }
     release();
 }
@@ -730,7 +953,7 @@ Element* View::hitTest(int x, int y)
     updateNow();
     if (!root)
         return nullptr;
-    Element* hit = hitList(m_display, x, y);
+    Element* hit = hitList(display(), x, y);
     return hit ? hit : root;
 }
 

@@ -29,8 +29,8 @@ public:
     explicit View(HWND hwnd);
     ~View();
 
-    static View* of(HWND hwnd);       // null when the window has none
-    static View* ensure(HWND hwnd);   // creates it on first use
+    static View* of(HWND hwnd);     // null when the window has none
+    static View* ensure(HWND hwnd); // creates it on first use
     static View* ofElement(const Element* e) { return e ? e->view() : nullptr; }
     static size_t count();
 
@@ -62,9 +62,18 @@ public:
 
     // Styles and layout.
     void invalidateStyle(Element* e); // restyle e and its subtree at the next update
-    void updateNow();                 // restyle and re-lay out what is due
+    // e's state changed: restyle e, and its descendants only when they can depend on it.
+    void invalidateState(Element* e, UINT changedStates);
+    void updateNow(); // restyle and re-lay out what is due
     void requestLayout() { m_needLayout = true; }
-    void invalidate(Element* e);      // repaint e's area
+    // e's box may have changed: lay out again what holds it, within its layout boundary when there is one.
+    void markDirty(Element* e);
+    // parent gained or lost children.
+    void childrenChanged(Element* parent);
+    // e's scroll position changed: nothing moves but what it shows.
+    void scrolled(Element* e);
+    void invalidate(Element* e);        // repaint e's area
+    void invalidateContent(Element* e); // repaint only e's content box (a control's text)
     void invalidateAll();
     void updateElement(Element* e, bool renderNow);
     int minWidth();
@@ -74,7 +83,7 @@ public:
     UINT requestData(const std::wstring& url, UINT type, Element* principal);
     bool dataReady(const std::wstring& url, const BYTE* data, size_t size, UINT type, bool async);
     std::shared_ptr<Image> image(const std::wstring& url, Element* user);
-    void forgetImage(const std::wstring& url); // the next use asks for the data again
+    void forgetImage(const std::wstring& url);     // the next use asks for the data again
     std::map<std::wstring, std::string> delivered; // data handed over during a request, by URL
 
     // Events: the dispatch of one event from the root down to the target and back up.
@@ -94,6 +103,10 @@ public:
     bool traverseKey(HL_KEY_PARAMS& p);
     bool traverseMouse(HL_MOUSE_PARAMS& p);
 
+    // Tool tips: the "title" of the hovered element, shown after a pause, drawn over the page.
+    void tipHover(Element* e, int x, int y);
+    void hideTip();
+
     // Painting, in client coordinates.
     void paint(HDC dc, const RECT& area);
     bool render(HBITMAP bitmap, const RECT& area);
@@ -108,7 +121,7 @@ private:
     void keyEvent(UINT cmd, UINT code, UINT keys);
     void updateHover(Element* now, int x, int y, UINT keys);
     void resolveBehaviors(Element* e, int depth);
-    void restyle(Element* e, bool force, int depth);
+    void restyle(Element* e, bool deep, int depth);
     void processIncludes(Element* e, int depth);
     void collectStyles(Element* e, int depth);
     bool defaultKey(HL_KEY_PARAMS& p);
@@ -120,13 +133,16 @@ private:
     int m_refs = 1;
     bool m_needStyle = true;
     bool m_needLayout = true;
-    std::vector<Element*> m_styleRoots;
+    std::vector<std::pair<Element*, bool>> m_styleRoots; // element, whole subtree
+    UINT m_ancestorStates = ~0u;
     std::deque<PostedEvent> m_posted;
     std::map<UINT_PTR, Element*> m_timers;
     std::map<std::wstring, std::shared_ptr<Image>> m_images;
     std::map<std::wstring, std::vector<Element*>> m_imageUsers;
     std::set<std::wstring> m_requested;
     HBITMAP m_buffer = nullptr;
+    HDC m_bufferDC = nullptr;
+    HGDIOBJ m_bufferOld = nullptr;
     int m_bufferW = 0, m_bufferH = 0;
     UINT_PTR m_nextTimer = 0x4C00;
     Element* m_scrollDrag = nullptr;
@@ -134,7 +150,18 @@ private:
     int m_scrollDragStart = 0, m_scrollDragOrigin = 0;
     UINT m_heldButtons = 0;
     int m_includeBudget = 0;
+    Element* m_tip = nullptr; // held while pending or shown
+    bool m_tipShown = false;
+    POINT m_tipAt{};
+    RECT tipRect() const;
     std::vector<DisplayItem> m_display;
+    bool m_displayDirty = true;
+
+public:
+    unsigned generation = 0; // grows whenever elements leave the page or the display list is rebuilt
+private:
+    const std::vector<DisplayItem>& display();
+    std::vector<std::pair<Element*, Element*>> m_relayout; // boundary, child; both held
     std::wstring m_inRequest;
 };
 

@@ -64,8 +64,8 @@ public:
             m_pressed = false;
             int x = 0, y = 0;
             elementRect(e, x, y, true);
-            const bool over = p.posView.x >= x && p.posView.y >= y && p.posView.x < x + e->box.w &&
-                              p.posView.y < y + e->box.h;
+            const bool over =
+                p.posView.x >= x && p.posView.y >= y && p.posView.x < x + e->box.w && p.posView.y < y + e->box.h;
             if (wasPressed && over && view.pressed && (view.pressed == e || e->isAncestorOf(view.pressed)))
                 activate(view, e);
             return true;
@@ -93,6 +93,9 @@ public:
     bool intrinsicSize(Element* e, int& width, int& height) override { return false; }
     void paint(Element* e, HDC dc, const RECT& border, const RECT& content) override
     {
+        // A skin that draws its own mark with a picture keeps it.
+        if (!e->style.backgroundImage.empty())
+            return;
         const bool checked = e->state & HL_STATE_CHECKED;
         const bool on = enabled(e);
         const bool hover = e->state & HL_STATE_HOVER;

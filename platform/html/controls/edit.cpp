@@ -61,10 +61,14 @@ EditControl::EditControl(Element* e, Kind kind) : m_kind(kind)
 UINT EditControl::type() const
 {
     switch (m_kind) {
-    case Kind::Password: return HL_CTL_PASSWORD;
-    case Kind::Number: return HL_CTL_NUMERIC;
-    case Kind::Area: return HL_CTL_TEXTAREA;
-    default: return HL_CTL_EDIT;
+    case Kind::Password:
+        return HL_CTL_PASSWORD;
+    case Kind::Number:
+        return HL_CTL_NUMERIC;
+    case Kind::Area:
+        return HL_CTL_TEXTAREA;
+    default:
+        return HL_CTL_EDIT;
     }
 }
 
@@ -337,7 +341,7 @@ void EditControl::changed(View& view, Element* e)
 {
     m_wrapWidth = -1;
     keepCaretVisible(e);
-    view.invalidate(e);
+    view.invalidateContent(e);
     view.sendBehaviorEvent(e, HL_EDIT_VALUE_CHANGED, e, 0);
 }
 
@@ -375,7 +379,8 @@ bool EditControl::onMouse(View& view, Element* e, HL_MOUSE_PARAMS& p)
     int y = p.pos.y - b.border[0] - b.padding[0] + m_scrollY;
     if (m_kind != Kind::Area)
         y = 0;
-    wrap(e, m_kind == Kind::Area ? std::max(10, b.w - b.border[1] - b.border[3] - b.padding[1] - b.padding[3] - 2) : 1 << 30);
+    wrap(e, m_kind == Kind::Area ? std::max(10, b.w - b.border[1] - b.border[3] - b.padding[1] - b.padding[3] - 2)
+                                 : 1 << 30);
     if (cmd == HL_MOUSE_DOWN && p.buttons == HL_MAIN_MOUSE_BUTTON) {
         m_caret = positionAt(e, x, y);
         if (!(p.keys & HL_SHIFT_KEY_PRESSED))
@@ -396,7 +401,7 @@ bool EditControl::onMouse(View& view, Element* e, HL_MOUSE_PARAMS& p)
         m_dragging = false;
         return false;
     }
-    if (cmd == HL_MOUSE_DCLICK) {
+    if (cmd == HL_MOUSE_DCLICK && p.buttons == HL_MAIN_MOUSE_BUTTON) {
         m_anchor = wordLeft(std::min(m_caret + 1, m_text.size()));
         if (m_anchor > m_caret)
             m_anchor = m_caret;
@@ -598,10 +603,17 @@ bool EditControl::setValue(Element* e, const HL_VALUE& value)
                 text.resize(zero);
         }
         break;
-    case HL_T_INT: text = std::to_wstring(static_cast<int>(value.d)); break;
-    case HL_T_FLOAT: text = std::to_wstring(value.r); break;
-    case HL_T_BOOL: text = value.d ? L"true" : L"false"; break;
-    default: break;
+    case HL_T_INT:
+        text = std::to_wstring(static_cast<int>(value.d));
+        break;
+    case HL_T_FLOAT:
+        text = std::to_wstring(value.r);
+        break;
+    case HL_T_BOOL:
+        text = value.d ? L"true" : L"false";
+        break;
+    default:
+        break;
     }
     if (m_kind != Kind::Area)
         std::erase_if(text, [](wchar_t c) { return c == L'\r' || c == L'\n'; });

@@ -110,8 +110,7 @@ void scrollIntoView(View& view, Element* list, Element* option)
         list->box.scrollY = std::max(0, top);
     else if (top + option->box.h > list->box.scrollY + viewH)
         list->box.scrollY = top + option->box.h - viewH;
-    view.requestLayout();
-    view.updateNow();
+    view.scrolled(list);
 }
 
 class ListControl : public Control {
@@ -148,23 +147,49 @@ public:
         const int count = static_cast<int>(options.size());
         int next = index;
         switch (p.keyCode) {
-        case VK_UP: next = index < 0 ? count - 1 : std::max(0, index - 1); break;
-        case VK_DOWN: next = index < 0 ? 0 : std::min(count - 1, index + 1); break;
-        case VK_HOME: next = 0; break;
-        case VK_END: next = count - 1; break;
-        case VK_PRIOR: next = std::max(0, index - 8); break;
-        case VK_NEXT: next = std::min(count - 1, std::max(0, index) + 8); break;
+        case VK_UP:
+            next = index < 0 ? count - 1 : std::max(0, index - 1);
+            break;
+        case VK_DOWN:
+            next = index < 0 ? 0 : std::min(count - 1, index + 1);
+            break;
+        case VK_HOME:
+            next = 0;
+            break;
+        case VK_END:
+            next = count - 1;
+            break;
+        case VK_PRIOR:
+            next = std::max(0, index - 8);
+            break;
+        case VK_NEXT:
+            next = std::min(count - 1, std::max(0, index) + 8);
+            break;
         case VK_SPACE:
             if (m_multiple && current) {
                 select(view, e, current, true);
                 return true;
             }
             return false;
-        default: return false;
+        default:
+            return false;
         }
         if (next != index)
             select(view, e, options[static_cast<size_t>(next)], false);
         return true;
+    }
+    void onFocus(View& view, Element* e, bool got) override
+    {
+        // A list that takes the focus has a current option, so that Up, Down and Enter work from the start.
+        if (!got || currentOf(e))
+            return;
+        std::vector<Element*> options;
+        collectOptions(e, options);
+        for (Element* o : options)
+            if (enabled(o)) {
+                makeCurrent(view, e, o, m_multiple, false);
+                return;
+            }
     }
     bool getValue(Element* e, HL_VALUE& value) override
     {
@@ -300,8 +325,12 @@ public:
         const int count = static_cast<int>(options.size());
         if (m_open) {
             switch (p.keyCode) {
-            case VK_UP: m_hot = std::max(0, (m_hot < 0 ? index : m_hot) - 1); break;
-            case VK_DOWN: m_hot = std::min(count - 1, (m_hot < 0 ? index : m_hot) + 1); break;
+            case VK_UP:
+                m_hot = std::max(0, (m_hot < 0 ? index : m_hot) - 1);
+                break;
+            case VK_DOWN:
+                m_hot = std::min(count - 1, (m_hot < 0 ? index : m_hot) + 1);
+                break;
             case VK_RETURN:
             case VK_SPACE:
                 close(view, e);
@@ -309,14 +338,19 @@ public:
                     select(view, e, options[static_cast<size_t>(m_hot)]);
                 return true;
             case VK_ESCAPE:
-            case VK_TAB: close(view, e); return p.keyCode == VK_ESCAPE;
-            default: return true;
+            case VK_TAB:
+                close(view, e);
+                return p.keyCode == VK_ESCAPE;
+            default:
+                return true;
             }
             view.invalidateAll();
             return true;
         }
         switch (p.keyCode) {
-        case VK_UP: index = std::max(0, index - 1); break;
+        case VK_UP:
+            index = std::max(0, index - 1);
+            break;
         case VK_DOWN:
             if (p.keys & HL_ALT_KEY_PRESSED) {
                 open(view, e);
@@ -324,11 +358,18 @@ public:
             }
             index = std::min(count - 1, index + 1);
             break;
-        case VK_HOME: index = 0; break;
-        case VK_END: index = count - 1; break;
+        case VK_HOME:
+            index = 0;
+            break;
+        case VK_END:
+            index = count - 1;
+            break;
         case VK_F4:
-        case VK_SPACE: open(view, e); return true;
-        default: return false;
+        case VK_SPACE:
+            open(view, e);
+            return true;
+        default:
+            return false;
         }
         if (index >= 0 && options[static_cast<size_t>(index)] != current)
             select(view, e, options[static_cast<size_t>(index)]);

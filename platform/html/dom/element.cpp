@@ -110,10 +110,11 @@ void Element::insertChild(Element* child, size_t index)
 
 void Element::removeChild(Element* child)
 {
-    auto found = std::find(m_children.begin(), m_children.end(), child);
-    if (found == m_children.end())
+    // From the back: emptying an element takes its children off the end.
+    auto found = std::find(m_children.rbegin(), m_children.rend(), child);
+    if (found == m_children.rend())
         return;
-    m_children.erase(found);
+    m_children.erase(std::next(found).base());
     child->m_parent = nullptr;
     child->setViewDeep(nullptr);
     child->release();

@@ -92,13 +92,13 @@ public:
     Box box;
     std::vector<Fragment> fragments; // text nodes and inline elements
     std::unique_ptr<Control> control;
-    std::string attachedBehavior; // the names last resolved through the host
+    std::string attachedBehavior;          // the names last resolved through the host
     std::vector<Handler> behaviorHandlers; // what those names attached
     UINT timerMs = 0;
     bool styleDirty = true;
     bool hasPositionedDescendant = false;
-    std::wstring shown;    // text nodes: the text as laid out, white space collapsed
-    std::wstring scratch;  // storage for strings handed to hosts
+    std::wstring shown;   // text nodes: the text as laid out, white space collapsed
+    std::wstring scratch; // storage for strings handed to hosts
     std::string scratch8;
 
 private:

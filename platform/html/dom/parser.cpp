@@ -17,24 +17,24 @@ struct Entity {
 };
 
 constexpr Entity kEntities[] = {
-    {L"amp", L'&'},     {L"lt", L'<'},      {L"gt", L'>'},      {L"quot", L'"'},    {L"apos", L'\''},
-    {L"nbsp", 0xA0},    {L"copy", 0xA9},    {L"reg", 0xAE},     {L"trade", 0x2122}, {L"mdash", 0x2014},
-    {L"ndash", 0x2013}, {L"hellip", 0x2026}, {L"laquo", 0xAB},  {L"raquo", 0xBB},   {L"lsquo", 0x2018},
-    {L"rsquo", 0x2019}, {L"ldquo", 0x201C}, {L"rdquo", 0x201D}, {L"bull", 0x2022},  {L"middot", 0xB7},
-    {L"deg", 0xB0},     {L"times", 0xD7},   {L"euro", 0x20AC},  {L"pound", 0xA3},   {L"yen", 0xA5},
-    {L"sect", 0xA7},    {L"para", 0xB6},    {L"shy", 0xAD},     {L"larr", 0x2190},  {L"rarr", 0x2192},
-    {L"uarr", 0x2191},  {L"darr", 0x2193},  {L"plusmn", 0xB1},  {L"frac12", 0xBD},  {L"iexcl", 0xA1},
-    {L"iquest", 0xBF},  {L"auml", 0xE4},    {L"ouml", 0xF6},    {L"uuml", 0xFC},    {L"Auml", 0xC4},
-    {L"Ouml", 0xD6},    {L"Uuml", 0xDC},    {L"szlig", 0xDF},   {L"eacute", 0xE9},  {L"egrave", 0xE8},
-    {L"agrave", 0xE0},  {L"aacute", 0xE1},  {L"oacute", 0xF3},  {L"ccedil", 0xE7},  {L"ntilde", 0xF1},
-    {L"thinsp", 0x2009}, {L"ensp", 0x2002}, {L"emsp", 0x2003},  {L"zwnj", 0x200C},  {L"zwj", 0x200D},
+    {L"amp", L'&'},      {L"lt", L'<'},       {L"gt", L'>'},      {L"quot", L'"'},    {L"apos", L'\''},
+    {L"nbsp", 0xA0},     {L"copy", 0xA9},     {L"reg", 0xAE},     {L"trade", 0x2122}, {L"mdash", 0x2014},
+    {L"ndash", 0x2013},  {L"hellip", 0x2026}, {L"laquo", 0xAB},   {L"raquo", 0xBB},   {L"lsquo", 0x2018},
+    {L"rsquo", 0x2019},  {L"ldquo", 0x201C},  {L"rdquo", 0x201D}, {L"bull", 0x2022},  {L"middot", 0xB7},
+    {L"deg", 0xB0},      {L"times", 0xD7},    {L"euro", 0x20AC},  {L"pound", 0xA3},   {L"yen", 0xA5},
+    {L"sect", 0xA7},     {L"para", 0xB6},     {L"shy", 0xAD},     {L"larr", 0x2190},  {L"rarr", 0x2192},
+    {L"uarr", 0x2191},   {L"darr", 0x2193},   {L"plusmn", 0xB1},  {L"frac12", 0xBD},  {L"iexcl", 0xA1},
+    {L"iquest", 0xBF},   {L"auml", 0xE4},     {L"ouml", 0xF6},    {L"uuml", 0xFC},    {L"Auml", 0xC4},
+    {L"Ouml", 0xD6},     {L"Uuml", 0xDC},     {L"szlig", 0xDF},   {L"eacute", 0xE9},  {L"egrave", 0xE8},
+    {L"agrave", 0xE0},   {L"aacute", 0xE1},   {L"oacute", 0xF3},  {L"ccedil", 0xE7},  {L"ntilde", 0xF1},
+    {L"thinsp", 0x2009}, {L"ensp", 0x2002},   {L"emsp", 0x2003},  {L"zwnj", 0x200C},  {L"zwj", 0x200D},
 };
 
 bool isVoid(std::string_view tag)
 {
-    constexpr std::string_view kVoid[] = {"br",    "img",   "input", "hr",  "meta",   "link",  "base",
-                                          "col",   "area",  "param", "embed", "source", "wbr", "include",
-                                          "frame", "keygen", "track"};
+    constexpr std::string_view kVoid[] = {"br",   "img",     "input", "hr",     "meta",  "link",
+                                          "base", "col",     "area",  "param",  "embed", "source",
+                                          "wbr",  "include", "frame", "keygen", "track"};
     return std::find(std::begin(kVoid), std::end(kVoid), tag) != std::end(kVoid);
 }
 
@@ -47,9 +47,10 @@ bool isRawText(std::string_view tag)
 // Opening one of these closes an open "p".
 bool closesParagraph(std::string_view tag)
 {
-    constexpr std::string_view kBlocks[] = {"p",  "div", "ul", "ol", "table", "h1", "h2", "h3", "h4", "h5", "h6",
-                                            "pre", "blockquote", "form", "hr", "dl", "fieldset", "address",
-                                            "header", "footer", "section", "article", "nav", "aside", "center"};
+    constexpr std::string_view kBlocks[] = {"p",       "div", "ul",       "ol",      "table",  "h1",         "h2",
+                                            "h3",      "h4",  "h5",       "h6",      "pre",    "blockquote", "form",
+                                            "hr",      "dl",  "fieldset", "address", "header", "footer",     "section",
+                                            "article", "nav", "aside",    "center"};
     return std::find(std::begin(kBlocks), std::end(kBlocks), tag) != std::end(kBlocks);
 }
 
@@ -155,8 +156,8 @@ private:
                 m_stack.resize(i);
                 return;
             }
-            if (stopAtBlocks && (t == "div" || t == "td" || t == "th" || t == "li" || t == "table" ||
-                                 t == "button" || t == "body"))
+            if (stopAtBlocks &&
+                (t == "div" || t == "td" || t == "th" || t == "li" || t == "table" || t == "button" || t == "body"))
                 return;
             if (t == "table" && tag != "table")
                 return; // an end tag never escapes an open table it was not opened in

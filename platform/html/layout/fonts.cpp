@@ -66,10 +66,47 @@ const FontInfo& fontFor(const ComputedStyle& style)
     return cache.emplace(key, info).first->second;
 }
 
+namespace {
+
+// Widths of short pieces of text, per font: words repeat, and measuring through GDI is the costly part of layout.
+struct WidthKey {
+    HFONT font;
+    std::wstring text;
+    bool operator<(const WidthKey& o) const { return font != o.font ? font < o.font : text < o.text; }
+};
+
+std::map<WidthKey, int>& widths()
+{
+    static std::map<WidthKey, int> cache;
+    return cache;
+}
+
+int measure(const FontInfo& font, std::wstring_view text);
+
+} // namespace
+
 int textWidth(const FontInfo& font, std::wstring_view text)
 {
     if (text.empty())
         return 0;
+    if (text.size() > 32)
+        return measure(font, text);
+    auto& cache = widths();
+    WidthKey key{font.font, std::wstring(text)};
+    auto found = cache.find(key);
+    if (found != cache.end())
+        return found->second;
+    if (cache.size() > 50000)
+        cache.clear();
+    const int w = measure(font, text);
+    cache.emplace(std::move(key), w);
+    return w;
+}
+
+namespace {
+
+int measure(const FontInfo& font, std::wstring_view text)
+{
     HDC dc = measureDC();
     if (g_selected != font.font) {
         SelectObject(dc, font.font);
@@ -86,6 +123,8 @@ int textWidth(const FontInfo& font, std::wstring_view text)
     return total;
 }
 
+} // namespace
+
 void releaseFonts()
 {
     if (g_dc) {
@@ -95,6 +134,7 @@ void releaseFonts()
     for (auto& [key, info] : fonts())
         DeleteObject(info.font);
     fonts().clear();
+    widths().clear();
     if (g_dc) {
         DeleteDC(g_dc);
         g_dc = nullptr;

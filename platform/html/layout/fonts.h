@@ -14,7 +14,7 @@ struct FontInfo {
     HFONT font;
     int ascent;
     int descent;
-    int height;     // ascent + descent
+    int height; // ascent + descent
     int spaceWidth;
     int averageWidth;
 };

@@ -108,7 +108,8 @@ bool definiteHeight(const ComputedStyle& s, int containingHeight)
     return !s.height.isAuto() && !s.height.isShare() && (s.height.unit != Length::Percent || containingHeight >= 0);
 }
 
-void layoutBlock(Element* e, int containingWidth, int containingHeight, bool shrink, int forcedWidth = -1);
+void layoutBlock(Element* e, int containingWidth, int containingHeight, bool shrink, int forcedWidth = -1,
+                 int forcedHeight = -1);
 void layoutPositioned(Element* container);
 
 void setHidden(Element* e)
@@ -175,17 +176,17 @@ void layoutFlow(Element* e, int contentW, int contentH, int& usedH)
             sharesLeft -= main.value;
             free -= part;
             if (horizontal)
-                layoutBlock(child, contentW, contentH, false, part);
+                layoutBlock(child, contentW, contentH, false, part + horizontalExtras(child->box),
+                            child->style.height.isShare() && contentH >= 0
+                                ? std::max(0, contentH - child->box.margin[0] - child->box.margin[2])
+                                : -1);
             else
-                layoutBlock(child, contentW, part, false);
-            if (!horizontal && child->style.height.isShare()) {
-                child->box.h = part + verticalExtras(child->box);
-                child->box.contentH = std::max(child->box.contentH, 0);
-            }
+                layoutBlock(child, contentW, contentH, false, -1, part + verticalExtras(child->box));
+        } else if (horizontal && child->style.height.isShare() && contentH >= 0) {
+            layoutBlock(child, contentW, contentH, true, child->box.w,
+                        std::max(0, contentH - child->box.margin[0] - child->box.margin[2]));
         }
         if (horizontal) {
-            if (child->style.height.isShare() && contentH >= 0)
-                child->box.h = std::max(child->box.h, contentH - child->box.margin[0] - child->box.margin[2]);
             child->box.x = pos + child->box.margin[3];
             child->box.y = cross + child->box.margin[0];
             pos += child->box.w + child->box.margin[1] + child->box.margin[3];
@@ -202,6 +203,9 @@ void layoutFlow(Element* e, int contentW, int contentH, int& usedH)
         e->box.contentW = pos - e->box.border[3] - e->box.padding[3];
 }
 
+// Floats of the parent that reach into the block being laid out, in that block's coordinates.
+std::vector<Exclusion> g_inherited;
+
 // Lays out children in block flow (with runs of inline content as lines); returns the content height.
 int layoutChildren(Element* e, int contentW, int contentH)
 {
@@ -210,12 +214,19 @@ int layoutChildren(Element* e, int contentW, int contentH)
     const int top = y;
     int maxRight = 0;
     std::vector<Element*> run;
+    std::vector<Exclusion> active;
+    active.swap(g_inherited);
+    int floatBottom = y;
     auto flushRun = [&]() {
         if (run.empty())
             return;
-        LineResult lines = layoutLines(e, run, left, y, contentW);
+        LineResult lines = layoutLines(e, run, left, y, contentW, active);
         y += lines.height;
         maxRight = std::max(maxRight, lines.width);
+        for (const Exclusion& x : lines.floats) {
+            active.push_back(x);
+            floatBottom = std::max(floatBottom, x.bottom);
+        }
         run.clear();
     };
     for (Element* child : e->children()) {
@@ -235,7 +246,21 @@ int layoutChildren(Element* e, int contentW, int contentH)
         }
         flushRun();
         resolveEdges(child, contentW);
+        // Floats beside this block take room from its lines.
+        g_inherited.clear();
+        const int childTop = y + child->box.margin[0];
+        const int childLeft = left + child->box.margin[3] + child->box.border[3] + child->box.padding[3];
+        const int childRight = left + contentW - child->box.margin[1] - child->box.border[1] - child->box.padding[1];
+        for (const Exclusion& x : active)
+            if (x.bottom > childTop) {
+                const int leftTaken = x.left > 0 ? std::max(0, left + x.left - childLeft) : 0;
+                const int rightTaken = x.right > 0 ? std::max(0, childRight - (left + contentW - x.right)) : 0;
+                g_inherited.push_back({x.top - childTop, x.bottom - childTop, leftTaken, rightTaken});
+            }
+        if (child->style.display == Display::Table || child->style.flow != Flow::Default || child->control)
+            g_inherited.clear();
         layoutBlock(child, contentW, contentH, false);
+        g_inherited.clear();
         child->box.x = left + child->box.margin[3];
         // Auto side margins centre a block of definite width.
         if (child->style.margin.left.isAuto() && child->style.margin.right.isAuto()) {
@@ -253,7 +278,8 @@ int layoutChildren(Element* e, int contentW, int contentH)
     }
     flushRun();
     e->box.contentW = maxRight;
-    return y - top;
+    // The block holds its floats.
+    return std::max(y, floatBottom) - top;
 }
 
 void layoutTable(Element* table, int contentW, int& usedW, int& usedH);
@@ -287,7 +313,7 @@ void layoutContent(Element* e, int contentW, int contentH, int& usedH)
     }
 }
 
-void layoutBlock(Element* e, int containingWidth, int containingHeight, bool shrink, int forcedWidth)
+void layoutBlock(Element* e, int containingWidth, int containingHeight, bool shrink, int forcedWidth, int forcedHeight)
 {
     ComputedStyle& s = e->style;
     Box& b = e->box;
@@ -321,7 +347,9 @@ void layoutBlock(Element* e, int containingWidth, int containingHeight, bool shr
     }
     contentW = clampWidth(e, contentW, containingWidth);
     int ownH = -1;
-    if (definiteHeight(s, containingHeight))
+    if (forcedHeight >= 0)
+        ownH = std::max(0, forcedHeight - extrasH);
+    else if (definiteHeight(s, containingHeight))
         ownH = contentSize(s, s.height, containingHeight, extrasH);
     const bool scrollY = s.overflowY >= Overflow::Auto;
     const bool alwaysY = s.overflowY == Overflow::Scroll;
@@ -428,10 +456,10 @@ void layoutPositioned(Element* container)
                 e->style = std::move(saved);
             }
         }
-        int x = hasL ? padLeft + l + e->box.margin[3]
+        int x = hasL   ? padLeft + l + e->box.margin[3]
                 : hasR ? padLeft + padW - r - e->box.w - e->box.margin[1]
                        : staticX;
-        int y = hasT ? padTop + t + e->box.margin[0]
+        int y = hasT   ? padTop + t + e->box.margin[0]
                 : hasB ? padTop + padH - bo - e->box.h - e->box.margin[2]
                        : staticY;
         e->box.x = x - baseX;
@@ -482,14 +510,17 @@ int inlineWidths(Element* e, bool minimum, int depth)
         if (child->isText()) {
             const FontInfo& font = fontFor(child->style);
             const std::wstring& text = child->text();
-            const bool nowrap = child->style.whiteSpace == WhiteSpace::NoWrap || child->style.whiteSpace == WhiteSpace::Pre;
+            const bool nowrap =
+                child->style.whiteSpace == WhiteSpace::NoWrap || child->style.whiteSpace == WhiteSpace::Pre;
             if (minimum && !nowrap) {
                 size_t i = 0;
                 while (i < text.size()) {
-                    while (i < text.size() && (text[i] == L' ' || text[i] == L'\n' || text[i] == L'\t' || text[i] == L'\r'))
+                    while (i < text.size() &&
+                           (text[i] == L' ' || text[i] == L'\n' || text[i] == L'\t' || text[i] == L'\r'))
                         ++i;
                     size_t j = i;
-                    while (j < text.size() && !(text[j] == L' ' || text[j] == L'\n' || text[j] == L'\t' || text[j] == L'\r'))
+                    while (j < text.size() &&
+                           !(text[j] == L' ' || text[j] == L'\n' || text[j] == L'\t' || text[j] == L'\r'))
                         ++j;
                     if (j > i)
                         best = std::max(best, textWidth(font, std::wstring_view(text).substr(i, j - i)));
@@ -837,6 +868,76 @@ void layoutAtom(Element* e, int containingWidth)
     layoutBlock(e, containingWidth, -1, true);
 }
 
+bool isLayoutBoundary(const Element* e)
+{
+    if (!e || e->isText() || !e->box.displayed || !e->parent())
+        return false;
+    const ComputedStyle& s = e->style;
+    if (s.flow != Flow::Default || s.floating || s.isPositioned() || s.position == Position::Relative)
+        return false;
+    if (s.display != Display::Block && s.display != Display::ListItem)
+        return false;
+    if (e->control && e->control->ownsContent())
+        return false;
+    if (!s.clips() || s.height.isAuto() || (!s.maxHeight.isAuto() && s.maxHeight.unit != Length::None))
+        return false;
+    return true;
+}
+
+bool restackChildren(Element* b)
+{
+    Box& box = b->box;
+    const int left = box.border[3] + box.padding[3];
+    const int top = box.border[0] + box.padding[0];
+    int y = top, right = 0;
+    for (Element* child : b->children()) {
+        if (child->isText()) {
+            if (!child->fragments.empty())
+                return false;
+            continue;
+        }
+        if (!child->box.displayed)
+            continue;
+        const ComputedStyle& s = child->style;
+        if (s.isPositioned() || s.floating || isInlineLevel(child) || s.position == Position::Relative)
+            return false;
+        if (s.margin.left.isAuto() || s.margin.right.isAuto())
+            return false;
+        child->box.x = left + child->box.margin[3];
+        child->box.y = y + child->box.margin[0];
+        y += child->box.margin[0] + child->box.h + child->box.margin[2];
+        right = std::max(right, child->box.w + child->box.margin[1] + child->box.margin[3]);
+    }
+    const int viewH =
+        box.h - box.border[0] - box.border[2] - box.padding[0] - box.padding[2] - (box.scrollbarH ? kScrollbarSize : 0);
+    const int used = y - top;
+    // A scroll bar that has to appear or go changes the width of everything inside.
+    if (b->style.overflowY == Overflow::Auto && (used > viewH) != box.scrollbarV)
+        return false;
+    box.contentH = used;
+    box.contentW = right;
+    box.scrollY = std::clamp(box.scrollY, 0, std::max(0, used - viewH));
+    return true;
+}
+
+bool relayoutChild(Element* b, Element* child)
+{
+    if (!isLayoutBoundary(b) || child->parent() != b || child->isText())
+        return false;
+    const Box& box = b->box;
+    const int innerW = box.w - horizontalExtras(box) - (box.scrollbarV ? kScrollbarSize : 0);
+    const int innerH = box.h - verticalExtras(box);
+    if (child->style.display == Display::None) {
+        setHidden(child);
+        return restackChildren(b);
+    }
+    if (isInlineLevel(child) || child->style.isPositioned())
+        return false;
+    layoutBlock(child, std::max(0, innerW), innerH, false);
+    applyRelative(child);
+    return restackChildren(b);
+}
+
 void layoutDocument(Element* root, int width, int height)
 {
     if (!root)
@@ -848,7 +949,8 @@ void layoutDocument(Element* root, int width, int height)
     root->style.width = Length::px(static_cast<float>(std::max(0, width - root->box.margin[1] - root->box.margin[3])));
     root->style.borderBox = true;
     if (height > 0) {
-        root->style.height = Length::px(static_cast<float>(std::max(0, height - root->box.margin[0] - root->box.margin[2])));
+        root->style.height =
+            Length::px(static_cast<float>(std::max(0, height - root->box.margin[0] - root->box.margin[2])));
         root->style.position = Position::Relative;
     }
     layoutBlock(root, width, height, false);
@@ -868,6 +970,7 @@ int contentBottom(const Element* e, int depth)
     int bottom = 0;
     if (depth > 200)
         return 0;
+    std::vector<const Element*> anchoredBelow;
     for (const Element* child : e->children()) {
         if (child->isText()) {
             for (const Fragment& f : child->fragments)
@@ -876,16 +979,25 @@ int contentBottom(const Element* e, int depth)
         }
         if (!child->box.displayed)
             continue;
+        const ComputedStyle& cs = child->style;
+        // A box held to the bottom needs its own room below everything else, or the content runs under it.
+        if (cs.isPositioned() && cs.offset.top.isAuto() && !cs.offset.bottom.isAuto()) {
+            anchoredBelow.push_back(child);
+            continue;
+        }
         int own = child->box.y + child->box.h + child->box.margin[2];
-        if (!child->style.clips() && child->style.height.isAuto())
-            own = std::max(own, child->box.y + contentBottom(child, depth + 1));
-        else if (child->style.isPositioned() && !child->style.offset.bottom.isAuto() &&
-                 !child->style.offset.top.isAuto() && child->style.height.isAuto())
+        if (cs.height.isAuto() && !cs.isPositioned())
             own = std::max(own, child->box.y + contentBottom(child, depth + 1) + child->box.padding[2] +
-                                    child->box.border[2] +
-                                    child->style.offset.bottom.resolve(0, child->style.fontSize));
+                                    child->box.border[2] + child->box.margin[2]);
+        else if (cs.isPositioned() && !cs.offset.bottom.isAuto() && !cs.offset.top.isAuto() && cs.height.isAuto())
+            own = std::max(own, child->box.y + contentBottom(child, depth + 1) + child->box.padding[2] +
+                                    child->box.border[2] + cs.offset.bottom.resolve(0, cs.fontSize));
         bottom = std::max(bottom, own);
     }
+    const int inFlow = bottom;
+    for (const Element* child : anchoredBelow)
+        bottom = std::max(bottom, inFlow + child->box.margin[0] + child->box.h + child->box.margin[2] +
+                                      child->style.offset.bottom.resolve(0, child->style.fontSize));
     return bottom;
 }
 

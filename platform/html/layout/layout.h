@@ -18,6 +18,14 @@ int documentMinHeight(Element* root, int width);
 // scroll offsets of its ancestors (true).
 bool elementRect(const Element* e, int& x, int& y, bool scrolled);
 
+// Incremental layout. A boundary is a laid-out block whose outer size cannot follow its content (its height is set
+// and it clips); a change inside it can be laid out again without touching the rest of the page.
+bool isLayoutBoundary(const Element* e);
+// Lays the boundary's child out again and restacks the boundary's block children; false when the boundary's
+// content is not a plain stack of blocks (the caller then lays the whole page out).
+bool relayoutChild(Element* boundary, Element* child);
+bool restackChildren(Element* boundary);
+
 int minContentWidth(Element* e);
 int maxContentWidth(Element* e);
 

@@ -191,7 +191,8 @@ int collapsedWidth(Element* text)
     return textWidth(fontFor(text->style), text->shown);
 }
 
-LineResult layoutLines(Element* container, const std::vector<Element*>& run, int left, int top, int width)
+LineResult layoutLines(Element* container, const std::vector<Element*>& run, int left, int top, int width,
+                       const std::vector<Exclusion>& outside)
 {
     Builder builder;
     builder.width = width;
@@ -209,11 +210,19 @@ LineResult layoutLines(Element* container, const std::vector<Element*>& run, int
 
     // Floats narrow the lines beside them.
     struct Float {
+        int top;
         int bottom;
         int width;
         bool right;
     };
     std::vector<Float> floats;
+    for (const Exclusion& x : outside) {
+        if (x.left > 0)
+            floats.push_back({x.top, x.bottom, x.left, false});
+        if (x.right > 0)
+            floats.push_back({x.top, x.bottom, x.right, true});
+    }
+    const size_t outsideFloats = floats.size();
 
     int y = top;
     size_t i = 0;
@@ -222,7 +231,7 @@ LineResult layoutLines(Element* container, const std::vector<Element*>& run, int
     while (i < items.size()) {
         int lineLeft = left, lineRight = left + width;
         for (const Float& f : floats)
-            if (f.bottom > y) {
+            if (f.bottom > y && f.top <= y) {
                 if (f.right)
                     lineRight -= f.width;
                 else
@@ -267,13 +276,12 @@ LineResult layoutLines(Element* container, const std::vector<Element*>& run, int
                     x += w;
                 }
                 f->box.y = y + f->box.margin[0];
-                floats.push_back({y + h, w, f->style.floating == 'r'});
+                floats.push_back({y, y + h, w, f->style.floating == 'r'});
                 item.line = -1;
                 ++end;
                 continue;
             }
-            const bool canWrap =
-                item.kind == Kind::Atom ? wrapping : wraps(item.node->style.whiteSpace) && wrapping;
+            const bool canWrap = item.kind == Kind::Atom ? wrapping : wraps(item.node->style.whiteSpace) && wrapping;
             if ((item.kind == Kind::Word || item.kind == Kind::Atom) && hasContent && canWrap &&
                 x + item.width > lineRight) {
                 // Break before this item; an open element carries over to the next line.
@@ -331,8 +339,12 @@ LineResult layoutLines(Element* container, const std::vector<Element*>& run, int
                     break;
                 }
                 case VerticalAlign::Top:
-                case VerticalAlign::Bottom: m.add(h, 0); break;
-                default: m.add(base, h - base); break;
+                case VerticalAlign::Bottom:
+                    m.add(h, 0);
+                    break;
+                default:
+                    m.add(base, h - base);
+                    break;
                 }
             }
         }
@@ -360,10 +372,18 @@ LineResult layoutLines(Element* container, const std::vector<Element*>& run, int
                 const int h = a->box.h + a->box.margin[0] + a->box.margin[2];
                 int atomTop;
                 switch (a->style.verticalAlign) {
-                case VerticalAlign::Middle: atomTop = baseline - strutFont.ascent / 3 - h / 2; break;
-                case VerticalAlign::Top: atomTop = y; break;
-                case VerticalAlign::Bottom: atomTop = y + lineHeight - h; break;
-                default: atomTop = baseline - atomBaseline(a); break;
+                case VerticalAlign::Middle:
+                    atomTop = baseline - strutFont.ascent / 3 - h / 2;
+                    break;
+                case VerticalAlign::Top:
+                    atomTop = y;
+                    break;
+                case VerticalAlign::Bottom:
+                    atomTop = y + lineHeight - h;
+                    break;
+                default:
+                    atomTop = baseline - atomBaseline(a);
+                    break;
                 }
                 a->box.y = atomTop + a->box.margin[0];
             }
@@ -418,8 +438,7 @@ LineResult layoutLines(Element* container, const std::vector<Element*>& run, int
                         f.x = openStack[o].second;
                         f.w = item.x + e->box.border[1] + e->box.padding[1] - f.x;
                         f.y = baseline - font.ascent - e->box.padding[0] - e->box.border[0];
-                        f.h = font.height + e->box.padding[0] + e->box.padding[2] + e->box.border[0] +
-                              e->box.border[2];
+                        f.h = font.height + e->box.padding[0] + e->box.padding[2] + e->box.border[0] + e->box.border[2];
                         f.baseline = baseline - f.y;
                         e->fragments.push_back(f);
                         openStack.erase(openStack.begin() + static_cast<std::ptrdiff_t>(o));
@@ -443,9 +462,22 @@ LineResult layoutLines(Element* container, const std::vector<Element*>& run, int
         i = end;
         ++lineIndex;
     }
-    for (const Float& f : floats)
-        y = std::max(y, f.bottom);
+    // A run of floats alone takes no room of its own: the blocks after it start beside them, as pages expect of a
+    // floated link before a block. Floats next to lines push the following content below them.
+    bool onlyFloats = true;
+    for (const Item& item : items)
+        if (!(item.kind == Kind::Atom && item.node->style.floating) && item.kind != Kind::Space)
+            onlyFloats = false;
+    if (onlyFloats)
+        y = top;
+    else
+        for (size_t k = outsideFloats; k < floats.size(); ++k)
+            y = std::max(y, floats[k].bottom);
     result.height = y - top;
+    for (size_t k = outsideFloats; k < floats.size(); ++k) {
+        const Float& f = floats[k];
+        result.floats.push_back({f.top, f.bottom, f.right ? 0 : f.width, f.right ? f.width : 0});
+    }
 
     // Everything was placed relative to the container; make each node relative to its parent.
     std::unordered_map<const Element*, POINT> origin;

@@ -1,7 +1,7 @@
 #include "platform/html/paint/image.h"
 
-#include <objidl.h>
 #include <gdiplus.h>
+#include <objidl.h>
 
 #include <algorithm>
 #include <cstring>

@@ -58,8 +58,7 @@ void walk(Element* e, int px, int py, const RECT& clip, const RECT& outer, std::
     }
     if (!e->box.displayed || e->style.display == Display::None)
         return;
-    if (deferPositioned && e->style.position != Position::Static &&
-        (e->style.isPositioned() || e->style.zIndex != 0)) {
+    if (deferPositioned && e->style.position != Position::Static && (e->style.isPositioned() || e->style.zIndex != 0)) {
         int x = px + e->box.x, y = py + e->box.y;
         if (e->style.position == Position::Fixed) {
             int ax = 0, ay = 0;
@@ -68,7 +67,10 @@ void walk(Element* e, int px, int py, const RECT& clip, const RECT& outer, std::
             y = ay;
         }
         const RECT all{-100000, -100000, 100000, 100000};
-        later.push_back({e, x, y, e->style.position == Position::Fixed ? all : e->style.position == Position::Relative ? clip : outer,
+        later.push_back({e, x, y,
+                         e->style.position == Position::Fixed      ? all
+                         : e->style.position == Position::Relative ? clip
+                                                                   : outer,
                          e->style.zIndex, later.size()});
         return;
     }
@@ -78,9 +80,11 @@ void walk(Element* e, int px, int py, const RECT& clip, const RECT& outer, std::
         return;
     }
     const int x = px + e->box.x, y = py + e->box.y;
+    const size_t self = out.size();
     out.push_back({DisplayItem::Block, e, x, y, clip});
     if (e->control && e->control->ownsContent()) {
         out.push_back({DisplayItem::Overlay, e, x, y, clip});
+        out[self].end = out.size();
         return;
     }
     RECT inner = clip;
@@ -93,6 +97,7 @@ void walk(Element* e, int px, int py, const RECT& clip, const RECT& outer, std::
     walkChildren(e, x - e->box.scrollX, y - e->box.scrollY, inner, positioned ? inner : outer, out, later, depth);
     if (e->box.scrollbarV || e->box.scrollbarH || e->control)
         out.push_back({DisplayItem::Overlay, e, x, y, clip});
+    out[self].end = out.size();
 }
 
 void flushDeferred(std::vector<DisplayItem>& out, std::vector<Deferred>& later, int depth)
@@ -117,8 +122,8 @@ void paintBackground(View& view, Element* e, HDC dc, const RECT& r)
     const ComputedStyle& s = e->style;
     if (s.background.visible()) {
         if (s.borderRadius > 0) {
-            HRGN region = CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, s.borderRadius * 2,
-                                             s.borderRadius * 2);
+            HRGN region =
+                CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, s.borderRadius * 2, s.borderRadius * 2);
             HBRUSH brush = brushFor(s.background.rgb);
             FillRgn(dc, region, brush);
             DeleteObject(brush);
@@ -173,8 +178,8 @@ void paintBorders(HDC dc, const ComputedStyle& s, const RECT& r, const int* bord
                          s.borderColor[0] == s.borderColor[1] && s.borderColor[1] == s.borderColor[2] &&
                          s.borderColor[2] == s.borderColor[3];
     if (s.borderRadius > 0 && uniform && border[0] > 0) {
-        HRGN region = CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, s.borderRadius * 2,
-                                         s.borderRadius * 2);
+        HRGN region =
+            CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, s.borderRadius * 2, s.borderRadius * 2);
         HBRUSH brush = brushFor(s.borderColor[0].rgb);
         FrameRgn(dc, region, brush, border[0], border[0]);
         DeleteObject(brush);
@@ -197,7 +202,8 @@ void paintMarker(HDC dc, Element* e, int x, int y)
     if (s.listStyle == ListStyle::None)
         return;
     const FontInfo& font = fontFor(s);
-    const int baseline = y + (e->box.baseline >= 0 ? e->box.baseline : e->box.border[0] + e->box.padding[0] + font.ascent);
+    const int baseline =
+        y + (e->box.baseline >= 0 ? e->box.baseline : e->box.border[0] + e->box.padding[0] + font.ascent);
     if (s.listStyle == ListStyle::Decimal) {
         int n = 1;
         if (Element* p = e->parent())
@@ -232,6 +238,7 @@ void paintMarker(HDC dc, Element* e, int x, int y)
 
 bool callDraw(View& view, Element* e, UINT layer, HDC dc, const RECT& area)
 {
+    const unsigned generation = view.generation;
     bool handled = false;
     for (size_t i = e->handlers.size(); i-- > 0;) {
         const Handler h = e->handlers[i];
@@ -242,7 +249,7 @@ bool callDraw(View& view, Element* e, UINT layer, HDC dc, const RECT& area)
         if (h.proc(h.tag, toHandle(e), HL_HANDLE_DRAW, &p))
             handled = true;
         RestoreDC(dc, saved);
-        if (view.destroyed || !liveElement(e))
+        if (view.destroyed || view.generation != generation || !liveElement(e))
             return true;
         if (handled)
             break;
@@ -347,19 +354,118 @@ void buildDisplayList(View& view, std::vector<DisplayItem>& out)
     RECT all{-100000, -100000, 100000, 100000};
     walk(view.root, 0, 0, all, all, out, later, 0, false);
     flushDeferred(out, later, 0);
+    for (DisplayItem& item : out) {
+        const Element* e = item.e;
+        if (item.kind == DisplayItem::Block || item.kind == DisplayItem::Overlay) {
+            item.bounds = {item.x, item.y, item.x + e->box.w, item.y + e->box.h};
+            if (e->style.display == Display::ListItem)
+                item.bounds.left -= 40;
+            continue;
+        }
+        RECT b{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+        for (const Fragment& f : e->fragments) {
+            b.left = std::min<LONG>(b.left, item.x + f.x);
+            b.top = std::min<LONG>(b.top, item.y + f.y);
+            b.right = std::max<LONG>(b.right, item.x + f.x + f.w);
+            b.bottom = std::max<LONG>(b.bottom, item.y + f.y + f.h);
+        }
+        item.bounds = b.left > b.right ? RECT{0, 0, 0, 0} : b;
+        item.end = 0;
+    }
+    // Extents, from the last item back: a block's extent covers its own flow content, clipped where it clips.
+    for (size_t i = out.size(); i-- > 0;) {
+        DisplayItem& item = out[i];
+        item.extent = item.bounds;
+        if (item.kind != DisplayItem::Block || item.end <= i + 1)
+            continue;
+        for (size_t k = i + 1; k < item.end && k < out.size();) {
+            const RECT& r = out[k].extent;
+            if (r.right > r.left && r.bottom > r.top) {
+                item.extent.left = std::min(item.extent.left, r.left);
+                item.extent.top = std::min(item.extent.top, r.top);
+                item.extent.right = std::max(item.extent.right, r.right);
+                item.extent.bottom = std::max(item.extent.bottom, r.bottom);
+            }
+            k = out[k].kind == DisplayItem::Block && out[k].end > k ? out[k].end : k + 1;
+        }
+    }
 }
 
-void paintList(View& view, const std::vector<DisplayItem>& list, HDC dc, const RECT& area)
+namespace {
+
+// Whether the item's own background hides everything painted before it in the area.
+bool covers(const DisplayItem& item, const RECT& area)
 {
-    for (const DisplayItem& item : list) {
+    if (item.kind != DisplayItem::Block)
+        return false;
+    const Element* e = item.e;
+    const ComputedStyle& s = e->style;
+    if (s.hidden || s.background.alpha != 255 || s.opacity != 255 || !s.backgroundImage.empty() || !e->handlers.empty())
+        return false;
+    const Box& b = e->box;
+    // Rounded corners leave the corner squares uncovered.
+    const int r = s.borderRadius;
+    const RECT inner{item.x + std::max(b.border[3], r), item.y + std::max(b.border[0], r),
+                     item.x + b.w - std::max(b.border[1], r), item.y + b.h - std::max(b.border[2], r)};
+    return area.left >= inner.left && area.top >= inner.top && area.right <= inner.right &&
+           area.bottom <= inner.bottom && area.left >= item.clip.left && area.top >= item.clip.top &&
+           area.right <= item.clip.right && area.bottom <= item.clip.bottom;
+}
+
+} // namespace
+
+void paintList(View& view, const std::vector<DisplayItem>& list, HDC dc, const RECT& area, COLORREF canvas)
+{
+    POINT origin{};
+    GetViewportOrgEx(dc, &origin);
+    RECT current{0, 0, -1, -1};
+    const int outerSaved = SaveDC(dc);
+    const unsigned generation = view.generation;
+    // Start at the last box that covers the whole area: what comes before it cannot show.
+    size_t start = 0;
+    bool covered = false;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const DisplayItem& item = list[i];
+        if (item.kind == DisplayItem::Block && item.end > i + 1) {
+            const RECT all = intersect(intersect(item.clip, area), item.extent);
+            if (all.right <= all.left || all.bottom <= all.top) {
+                i = item.end - 1;
+                continue;
+            }
+        }
+        if (covers(item, area)) {
+            start = i;
+            covered = true;
+        }
+    }
+    if (!covered)
+        fillRect(dc, area, canvas);
+    for (size_t index = start; index < list.size() && view.generation == generation; ++index) {
+        const DisplayItem& item = list[index];
         Element* e = item.e;
-        RECT clip = intersect(item.clip, area);
+        // A block whose whole content lies outside the area is skipped with its content.
+        if (item.kind == DisplayItem::Block && item.end > index + 1) {
+            const RECT all = intersect(intersect(item.clip, area), item.extent);
+            if (all.right <= all.left || all.bottom <= all.top) {
+                index = item.end - 1;
+                continue;
+            }
+        }
+        RECT clip = intersect(intersect(item.clip, area), item.bounds);
         if (clip.right <= clip.left || clip.bottom <= clip.top)
             continue;
+        // Draw within the item's own clip; the bounds only decide whether it draws at all.
+        clip = intersect(item.clip, area);
         if (e->style.hidden && item.kind != DisplayItem::Text)
             continue;
-        const int saved = SaveDC(dc);
-        IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+        if (!EqualRect(&clip, &current)) {
+            current = clip;
+            RECT device = clip;
+            OffsetRect(&device, origin.x, origin.y);
+            HRGN region = CreateRectRgnIndirect(&device);
+            SelectClipRgn(dc, region);
+            DeleteObject(region);
+        }
         switch (item.kind) {
         case DisplayItem::Text: {
             if (e->style.hidden)
@@ -391,8 +497,47 @@ void paintList(View& view, const std::vector<DisplayItem>& list, HDC dc, const R
             RECT content{border.left + b.border[3] + b.padding[3], border.top + b.border[0] + b.padding[0],
                          border.right - b.border[1] - b.padding[1], border.bottom - b.border[2] - b.padding[2]};
             if (!callDraw(view, e, HL_DRAW_BACKGROUND, dc, border)) {
-                paintBackground(view, e, dc, border);
-                paintBorders(dc, e->style, border, b.border);
+                const ComputedStyle& s = e->style;
+                const bool uniform = b.border[0] == b.border[1] && b.border[1] == b.border[2] &&
+                                     b.border[2] == b.border[3] && s.borderColor[0] == s.borderColor[1] &&
+                                     s.borderColor[1] == s.borderColor[2] && s.borderColor[2] == s.borderColor[3];
+                // Where the repainted area misses the corners, a rounded box is drawn as a square one.
+                const int r = s.borderRadius;
+                const RECT corners[4] = {{border.left, border.top, border.left + r, border.top + r},
+                                         {border.right - r, border.top, border.right, border.top + r},
+                                         {border.left, border.bottom - r, border.left + r, border.bottom},
+                                         {border.right - r, border.bottom - r, border.right, border.bottom}};
+                bool touchesCorner = false;
+                for (const RECT& c : corners) {
+                    RECT hit{};
+                    if (IntersectRect(&hit, &c, &clip))
+                        touchesCorner = true;
+                }
+                if (r > 0 && !touchesCorner && s.backgroundImage.empty()) {
+                    if (s.background.visible())
+                        fillRect(dc, border, s.background.rgb, s.background.alpha);
+                    ComputedStyle square = s;
+                    square.borderRadius = 0;
+                    paintBorders(dc, square, border, b.border);
+                } else if (s.borderRadius > 0 && uniform && s.background.alpha == 255 && s.backgroundImage.empty() &&
+                           (b.border[0] == 0 || s.borderColor[0].alpha == 255)) {
+                    // A rounded box in one call: the common look of fields and buttons.
+                    HBRUSH brush = CreateSolidBrush(s.background.rgb);
+                    HPEN pen = b.border[0] > 0 ? CreatePen(PS_INSIDEFRAME, b.border[0], s.borderColor[0].rgb) : nullptr;
+                    HGDIOBJ oldBrush = SelectObject(dc, brush);
+                    HGDIOBJ oldPen = SelectObject(dc, pen ? static_cast<HGDIOBJ>(pen) : GetStockObject(NULL_PEN));
+                    const int grow = pen ? 0 : 1;
+                    RoundRect(dc, border.left, border.top, border.right + grow, border.bottom + grow,
+                              s.borderRadius * 2, s.borderRadius * 2);
+                    SelectObject(dc, oldPen);
+                    SelectObject(dc, oldBrush);
+                    if (pen)
+                        DeleteObject(pen);
+                    DeleteObject(brush);
+                } else {
+                    paintBackground(view, e, dc, border);
+                    paintBorders(dc, e->style, border, b.border);
+                }
             }
             if (view.destroyed)
                 break;
@@ -410,10 +555,10 @@ void paintList(View& view, const std::vector<DisplayItem>& list, HDC dc, const R
             break;
         }
         }
-        RestoreDC(dc, saved);
         if (view.destroyed)
-            return;
+            break;
     }
+    RestoreDC(dc, outerSaved);
 }
 
 Element* hitList(const std::vector<DisplayItem>& list, int x, int y)
@@ -421,7 +566,7 @@ Element* hitList(const std::vector<DisplayItem>& list, int x, int y)
     const POINT pt{x, y};
     for (size_t i = list.size(); i-- > 0;) {
         const DisplayItem& item = list[i];
-        if (!PtInRect(&item.clip, pt))
+        if (!PtInRect(&item.clip, pt) || !PtInRect(&item.bounds, pt))
             continue;
         Element* e = item.e;
         switch (item.kind) {

@@ -15,12 +15,18 @@ struct DisplayItem {
     enum Kind : unsigned char { Block, InlineBox, Text, Overlay };
     Kind kind;
     Element* e;
-    int x, y;  // the element's border-box origin (Block, Overlay) or its parent's (InlineBox, Text), client coords
-    RECT clip; // in client coordinates
+    int x, y;    // the element's border-box origin (Block, Overlay) or its parent's (InlineBox, Text), client coords
+    RECT clip;   // in client coordinates
+    RECT bounds; // what the item draws on, in client coordinates, before clipping
+    // Block items: the index past the last item of the element's own flow content, and the bounds of all of it.
+    size_t end;
+    RECT extent;
 };
 
 void buildDisplayList(View& view, std::vector<DisplayItem>& out);
-void paintList(View& view, const std::vector<DisplayItem>& list, HDC dc, const RECT& area);
+// Paints the items that can show in the area; returns false when nothing covered the area, so the caller fills it
+// with the canvas colour first (paintList asks for that through `canvas` before drawing).
+void paintList(View& view, const std::vector<DisplayItem>& list, HDC dc, const RECT& area, COLORREF canvas);
 // The element under a point; text hits give their parent element.
 Element* hitList(const std::vector<DisplayItem>& list, int x, int y);
 

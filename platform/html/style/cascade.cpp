@@ -17,32 +17,84 @@ struct NamedColor {
 };
 
 constexpr NamedColor kColors[] = {
-    {L"black", RGB(0, 0, 0)},           {L"white", RGB(255, 255, 255)},       {L"red", RGB(255, 0, 0)},
-    {L"green", RGB(0, 128, 0)},         {L"blue", RGB(0, 0, 255)},            {L"yellow", RGB(255, 255, 0)},
-    {L"gray", RGB(128, 128, 128)},      {L"grey", RGB(128, 128, 128)},        {L"silver", RGB(192, 192, 192)},
-    {L"maroon", RGB(128, 0, 0)},        {L"purple", RGB(128, 0, 128)},        {L"fuchsia", RGB(255, 0, 255)},
-    {L"magenta", RGB(255, 0, 255)},     {L"lime", RGB(0, 255, 0)},            {L"olive", RGB(128, 128, 0)},
-    {L"navy", RGB(0, 0, 128)},          {L"teal", RGB(0, 128, 128)},          {L"aqua", RGB(0, 255, 255)},
-    {L"cyan", RGB(0, 255, 255)},        {L"orange", RGB(255, 165, 0)},        {L"firebrick", RGB(178, 34, 34)},
-    {L"darkred", RGB(139, 0, 0)},       {L"darkgreen", RGB(0, 100, 0)},       {L"darkblue", RGB(0, 0, 139)},
-    {L"darkgray", RGB(169, 169, 169)},  {L"darkgrey", RGB(169, 169, 169)},    {L"lightgray", RGB(211, 211, 211)},
-    {L"lightgrey", RGB(211, 211, 211)}, {L"dimgray", RGB(105, 105, 105)},     {L"gainsboro", RGB(220, 220, 220)},
-    {L"whitesmoke", RGB(245, 245, 245)}, {L"steelblue", RGB(70, 130, 180)},   {L"royalblue", RGB(65, 105, 225)},
-    {L"dodgerblue", RGB(30, 144, 255)}, {L"skyblue", RGB(135, 206, 235)},     {L"lightblue", RGB(173, 216, 230)},
-    {L"cornflowerblue", RGB(100, 149, 237)}, {L"crimson", RGB(220, 20, 60)}, {L"tomato", RGB(255, 99, 71)},
-    {L"gold", RGB(255, 215, 0)},        {L"goldenrod", RGB(218, 165, 32)},    {L"brown", RGB(165, 42, 42)},
-    {L"chocolate", RGB(210, 105, 30)},  {L"coral", RGB(255, 127, 80)},        {L"salmon", RGB(250, 128, 114)},
-    {L"pink", RGB(255, 192, 203)},      {L"violet", RGB(238, 130, 238)},      {L"indigo", RGB(75, 0, 130)},
-    {L"beige", RGB(245, 245, 220)},     {L"ivory", RGB(255, 255, 240)},       {L"khaki", RGB(240, 230, 140)},
-    {L"lavender", RGB(230, 230, 250)},  {L"linen", RGB(250, 240, 230)},       {L"forestgreen", RGB(34, 139, 34)},
-    {L"seagreen", RGB(46, 139, 87)},    {L"limegreen", RGB(50, 205, 50)},     {L"darkorange", RGB(255, 140, 0)},
-    {L"orangered", RGB(255, 69, 0)},    {L"slategray", RGB(112, 128, 144)},   {L"lightslategray", RGB(119, 136, 153)},
-    {L"darkslategray", RGB(47, 79, 79)}, {L"midnightblue", RGB(25, 25, 112)}, {L"tan", RGB(210, 180, 140)},
-    {L"wheat", RGB(245, 222, 179)},     {L"snow", RGB(255, 250, 250)},        {L"honeydew", RGB(240, 255, 240)},
-    {L"aliceblue", RGB(240, 248, 255)}, {L"ghostwhite", RGB(248, 248, 255)},  {L"mintcream", RGB(245, 255, 250)},
-    {L"lightyellow", RGB(255, 255, 224)}, {L"lightgreen", RGB(144, 238, 144)}, {L"darkviolet", RGB(148, 0, 211)},
-    {L"window", RGB(255, 255, 255)},    {L"windowtext", RGB(0, 0, 0)},        {L"buttonface", RGB(240, 240, 240)},
-    {L"threedface", RGB(240, 240, 240)}, {L"graytext", RGB(109, 109, 109)},   {L"highlight", RGB(0, 120, 215)},
+    {L"black", RGB(0, 0, 0)},
+    {L"white", RGB(255, 255, 255)},
+    {L"red", RGB(255, 0, 0)},
+    {L"green", RGB(0, 128, 0)},
+    {L"blue", RGB(0, 0, 255)},
+    {L"yellow", RGB(255, 255, 0)},
+    {L"gray", RGB(128, 128, 128)},
+    {L"grey", RGB(128, 128, 128)},
+    {L"silver", RGB(192, 192, 192)},
+    {L"maroon", RGB(128, 0, 0)},
+    {L"purple", RGB(128, 0, 128)},
+    {L"fuchsia", RGB(255, 0, 255)},
+    {L"magenta", RGB(255, 0, 255)},
+    {L"lime", RGB(0, 255, 0)},
+    {L"olive", RGB(128, 128, 0)},
+    {L"navy", RGB(0, 0, 128)},
+    {L"teal", RGB(0, 128, 128)},
+    {L"aqua", RGB(0, 255, 255)},
+    {L"cyan", RGB(0, 255, 255)},
+    {L"orange", RGB(255, 165, 0)},
+    {L"firebrick", RGB(178, 34, 34)},
+    {L"darkred", RGB(139, 0, 0)},
+    {L"darkgreen", RGB(0, 100, 0)},
+    {L"darkblue", RGB(0, 0, 139)},
+    {L"darkgray", RGB(169, 169, 169)},
+    {L"darkgrey", RGB(169, 169, 169)},
+    {L"lightgray", RGB(211, 211, 211)},
+    {L"lightgrey", RGB(211, 211, 211)},
+    {L"dimgray", RGB(105, 105, 105)},
+    {L"gainsboro", RGB(220, 220, 220)},
+    {L"whitesmoke", RGB(245, 245, 245)},
+    {L"steelblue", RGB(70, 130, 180)},
+    {L"royalblue", RGB(65, 105, 225)},
+    {L"dodgerblue", RGB(30, 144, 255)},
+    {L"skyblue", RGB(135, 206, 235)},
+    {L"lightblue", RGB(173, 216, 230)},
+    {L"cornflowerblue", RGB(100, 149, 237)},
+    {L"crimson", RGB(220, 20, 60)},
+    {L"tomato", RGB(255, 99, 71)},
+    {L"gold", RGB(255, 215, 0)},
+    {L"goldenrod", RGB(218, 165, 32)},
+    {L"brown", RGB(165, 42, 42)},
+    {L"chocolate", RGB(210, 105, 30)},
+    {L"coral", RGB(255, 127, 80)},
+    {L"salmon", RGB(250, 128, 114)},
+    {L"pink", RGB(255, 192, 203)},
+    {L"violet", RGB(238, 130, 238)},
+    {L"indigo", RGB(75, 0, 130)},
+    {L"beige", RGB(245, 245, 220)},
+    {L"ivory", RGB(255, 255, 240)},
+    {L"khaki", RGB(240, 230, 140)},
+    {L"lavender", RGB(230, 230, 250)},
+    {L"linen", RGB(250, 240, 230)},
+    {L"forestgreen", RGB(34, 139, 34)},
+    {L"seagreen", RGB(46, 139, 87)},
+    {L"limegreen", RGB(50, 205, 50)},
+    {L"darkorange", RGB(255, 140, 0)},
+    {L"orangered", RGB(255, 69, 0)},
+    {L"slategray", RGB(112, 128, 144)},
+    {L"lightslategray", RGB(119, 136, 153)},
+    {L"darkslategray", RGB(47, 79, 79)},
+    {L"midnightblue", RGB(25, 25, 112)},
+    {L"tan", RGB(210, 180, 140)},
+    {L"wheat", RGB(245, 222, 179)},
+    {L"snow", RGB(255, 250, 250)},
+    {L"honeydew", RGB(240, 255, 240)},
+    {L"aliceblue", RGB(240, 248, 255)},
+    {L"ghostwhite", RGB(248, 248, 255)},
+    {L"mintcream", RGB(245, 255, 250)},
+    {L"lightyellow", RGB(255, 255, 224)},
+    {L"lightgreen", RGB(144, 238, 144)},
+    {L"darkviolet", RGB(148, 0, 211)},
+    {L"window", RGB(255, 255, 255)},
+    {L"windowtext", RGB(0, 0, 0)},
+    {L"buttonface", RGB(240, 240, 240)},
+    {L"threedface", RGB(240, 240, 240)},
+    {L"graytext", RGB(109, 109, 109)},
+    {L"highlight", RGB(0, 120, 215)},
     {L"highlighttext", RGB(255, 255, 255)},
 };
 
@@ -111,8 +163,8 @@ std::wstring urlOf(std::wstring_view value)
     if (start == std::wstring_view::npos)
         return {};
     const size_t end = value.find(L')', start);
-    std::wstring_view inner = trim(value.substr(start + 4, (end == std::wstring_view::npos ? value.size() : end) -
-                                                               start - 4));
+    std::wstring_view inner =
+        trim(value.substr(start + 4, (end == std::wstring_view::npos ? value.size() : end) - start - 4));
     if (inner.size() >= 2 && (inner.front() == L'"' || inner.front() == L'\''))
         inner = inner.substr(1, inner.size() - 2);
     return std::wstring(inner);
@@ -192,10 +244,14 @@ void fourSides(std::wstring_view value, F apply)
 Length* sideOf(Side4& s, int side)
 {
     switch (side) {
-    case 0: return &s.top;
-    case 1: return &s.right;
-    case 2: return &s.bottom;
-    default: return &s.left;
+    case 0:
+        return &s.top;
+    case 1:
+        return &s.right;
+    case 2:
+        return &s.bottom;
+    default:
+        return &s.left;
     }
 }
 
@@ -216,9 +272,8 @@ float fontSizeOf(std::wstring_view v, float parentSize)
         const wchar_t* name;
         float px;
     };
-    constexpr Named kSizes[] = {{L"xx-small", 9},  {L"x-small", 10}, {L"small", 12},   {L"medium", 13},
-                                {L"large", 16},    {L"x-large", 20}, {L"xx-large", 26}, {L"smaller", -1},
-                                {L"larger", -2}};
+    constexpr Named kSizes[] = {{L"xx-small", 9}, {L"x-small", 10},  {L"small", 12},   {L"medium", 13}, {L"large", 16},
+                                {L"x-large", 20}, {L"xx-large", 26}, {L"smaller", -1}, {L"larger", -2}};
     for (const Named& n : kSizes)
         if (v == n.name)
             return n.px == -1 ? parentSize * 0.85f : n.px == -2 ? parentSize * 1.2f : n.px;
@@ -264,7 +319,8 @@ void applyFontShorthand(ComputedStyle& s, const ComputedStyle& parent, std::wstr
     }
     s.fontSize = fontSizeOf(lowerAscii(size), parent.fontSize);
     if (i < parts.size()) {
-        Declaration family{"font-family", std::wstring(value.substr(static_cast<size_t>(parts[i].data() - value.data())))};
+        Declaration family{"font-family",
+                           std::wstring(value.substr(static_cast<size_t>(parts[i].data() - value.data())))};
         applyDeclaration(s, parent, family);
     }
 }
@@ -294,10 +350,14 @@ std::wstring firstFamily(std::wstring_view value)
 int Length::resolve(int reference, float fontSize, int fallback) const
 {
     switch (unit) {
-    case Px: return static_cast<int>(std::lround(value));
-    case Percent: return static_cast<int>(std::lround(reference * value / 100.f));
-    case Em: return static_cast<int>(std::lround(fontSize * value));
-    default: return fallback;
+    case Px:
+        return static_cast<int>(std::lround(value));
+    case Percent:
+        return static_cast<int>(std::lround(reference * value / 100.f));
+    case Em:
+        return static_cast<int>(std::lround(fontSize * value));
+    default:
+        return fallback;
     }
 }
 
@@ -437,14 +497,22 @@ void applyDeclaration(ComputedStyle& s, const ComputedStyle& parent, const Decla
         return;
     }
     if (n == "display") {
-        if (v == L"none") s.display = Display::None;
-        else if (v == L"block" || v == L"flex" || v == L"grid" || v == L"-webkit-box") s.display = Display::Block;
-        else if (v == L"inline") s.display = Display::Inline;
-        else if (v == L"inline-block" || v == L"inline-flex" || v == L"inline-table") s.display = Display::InlineBlock;
-        else if (v == L"list-item") s.display = Display::ListItem;
-        else if (v == L"table") s.display = Display::Table;
-        else if (v == L"table-row") s.display = Display::TableRow;
-        else if (v == L"table-cell") s.display = Display::TableCell;
+        if (v == L"none")
+            s.display = Display::None;
+        else if (v == L"block" || v == L"flex" || v == L"grid" || v == L"-webkit-box")
+            s.display = Display::Block;
+        else if (v == L"inline")
+            s.display = Display::Inline;
+        else if (v == L"inline-block" || v == L"inline-flex" || v == L"inline-table")
+            s.display = Display::InlineBlock;
+        else if (v == L"list-item")
+            s.display = Display::ListItem;
+        else if (v == L"table")
+            s.display = Display::Table;
+        else if (v == L"table-row")
+            s.display = Display::TableRow;
+        else if (v == L"table-cell")
+            s.display = Display::TableCell;
         else if (v == L"table-row-group" || v == L"table-header-group" || v == L"table-footer-group")
             s.display = Display::TableRowGroup;
         if (v == L"flex" && s.flow == Flow::Default)
@@ -472,7 +540,7 @@ void applyDeclaration(ComputedStyle& s, const ComputedStyle& parent, const Decla
     } else if (n == "float") {
         s.floating = v == L"left" ? 'l' : v == L"right" ? 'r' : 0;
     } else if (n == "position") {
-        s.position = v == L"relative" ? Position::Relative
+        s.position = v == L"relative"   ? Position::Relative
                      : v == L"absolute" ? Position::Absolute
                      : v == L"fixed"    ? Position::Fixed
                                         : Position::Static;
@@ -494,12 +562,18 @@ void applyDeclaration(ComputedStyle& s, const ComputedStyle& parent, const Decla
                n == "max-height") {
         if (!parseLength(v, l))
             return;
-        if (n == "width") s.width = l;
-        else if (n == "height") s.height = l;
-        else if (n == "min-width") s.minWidth = l.isAuto() ? Length::px(0) : l;
-        else if (n == "min-height") s.minHeight = l.isAuto() ? Length::px(0) : l;
-        else if (n == "max-width") s.maxWidth = l.unit == Length::Auto ? Length{0, Length::None} : l;
-        else s.maxHeight = l.unit == Length::Auto ? Length{0, Length::None} : l;
+        if (n == "width")
+            s.width = l;
+        else if (n == "height")
+            s.height = l;
+        else if (n == "min-width")
+            s.minWidth = l.isAuto() ? Length::px(0) : l;
+        else if (n == "min-height")
+            s.minHeight = l.isAuto() ? Length::px(0) : l;
+        else if (n == "max-width")
+            s.maxWidth = l.unit == Length::Auto ? Length{0, Length::None} : l;
+        else
+            s.maxHeight = l.unit == Length::Auto ? Length{0, Length::None} : l;
     } else if (n == "margin" || n == "padding") {
         Side4& sides = n == "margin" ? s.margin : s.padding;
         fourSides(v, [&](int side, std::wstring_view part) {
@@ -552,7 +626,10 @@ void applyDeclaration(ComputedStyle& s, const ComputedStyle& parent, const Decla
                 n.find("-color") != std::string::npos) &&
                n.find("radius") == std::string::npos) {
         const std::string rest = n.substr(7);
-        const int side = rest.rfind("top", 0) == 0 ? 0 : rest.rfind("right", 0) == 0 ? 1 : rest.rfind("bottom", 0) == 0 ? 2 : 3;
+        const int side = rest.rfind("top", 0) == 0      ? 0
+                         : rest.rfind("right", 0) == 0  ? 1
+                         : rest.rfind("bottom", 0) == 0 ? 2
+                                                        : 3;
         bool ok = false;
         if (n.find("-width") != std::string::npos) {
             const int w = borderWidthOf(v, ok);
@@ -586,10 +663,14 @@ void applyDeclaration(ComputedStyle& s, const ComputedStyle& parent, const Decla
     } else if (n == "background-position") {
         const auto parts = splitValue(v);
         auto position = [&](std::wstring_view p, Length& out, bool horizontal) {
-            if (p == L"left" || p == L"top") out = {0, Length::Percent};
-            else if (p == L"center") out = {50, Length::Percent};
-            else if (p == L"right" || p == L"bottom") out = {100, Length::Percent};
-            else parseLength(p, out);
+            if (p == L"left" || p == L"top")
+                out = {0, Length::Percent};
+            else if (p == L"center")
+                out = {50, Length::Percent};
+            else if (p == L"right" || p == L"bottom")
+                out = {100, Length::Percent};
+            else
+                parseLength(p, out);
             (void)horizontal;
         };
         if (!parts.empty()) {
@@ -650,15 +731,15 @@ void applyDeclaration(ComputedStyle& s, const ComputedStyle& parent, const Decla
         s.underline = v.find(L"underline") != std::wstring::npos;
         s.lineThrough = v.find(L"line-through") != std::wstring::npos;
     } else if (n == "text-align" || n == "horizontal-align") {
-        s.textAlign = v == L"center" ? TextAlign::Center
+        s.textAlign = v == L"center"                 ? TextAlign::Center
                       : v == L"right" || v == L"end" ? TextAlign::Right
-                      : v == L"justify" ? TextAlign::Justify
-                                        : TextAlign::Left;
+                      : v == L"justify"              ? TextAlign::Justify
+                                                     : TextAlign::Left;
     } else if (n == "vertical-align") {
-        s.verticalAlign = v == L"top" || v == L"text-top" ? VerticalAlign::Top
-                          : v == L"middle"                  ? VerticalAlign::Middle
+        s.verticalAlign = v == L"top" || v == L"text-top"         ? VerticalAlign::Top
+                          : v == L"middle"                        ? VerticalAlign::Middle
                           : v == L"bottom" || v == L"text-bottom" ? VerticalAlign::Bottom
-                                                            : VerticalAlign::Baseline;
+                                                                  : VerticalAlign::Baseline;
     } else if (n == "line-height") {
         if (v == L"normal") {
             s.lineHeight = {};
@@ -671,18 +752,23 @@ void applyDeclaration(ComputedStyle& s, const ComputedStyle& parent, const Decla
                 s.lineHeight = l.unit == Length::Percent ? Length{l.value / 100.f, Length::Em} : l;
         }
     } else if (n == "white-space") {
-        s.whiteSpace = v == L"nowrap"                   ? WhiteSpace::NoWrap
-                       : v == L"pre"                    ? WhiteSpace::Pre
+        s.whiteSpace = v == L"nowrap"                         ? WhiteSpace::NoWrap
+                       : v == L"pre"                          ? WhiteSpace::Pre
                        : v == L"pre-wrap" || v == L"pre-line" ? WhiteSpace::PreWrap
-                                                        : WhiteSpace::Normal;
+                                                              : WhiteSpace::Normal;
     } else if (n == "text-overflow") {
         s.ellipsis = v.find(L"ellipsis") != std::wstring::npos;
     } else if (n == "list-style-type" || n == "list-style") {
-        if (v.find(L"none") != std::wstring::npos) s.listStyle = ListStyle::None;
-        else if (v.find(L"decimal") != std::wstring::npos) s.listStyle = ListStyle::Decimal;
-        else if (v.find(L"circle") != std::wstring::npos) s.listStyle = ListStyle::Circle;
-        else if (v.find(L"square") != std::wstring::npos) s.listStyle = ListStyle::Square;
-        else if (v.find(L"disc") != std::wstring::npos) s.listStyle = ListStyle::Disc;
+        if (v.find(L"none") != std::wstring::npos)
+            s.listStyle = ListStyle::None;
+        else if (v.find(L"decimal") != std::wstring::npos)
+            s.listStyle = ListStyle::Decimal;
+        else if (v.find(L"circle") != std::wstring::npos)
+            s.listStyle = ListStyle::Circle;
+        else if (v.find(L"square") != std::wstring::npos)
+            s.listStyle = ListStyle::Square;
+        else if (v.find(L"disc") != std::wstring::npos)
+            s.listStyle = ListStyle::Disc;
     } else if (n == "opacity") {
         float o = 1;
         std::wstring_view unit;

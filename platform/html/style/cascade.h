@@ -21,7 +21,10 @@ const StyleSheet& defaultStyleSheet();
 
 // Computes the element's style from its parent's and the matching rules; true when the result differs in a way
 // that needs a new layout (as opposed to a repaint only).
-bool computeStyle(Element* e, const StyleSet& styles);
+bool computeStyle(Element* e, const StyleSet& styles, bool* inheritedChanged = nullptr);
+// The element states that some rule tests on an ancestor of the element it styles ("a:hover span"): a change of
+// those states restyles the element's descendants too.
+UINT statesTestedOnAncestors(const StyleSet& styles);
 
 // Applies one declaration (shorthands included); parent is the inherited style.
 void applyDeclaration(ComputedStyle& s, const ComputedStyle& parent, const Declaration& d);

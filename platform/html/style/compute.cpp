@@ -63,8 +63,8 @@ input[type=text], input[type=password], input[type=number], input[type=email], i
 input[type=number] { width: 70px; }
 textarea { width: 220px; height: 72px; white-space: pre-wrap; }
 widget[type=htmlarea] { display: block; overflow: auto; cursor: default; }
+input:hover, textarea:hover, select:hover { border-color: #8d96a5; }
 input:focus, textarea:focus, select:focus, widget[type=htmlarea]:focus { border-color: #3b82f6; }
-input:hover, textarea:hover { border-color: #8d96a5; }
 input:disabled, textarea:disabled, select:disabled { background-color: #f1f2f4; color: #9aa0a8; border-color: #d5d8dd; }
 button, input[type=button], input[type=submit], input[type=reset] {
   background-color: #f3f4f6; border: 1px solid #b9bfc9; border-radius: 3px; padding: 4px 14px; color: #1f1f1f;
@@ -102,6 +102,7 @@ optgroup > caption, optgroup[label] { font-weight: bold; }
 optgroup option { padding-left: 14px; }
 option:disabled { color: #a3a8b0; }
 popup { display: none; }
+li:collapsed > ul, li:collapsed > ol, li:collapsed > div, li:collapsed > dl, li:collapsed > table { display: none; }
 select popup { display: none; }
 )";
 
@@ -231,13 +232,70 @@ const StyleSheet& defaultStyleSheet()
     return buildDefault();
 }
 
-bool computeStyle(Element* e, const StyleSet& styles)
+bool sameInherited(const ComputedStyle& a, const ComputedStyle& b)
+{
+    return a.color == b.color && a.fontFamily == b.fontFamily && a.fontSize == b.fontSize &&
+           a.fontWeight == b.fontWeight && a.italic == b.italic && a.underline == b.underline &&
+           a.lineThrough == b.lineThrough && a.textAlign == b.textAlign && a.lineHeight == b.lineHeight &&
+           a.whiteSpace == b.whiteSpace && a.cursor == b.cursor && a.listStyle == b.listStyle && a.hidden == b.hidden &&
+           a.borderSpacing == b.borderSpacing;
+}
+
+UINT pseudoState(Pseudo p)
+{
+    switch (p) {
+    case Pseudo::Hover:
+        return HL_STATE_HOVER;
+    case Pseudo::Active:
+        return HL_STATE_ACTIVE;
+    case Pseudo::Focus:
+        return HL_STATE_FOCUS;
+    case Pseudo::Checked:
+        return HL_STATE_CHECKED;
+    case Pseudo::Current:
+        return HL_STATE_CURRENT;
+    case Pseudo::Expanded:
+        return HL_STATE_EXPANDED;
+    case Pseudo::Collapsed:
+        return HL_STATE_COLLAPSED;
+    case Pseudo::Disabled:
+    case Pseudo::Enabled:
+        return HL_STATE_DISABLED;
+    case Pseudo::Visited:
+        return HL_STATE_VISITED;
+    default:
+        return 0;
+    }
+}
+
+UINT ancestorStates(const StyleSheet& sheet)
+{
+    UINT mask = 0;
+    for (const Rule& r : sheet.rules)
+        for (size_t i = 0; i + 1 < r.selector.parts.size(); ++i)
+            for (Pseudo p : r.selector.parts[i].pseudos)
+                mask |= pseudoState(p);
+    return mask;
+}
+
+UINT statesTestedOnAncestors(const StyleSet& styles)
+{
+    static const UINT base = ancestorStates(defaultStyleSheet()) | HL_STATE_DISABLED;
+    UINT mask = base;
+    for (const StyleSheet& sheet : styles.sheets)
+        mask |= ancestorStates(sheet);
+    return mask;
+}
+
+bool computeStyle(Element* e, const StyleSet& styles, bool* inheritedChanged)
 {
     static const ComputedStyle kRootParent;
     const ComputedStyle& parent = e->parent() ? e->parent()->style : kRootParent;
     ComputedStyle s;
     inheritFrom(s, parent);
     if (e->isText()) {
+        if (inheritedChanged)
+            *inheritedChanged = !sameInherited(s, e->style);
         const bool changed = !sameLayout(s, e->style);
         e->style = std::move(s);
         e->styleDirty = false;
@@ -249,17 +307,22 @@ bool computeStyle(Element* e, const StyleSet& styles)
     std::vector<Applied> applied;
     for (const Declaration& d : hints)
         applied.push_back({&d, 0, -1, 1, 0});
-    const StyleSheet& base = defaultStyleSheet();
-    for (const Rule& r : base.rules)
-        if (matches(r.selector, e))
-            for (const Declaration& d : *r.declarations)
-                applied.push_back({&d, d.important ? 1 : 0, r.selector.specificity, 0, r.order});
-    for (size_t i = 0; i < styles.sheets.size(); ++i)
-        for (const Rule& r : styles.sheets[i].rules)
-            if (matches(r.selector, e))
-                for (const Declaration& d : *r.declarations)
-                    applied.push_back({&d, d.important ? 2 : 0, r.selector.specificity, static_cast<unsigned>(i + 1),
-                                       r.order});
+    std::vector<const Rule*> candidates;
+    candidates.reserve(64);
+    candidateRules(defaultStyleSheet(), e, candidates);
+    for (const Rule* r : candidates)
+        if (matches(r->selector, e))
+            for (const Declaration& d : *r->declarations)
+                applied.push_back({&d, d.important ? 1 : 0, r->selector.specificity, 0, r->order});
+    for (size_t i = 0; i < styles.sheets.size(); ++i) {
+        candidates.clear();
+        candidateRules(styles.sheets[i], e, candidates);
+        for (const Rule* r : candidates)
+            if (matches(r->selector, e))
+                for (const Declaration& d : *r->declarations)
+                    applied.push_back(
+                        {&d, d.important ? 2 : 0, r->selector.specificity, static_cast<unsigned>(i + 1), r->order});
+    }
     if (e->inlineStyle)
         for (const Declaration& d : *e->inlineStyle)
             applied.push_back({&d, d.important ? 2 : 0, 1 << 30, 0xFFFF, 0});
@@ -289,7 +352,28 @@ bool computeStyle(Element* e, const StyleSet& styles)
     }
     if (e->tag() == "html" && !e->parent())
         s.display = Display::Block;
+    // "display: block" set on a row, a cell or a control to show it again keeps the box it had by nature, so a
+    // page can undo a hiding class without breaking its table or its row of buttons.
+    if (s.display == Display::Block && e->inlineStyle) {
+        bool inlineBlock = false;
+        for (const Declaration& d : *e->inlineStyle)
+            if (d.name == "display")
+                inlineBlock = equalsNoCase(trim(d.value), L"block");
+        if (inlineBlock) {
+            const std::string& tag = e->tag();
+            if (tag == "tr")
+                s.display = Display::TableRow;
+            else if (tag == "td" || tag == "th")
+                s.display = Display::TableCell;
+            else if (tag == "thead" || tag == "tbody" || tag == "tfoot")
+                s.display = Display::TableRowGroup;
+            else if (tag == "button" || tag == "input" || tag == "img" || (tag == "select" && !e->hasAttribute("size")))
+                s.display = Display::InlineBlock;
+        }
+    }
     const bool changed = !sameLayout(s, e->style) || e->styleDirty;
+    if (inheritedChanged)
+        *inheritedChanged = !sameInherited(s, e->style) || e->styleDirty;
     e->style = std::move(s);
     e->styleDirty = false;
     return changed;
@@ -301,12 +385,22 @@ std::wstring lengthText(const Length& l)
 {
     wchar_t buffer[32];
     switch (l.unit) {
-    case Length::Px: std::swprintf(buffer, 32, L"%gpx", static_cast<double>(l.value)); return buffer;
-    case Length::Percent: std::swprintf(buffer, 32, L"%g%%", static_cast<double>(l.value)); return buffer;
-    case Length::Em: std::swprintf(buffer, 32, L"%gem", static_cast<double>(l.value)); return buffer;
-    case Length::Share: std::swprintf(buffer, 32, L"%g%%%%", static_cast<double>(l.value * 100)); return buffer;
-    case Length::None: return L"none";
-    default: return L"auto";
+    case Length::Px:
+        std::swprintf(buffer, 32, L"%gpx", static_cast<double>(l.value));
+        return buffer;
+    case Length::Percent:
+        std::swprintf(buffer, 32, L"%g%%", static_cast<double>(l.value));
+        return buffer;
+    case Length::Em:
+        std::swprintf(buffer, 32, L"%gem", static_cast<double>(l.value));
+        return buffer;
+    case Length::Share:
+        std::swprintf(buffer, 32, L"%g%%%%", static_cast<double>(l.value * 100));
+        return buffer;
+    case Length::None:
+        return L"none";
+    default:
+        return L"auto";
     }
 }
 
@@ -324,37 +418,63 @@ std::wstring colorText(const Color& c)
 bool computedValueText(const Element* e, std::string_view name, std::wstring& out)
 {
     const ComputedStyle& s = e->style;
-    constexpr const wchar_t* kDisplay[] = {L"none",      L"block",     L"inline",     L"inline-block", L"list-item",
-                                           L"table",     L"table-row", L"table-cell", L"table-row-group"};
+    constexpr const wchar_t* kDisplay[] = {L"none",  L"block",     L"inline",     L"inline-block",   L"list-item",
+                                           L"table", L"table-row", L"table-cell", L"table-row-group"};
     constexpr const wchar_t* kPosition[] = {L"static", L"relative", L"absolute", L"fixed"};
     constexpr const wchar_t* kOverflow[] = {L"visible", L"hidden", L"auto", L"scroll"};
     constexpr const wchar_t* kAlign[] = {L"left", L"center", L"right", L"justify"};
-    if (name == "cursor") out = s.cursor;
-    else if (name == "display") out = kDisplay[static_cast<int>(s.display)];
-    else if (name == "visibility") out = s.hidden ? L"hidden" : L"visible";
-    else if (name == "position") out = kPosition[static_cast<int>(s.position)];
-    else if (name == "overflow" || name == "overflow-y") out = kOverflow[static_cast<int>(s.overflowY)];
-    else if (name == "overflow-x") out = kOverflow[static_cast<int>(s.overflowX)];
-    else if (name == "width") out = lengthText(s.width);
-    else if (name == "height") out = lengthText(s.height);
-    else if (name == "min-width") out = lengthText(s.minWidth);
-    else if (name == "min-height") out = lengthText(s.minHeight);
-    else if (name == "color") out = colorText(s.color);
-    else if (name == "background-color") out = colorText(s.background);
-    else if (name == "background-image") out = s.backgroundImage.empty() ? L"none" : L"url(" + s.backgroundImage + L")";
-    else if (name == "font-family") out = s.fontFamily;
-    else if (name == "font-size") out = lengthText(Length::px(s.fontSize));
-    else if (name == "font-weight") out = std::to_wstring(s.fontWeight);
-    else if (name == "font-style") out = s.italic ? L"italic" : L"normal";
-    else if (name == "text-align") out = kAlign[static_cast<int>(s.textAlign)];
-    else if (name == "behavior") out = widen(s.behavior);
-    else if (name == "z-index") out = std::to_wstring(s.zIndex);
-    else if (name == "margin-left") out = lengthText(s.margin.left);
-    else if (name == "margin-top") out = lengthText(s.margin.top);
-    else if (name == "left") out = lengthText(s.offset.left);
-    else if (name == "top") out = lengthText(s.offset.top);
-    else if (name == "flow") out = s.flow == Flow::Horizontal ? L"horizontal" : s.flow == Flow::Vertical ? L"vertical" : L"default";
-    else return false;
+    if (name == "cursor")
+        out = s.cursor;
+    else if (name == "display")
+        out = kDisplay[static_cast<int>(s.display)];
+    else if (name == "visibility")
+        out = s.hidden ? L"hidden" : L"visible";
+    else if (name == "position")
+        out = kPosition[static_cast<int>(s.position)];
+    else if (name == "overflow" || name == "overflow-y")
+        out = kOverflow[static_cast<int>(s.overflowY)];
+    else if (name == "overflow-x")
+        out = kOverflow[static_cast<int>(s.overflowX)];
+    else if (name == "width")
+        out = lengthText(s.width);
+    else if (name == "height")
+        out = lengthText(s.height);
+    else if (name == "min-width")
+        out = lengthText(s.minWidth);
+    else if (name == "min-height")
+        out = lengthText(s.minHeight);
+    else if (name == "color")
+        out = colorText(s.color);
+    else if (name == "background-color")
+        out = colorText(s.background);
+    else if (name == "background-image")
+        out = s.backgroundImage.empty() ? L"none" : L"url(" + s.backgroundImage + L")";
+    else if (name == "font-family")
+        out = s.fontFamily;
+    else if (name == "font-size")
+        out = lengthText(Length::px(s.fontSize));
+    else if (name == "font-weight")
+        out = std::to_wstring(s.fontWeight);
+    else if (name == "font-style")
+        out = s.italic ? L"italic" : L"normal";
+    else if (name == "text-align")
+        out = kAlign[static_cast<int>(s.textAlign)];
+    else if (name == "behavior")
+        out = widen(s.behavior);
+    else if (name == "z-index")
+        out = std::to_wstring(s.zIndex);
+    else if (name == "margin-left")
+        out = lengthText(s.margin.left);
+    else if (name == "margin-top")
+        out = lengthText(s.margin.top);
+    else if (name == "left")
+        out = lengthText(s.offset.left);
+    else if (name == "top")
+        out = lengthText(s.offset.top);
+    else if (name == "flow")
+        out = s.flow == Flow::Horizontal ? L"horizontal" : s.flow == Flow::Vertical ? L"vertical" : L"default";
+    else
+        return false;
     return true;
 }
 

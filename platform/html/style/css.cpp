@@ -4,14 +4,16 @@
 #include "platform/html/dom/element.h"
 #include "platform/html/include/htmlayout.h"
 
+#include <algorithm>
+
 namespace hl {
 
 namespace {
 
 bool isNameChar(wchar_t c)
 {
-    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'-' ||
-           c == L'_' || c >= 0x80 || c == L'\\';
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'-' || c == L'_' ||
+           c >= 0x80 || c == L'\\';
 }
 
 std::wstring stripComments(std::wstring_view text)
@@ -59,12 +61,12 @@ struct PseudoName {
 };
 
 constexpr PseudoName kPseudos[] = {
-    {L"hover", Pseudo::Hover},       {L"active", Pseudo::Active},        {L"focus", Pseudo::Focus},
-    {L"checked", Pseudo::Checked},   {L"current", Pseudo::Current},      {L"expanded", Pseudo::Expanded},
-    {L"collapsed", Pseudo::Collapsed}, {L"disabled", Pseudo::Disabled},  {L"enabled", Pseudo::Enabled},
-    {L"visited", Pseudo::Visited},   {L"link", Pseudo::Link},            {L"first-child", Pseudo::FirstChild},
-    {L"last-child", Pseudo::LastChild}, {L"root", Pseudo::Root},         {L"empty", Pseudo::Empty},
-    {L"read-only", Pseudo::ReadOnly}, {L"focus-visible", Pseudo::Focus}, {L"focus-within", Pseudo::Focus},
+    {L"hover", Pseudo::Hover},          {L"active", Pseudo::Active},       {L"focus", Pseudo::Focus},
+    {L"checked", Pseudo::Checked},      {L"current", Pseudo::Current},     {L"expanded", Pseudo::Expanded},
+    {L"collapsed", Pseudo::Collapsed},  {L"disabled", Pseudo::Disabled},   {L"enabled", Pseudo::Enabled},
+    {L"visited", Pseudo::Visited},      {L"link", Pseudo::Link},           {L"first-child", Pseudo::FirstChild},
+    {L"last-child", Pseudo::LastChild}, {L"root", Pseudo::Root},           {L"empty", Pseudo::Empty},
+    {L"read-only", Pseudo::ReadOnly},   {L"focus-visible", Pseudo::Focus}, {L"focus-within", Pseudo::Focus},
 };
 
 bool parseCompound(std::wstring_view text, size_t& pos, Compound& c, int& specificity)
@@ -290,18 +292,42 @@ bool compoundMatches(const Compound& c, const Element* e)
     for (Pseudo p : c.pseudos) {
         bool ok = false;
         switch (p) {
-        case Pseudo::Hover: ok = e->state & HL_STATE_HOVER; break;
-        case Pseudo::Active: ok = e->state & HL_STATE_ACTIVE; break;
-        case Pseudo::Focus: ok = e->state & HL_STATE_FOCUS; break;
-        case Pseudo::Checked: ok = e->state & HL_STATE_CHECKED; break;
-        case Pseudo::Current: ok = e->state & HL_STATE_CURRENT; break;
-        case Pseudo::Expanded: ok = e->state & HL_STATE_EXPANDED; break;
-        case Pseudo::Collapsed: ok = e->state & HL_STATE_COLLAPSED; break;
-        case Pseudo::Disabled: ok = disabledDeep(e); break;
-        case Pseudo::Enabled: ok = !disabledDeep(e); break;
-        case Pseudo::Visited: ok = e->state & HL_STATE_VISITED; break;
-        case Pseudo::Link: ok = e->tag() == "a" && e->hasAttribute("href"); break;
-        case Pseudo::FirstChild: ok = e->parent() && !previousElement(e); break;
+        case Pseudo::Hover:
+            ok = e->state & HL_STATE_HOVER;
+            break;
+        case Pseudo::Active:
+            ok = e->state & HL_STATE_ACTIVE;
+            break;
+        case Pseudo::Focus:
+            ok = e->state & HL_STATE_FOCUS;
+            break;
+        case Pseudo::Checked:
+            ok = e->state & HL_STATE_CHECKED;
+            break;
+        case Pseudo::Current:
+            ok = e->state & HL_STATE_CURRENT;
+            break;
+        case Pseudo::Expanded:
+            ok = e->state & HL_STATE_EXPANDED;
+            break;
+        case Pseudo::Collapsed:
+            ok = e->state & HL_STATE_COLLAPSED;
+            break;
+        case Pseudo::Disabled:
+            ok = disabledDeep(e);
+            break;
+        case Pseudo::Enabled:
+            ok = !disabledDeep(e);
+            break;
+        case Pseudo::Visited:
+            ok = e->state & HL_STATE_VISITED;
+            break;
+        case Pseudo::Link:
+            ok = e->tag() == "a" && e->hasAttribute("href");
+            break;
+        case Pseudo::FirstChild:
+            ok = e->parent() && !previousElement(e);
+            break;
         case Pseudo::LastChild: {
             ok = false;
             if (const Element* parent = e->parent()) {
@@ -313,10 +339,18 @@ bool compoundMatches(const Compound& c, const Element* e)
             }
             break;
         }
-        case Pseudo::Root: ok = !e->parent() || e->tag() == "html"; break;
-        case Pseudo::Empty: ok = e->children().empty(); break;
-        case Pseudo::ReadOnly: ok = (e->state & HL_STATE_READONLY) || e->hasAttribute("readonly"); break;
-        default: ok = false; break;
+        case Pseudo::Root:
+            ok = !e->parent() || e->tag() == "html";
+            break;
+        case Pseudo::Empty:
+            ok = e->children().empty();
+            break;
+        case Pseudo::ReadOnly:
+            ok = (e->state & HL_STATE_READONLY) || e->hasAttribute("readonly");
+            break;
+        default:
+            ok = false;
+            break;
         }
         if (!ok)
             return false;
@@ -425,6 +459,7 @@ bool parseSelectors(std::wstring_view text, std::vector<Selector>& out)
 
 void parseStyleSheet(std::wstring_view text, StyleSheet& sheet, unsigned& order)
 {
+    sheet.index.reset();
     const std::wstring clean = stripComments(text);
     std::wstring_view rest = clean;
     while (true) {
@@ -499,6 +534,55 @@ void parseStyleSheet(std::wstring_view text, StyleSheet& sheet, unsigned& order)
             rule.declarations = declarations;
             rule.order = order++;
             sheet.rules.push_back(std::move(rule));
+        }
+    }
+}
+
+const RuleIndex& StyleSheet::lookup() const
+{
+    if (index)
+        return *index;
+    index = std::make_shared<RuleIndex>();
+    for (const Rule& r : rules) {
+        const Compound& last = r.selector.parts.back();
+        if (!last.ids.empty())
+            index->ids[last.ids.front()].push_back(&r);
+        else if (!last.classes.empty())
+            index->classes[last.classes.front()].push_back(&r);
+        else if (!last.tag.empty() && last.tag != "*")
+            index->tags[last.tag].push_back(&r);
+        else
+            index->universal.push_back(&r);
+    }
+    return *index;
+}
+
+void candidateRules(const StyleSheet& sheet, const Element* e, std::vector<const Rule*>& out)
+{
+    const RuleIndex& index = sheet.lookup();
+    out.insert(out.end(), index.universal.begin(), index.universal.end());
+    if (auto found = index.tags.find(e->tag()); found != index.tags.end())
+        out.insert(out.end(), found->second.begin(), found->second.end());
+    if (const std::wstring* id = e->attribute("id"))
+        if (auto found = index.ids.find(*id); found != index.ids.end())
+            out.insert(out.end(), found->second.begin(), found->second.end());
+    if (const std::wstring* classes = e->attribute("class")) {
+        std::wstring_view rest = *classes;
+        std::vector<std::wstring_view> seen;
+        while (!rest.empty()) {
+            size_t start = 0;
+            while (start < rest.size() && isSpace(rest[start]))
+                ++start;
+            size_t end = start;
+            while (end < rest.size() && !isSpace(rest[end]))
+                ++end;
+            const std::wstring_view name = rest.substr(start, end - start);
+            rest.remove_prefix(end);
+            if (name.empty() || std::find(seen.begin(), seen.end(), name) != seen.end())
+                continue;
+            seen.push_back(name);
+            if (auto found = index.classes.find(std::wstring(name)); found != index.classes.end())
+                out.insert(out.end(), found->second.begin(), found->second.end());
         }
     }
 }

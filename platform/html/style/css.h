@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace hl {
@@ -23,8 +24,24 @@ struct AttributeTest {
 };
 
 enum class Pseudo : unsigned char {
-    Hover, Active, Focus, Checked, Current, Expanded, Collapsed, Disabled, Enabled, Visited, Link, FirstChild,
-    LastChild, Root, Empty, ReadOnly, Not, Never
+    Hover,
+    Active,
+    Focus,
+    Checked,
+    Current,
+    Expanded,
+    Collapsed,
+    Disabled,
+    Enabled,
+    Visited,
+    Link,
+    FirstChild,
+    LastChild,
+    Root,
+    Empty,
+    ReadOnly,
+    Not,
+    Never
 };
 
 struct Compound {
@@ -34,7 +51,7 @@ struct Compound {
     std::vector<AttributeTest> attributes;
     std::vector<Pseudo> pseudos;
     std::vector<std::shared_ptr<Compound>> negations; // :not(x)
-    char combinator = 0; // how this part relates to the one before it: ' ', '>', '+', '~'
+    char combinator = 0;                              // how this part relates to the one before it: ' ', '>', '+', '~'
 };
 
 struct Selector {
@@ -48,10 +65,23 @@ struct Rule {
     unsigned order = 0;
 };
 
+// The rules of a sheet by the id, class or tag that their rightmost part needs, so that an element is matched only
+// against rules that can apply to it.
+struct RuleIndex {
+    std::unordered_map<std::wstring, std::vector<const Rule*>> ids, classes;
+    std::unordered_map<std::string, std::vector<const Rule*>> tags;
+    std::vector<const Rule*> universal;
+};
+
 struct StyleSheet {
     std::vector<Rule> rules;
     std::vector<std::wstring> imports;
+    mutable std::shared_ptr<RuleIndex> index; // built on first use
+    const RuleIndex& lookup() const;
 };
+
+// The rules of the sheet that may match the element, in no particular order.
+void candidateRules(const StyleSheet& sheet, const Element* e, std::vector<const Rule*>& out);
 
 // Parses a whole sheet; rules it cannot read are skipped. Order numbers continue from `order`.
 void parseStyleSheet(std::wstring_view text, StyleSheet& sheet, unsigned& order);

@@ -28,7 +28,17 @@ struct Color {
     bool operator==(const Color&) const = default;
 };
 
-enum class Display : unsigned char { None, Block, Inline, InlineBlock, ListItem, Table, TableRow, TableCell, TableRowGroup };
+enum class Display : unsigned char {
+    None,
+    Block,
+    Inline,
+    InlineBlock,
+    ListItem,
+    Table,
+    TableRow,
+    TableCell,
+    TableRowGroup
+};
 enum class Position : unsigned char { Static, Relative, Absolute, Fixed };
 enum class Flow : unsigned char { Default, Horizontal, Vertical };
 enum class Overflow : unsigned char { Visible, Hidden, Auto, Scroll };
@@ -56,7 +66,7 @@ struct ComputedStyle {
         maxHeight{0, Length::None};
     Side4 margin{{0, Length::Px}, {0, Length::Px}, {0, Length::Px}, {0, Length::Px}};
     Side4 padding{{0, Length::Px}, {0, Length::Px}, {0, Length::Px}, {0, Length::Px}};
-    Side4 offset; // top right bottom left of positioned elements
+    Side4 offset;                      // top right bottom left of positioned elements
     int borderWidth[4] = {0, 0, 0, 0}; // top right bottom left, after the style is applied
     BorderStyle borderStyle[4] = {BorderStyle::None, BorderStyle::None, BorderStyle::None, BorderStyle::None};
     Color borderColor[4];

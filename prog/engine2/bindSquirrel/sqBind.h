@@ -6,6 +6,7 @@
 #include <squirrel.h>
 
 #include "prog/velkaInclude/kernel/vel_exception.h"
+#include "prog/velkaInclude/util/vel_math.h"
 #include "prog/velkaInclude/util/vel_string.h"
 
 #include <tuple>
@@ -16,6 +17,8 @@ namespace sqbind {
 
 // The script error for an argument of the wrong kind.
 inline constexpr const char kIncorrectArgument[] = "Incorrect function argument";
+// The script error for a method called on something that is not an instance of its class.
+inline constexpr const char kInvalidInstance[] = "Invalid Instance Type";
 
 // The script machine with the standard io, blob, math and string libraries and the standard error handlers, which
 // report through `error`. Its memory comes from mem_script.
@@ -108,6 +111,16 @@ template <>
 struct Arg<ScriptValue> {
     static bool read(HSQUIRRELVM vm, SQInteger index, ScriptValue& out);
 };
+// Points and matrices cross as copies, in instances of the script classes "Point3" and "TMatrix" (see
+// register_math_classes); an instance of a class derived from them serves too.
+template <>
+struct Arg<Point3> {
+    static bool read(HSQUIRRELVM vm, SQInteger index, Point3& out);
+};
+template <>
+struct Arg<TMatrix> {
+    static bool read(HSQUIRRELVM vm, SQInteger index, TMatrix& out);
+};
 
 // Handing a result back: pushes one value.
 void push(HSQUIRRELVM vm, bool value);
@@ -117,6 +130,10 @@ void push(HSQUIRRELVM vm, const char* value); // null for null
 void push(HSQUIRRELVM vm, const String& value);
 void push(HSQUIRRELVM vm, const ScriptValue& value);
 void push(HSQUIRRELVM vm, const ScriptObject& value);
+// A new instance holding a copy; SquirrelError "Push(): could not create INSTANCE copy of Point3" (or "of
+// TMatrix") in a machine where the class is not registered.
+void push(HSQUIRRELVM vm, const Point3& value);
+void push(HSQUIRRELVM vm, const TMatrix& value);
 
 // Runs a native's body and turns any exception into a script error.
 template <typename Body>
@@ -183,6 +200,17 @@ SQInteger function(HSQUIRRELVM vm)
 // A slot of the table on top of the stack.
 void set_slot(HSQUIRRELVM vm, const char* name, SQFUNCTION function);
 void set_slot(HSQUIRRELVM vm, const char* name, int value);
+
+// One method of a class, for a class's table of methods.
+struct Method {
+    const char* name;
+    SQFUNCTION function;
+};
+
+// The classes "Point3" (members x, y, z; constructed from up to three numbers, missing ones 0) and "TMatrix"
+// (four columns of three floats, constructed as the identity; getcol(i) and setcol(i, Point3) for i from 0 to 3).
+// Their instances hold the native value itself.
+void register_math_classes(HSQUIRRELVM vm);
 
 // A global native in the root table.
 void register_global(HSQUIRRELVM vm, const char* name, SQFUNCTION function);

@@ -6,6 +6,7 @@
 #include "prog/engine2/bindSquirrel/sqBind.h"
 #include "prog/velkaInclude/ioSys/vel_dataBlock.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -13,11 +14,11 @@
 namespace {
 
 using sqbind::Flag;
+using sqbind::kInvalidInstance;
 using sqbind::ScriptValue;
 
 constexpr const char kClassName[] = "DataBlock";
 constexpr const char kClassKey[] = "DataBlock class of the engine";
-constexpr const char kInvalidInstance[] = "Invalid Instance Type";
 constexpr const char kRootOnly[] = "reset, load and loadFromText need a root DataBlock";
 constexpr const char kRemoved[] = "the DataBlock was removed from its tree";
 
@@ -107,8 +108,32 @@ void pushInstance(HSQUIRRELVM vm, DataBlock* block, RootHolder* holder)
     sq_setreleasehook(vm, -1, releaseInstance);
 }
 
-// The values of a parameter that cross into the script. Points and matrices would need script classes for those
-// native types, which this program does not register.
+// An integer point crosses as a float point. Into the block each coordinate is rounded to the nearest integer,
+// ties to even, as the processor rounds by default; beyond the range of an integer it stops at the end.
+int roundToInt(float value)
+{
+    const double rounded = std::nearbyint(double(value));
+    if (rounded != rounded)
+        return 0;
+    if (rounded >= double(INT_MAX))
+        return INT_MAX;
+    if (rounded <= double(INT_MIN))
+        return INT_MIN;
+    return int(rounded);
+}
+
+IPoint3 toIPoint3(const Point3& p)
+{
+    return {roundToInt(p.x), roundToInt(p.y), roundToInt(p.z)};
+}
+
+Point3 toPoint3(const IPoint3& p)
+{
+    return {float(p.x), float(p.y), float(p.z)};
+}
+
+// The values of a parameter that cross into the script. Other points and colours have no script class and give
+// null.
 void pushParamValue(HSQUIRRELVM vm, const DataBlock& block, int index)
 {
     switch (block.getParamType(index)) {
@@ -125,10 +150,14 @@ void pushParamValue(HSQUIRRELVM vm, const DataBlock& block, int index)
         sqbind::push(vm, block.getBool(index));
         break;
     case DataBlock::TYPE_POINT3:
+        sqbind::push(vm, block.getPoint3(index));
+        break;
     case DataBlock::TYPE_IPOINT3:
-        throw SquirrelError("Push(): could not create INSTANCE copy of Point3");
+        sqbind::push(vm, toPoint3(block.getIPoint3(index)));
+        break;
     case DataBlock::TYPE_MATRIX:
-        throw SquirrelError("Push(): could not create INSTANCE copy of TMatrix");
+        sqbind::push(vm, block.getTm(index));
+        break;
     default:
         sq_pushnull(vm);
     }
@@ -170,14 +199,6 @@ struct sqbind::Arg<BlockArg> {
         out.block = instanceAt(vm, index, "GetInstance: Invalid argument type")->block;
         return true;
     }
-};
-
-// Point3 and TMatrix arguments: instances of script classes for those types, which are not registered here, so
-// such an argument is always of the wrong kind.
-struct PointArg {};
-template <>
-struct sqbind::Arg<PointArg> {
-    static bool read(HSQUIRRELVM, SQInteger, PointArg&) { return false; }
 };
 
 namespace {
@@ -376,10 +397,35 @@ SQInteger getReal(HSQUIRRELVM vm)
     });
 }
 
-// getPoint3, getTm, getIPoint3 and the set and add forms of the points and the matrix.
-SQInteger pointMethod(HSQUIRRELVM vm)
+// getPoint3 and getTm.
+template <typename T, T (DataBlock::*Get)(const char*, const T&) const>
+SQInteger valueGetter(HSQUIRRELVM vm)
 {
-    return method<const char*, PointArg>(vm, [](ScriptBlock&, const char*, PointArg) { return SQInteger(0); });
+    return method<const char*, T>(vm, [vm](ScriptBlock& self, const char* name, const T& def) {
+        sqbind::push(vm, (self.block->*Get)(name, def));
+        return SQInteger(1);
+    });
+}
+
+SQInteger getIPoint3(HSQUIRRELVM vm)
+{
+    return method<const char*, Point3>(vm, [vm](ScriptBlock& self, const char* name, const Point3& def) {
+        sqbind::push(vm, toPoint3(self.block->getIPoint3(name, toIPoint3(def))));
+        return SQInteger(1);
+    });
+}
+
+// The set and add forms of the points and the matrix; an integer point comes rounded from a float one.
+template <typename T, typename Stored, int (DataBlock::*Op)(const char*, const Stored&)>
+SQInteger valueSetter(HSQUIRRELVM vm)
+{
+    return method<const char*, T>(vm, [vm](ScriptBlock& self, const char* name, const T& value) {
+        if constexpr (std::is_same_v<Stored, IPoint3>)
+            sqbind::push(vm, (self.block->*Op)(name, toIPoint3(value)));
+        else
+            sqbind::push(vm, (self.block->*Op)(name, value));
+        return SQInteger(1);
+    });
 }
 
 template <typename T, int (DataBlock::*Op)(const char*, T)>
@@ -467,7 +513,14 @@ SQInteger metaSet(HSQUIRRELVM vm)
         case OT_INSTANCE: {
             SQUserPointer pointer = nullptr;
             if (SQ_FAILED(sq_getinstanceup(vm, 3, &pointer, &g_classTag)) || !pointer) {
-                logerr("Invalid instance type passed as value of '%s'", key);
+                Point3 point;
+                TMatrix matrix;
+                if (sqbind::Arg<Point3>::read(vm, 3, point))
+                    block.setPoint3(key, point);
+                else if (sqbind::Arg<TMatrix>::read(vm, 3, matrix))
+                    block.setTm(key, matrix);
+                else
+                    logerr("Invalid instance type passed as value of '%s'", key);
                 return 0;
             }
             // The source is read whole before the target changes, so it may be the target's own relative.
@@ -506,12 +559,7 @@ SQInteger metaSet(HSQUIRRELVM vm)
     });
 }
 
-struct MethodEntry {
-    const char* name;
-    SQFUNCTION function;
-};
-
-const MethodEntry kMethods[] = {
+const sqbind::Method kMethods[] = {
     {"constructor", constructor},
     {"clearData", clearData},
     {"reset", reset},
@@ -535,9 +583,9 @@ const MethodEntry kMethods[] = {
     {"getBool", getBool},
     {"getInt", getInt},
     {"getReal", getReal},
-    {"getPoint3", pointMethod},
-    {"getTm", pointMethod},
-    {"getIPoint3", pointMethod},
+    {"getPoint3", valueGetter<Point3, &DataBlock::getPoint3>},
+    {"getTm", valueGetter<TMatrix, &DataBlock::getTm>},
+    {"getIPoint3", getIPoint3},
     {"setStr", setter<const char*, &DataBlock::setStr>},
     {"addStr", setter<const char*, &DataBlock::addStr>},
     {"setBool", setter<bool, &DataBlock::setBool>},
@@ -546,12 +594,12 @@ const MethodEntry kMethods[] = {
     {"addInt", setter<int, &DataBlock::addInt>},
     {"setReal", setter<float, &DataBlock::setReal>},
     {"addReal", setter<float, &DataBlock::addReal>},
-    {"setPoint3", pointMethod},
-    {"addPoint3", pointMethod},
-    {"setTm", pointMethod},
-    {"addTm", pointMethod},
-    {"setIPoint3", pointMethod},
-    {"addIPoint3", pointMethod},
+    {"setPoint3", valueSetter<Point3, Point3, &DataBlock::setPoint3>},
+    {"addPoint3", valueSetter<Point3, Point3, &DataBlock::addPoint3>},
+    {"setTm", valueSetter<TMatrix, TMatrix, &DataBlock::setTm>},
+    {"addTm", valueSetter<TMatrix, TMatrix, &DataBlock::addTm>},
+    {"setIPoint3", valueSetter<Point3, IPoint3, &DataBlock::setIPoint3>},
+    {"addIPoint3", valueSetter<Point3, IPoint3, &DataBlock::addIPoint3>},
     {"removeParam", removeParam},
     {"setParamsFrom", setParamsFrom},
     {"setFrom", setFrom},
@@ -565,12 +613,13 @@ const MethodEntry kMethods[] = {
 
 void register_datablock_class(HSQUIRRELVM vm)
 {
+    sqbind::register_math_classes(vm);
     const SQInteger top = sq_gettop(vm);
     sq_pushroottable(vm);
     sq_pushstring(vm, kClassName, -1);
     sq_newclass(vm, SQFalse);
     sq_settypetag(vm, -1, &g_classTag);
-    for (const MethodEntry& entry : kMethods)
+    for (const sqbind::Method& entry : kMethods)
         sqbind::set_slot(vm, entry.name, entry.function);
 
     // The registry keeps the class, so instances can be made even if a script reuses the global name.

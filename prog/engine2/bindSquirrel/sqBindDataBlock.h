@@ -4,4 +4,5 @@
 
 #include <squirrel.h>
 
+// Registers "DataBlock", and with it the classes "Point3" and "TMatrix" in which its points and matrices cross.
 void register_datablock_class(HSQUIRRELVM vm);

@@ -21,12 +21,27 @@ const char* skipLeadingDots(const char* file)
     return file;
 }
 
-// The symbol engine is started on the first report that wants names; frames it cannot resolve stay addresses.
+// Whether the symbol engine would find room for its tables. A report raised because the address space ran out
+// must still end the process as it should, and the symbol engine may crash where it finds none.
+bool roomForSymbols()
+{
+    constexpr size_t kRoom = size_t(16) << 20;
+    void* probe = VirtualAlloc(nullptr, kRoom, MEM_RESERVE, PAGE_NOACCESS);
+    if (!probe)
+        return false;
+    VirtualFree(probe, 0, MEM_RELEASE);
+    return true;
+}
+
+// The symbol engine is started on the first report that wants names and has room for them; frames it cannot
+// resolve stay addresses.
 bool symbolsReady()
 {
     static bool tried = false;
     static bool ready = false;
     if (!tried) {
+        if (!roomForSymbols())
+            return false;
         tried = true;
         SymSetOptions(SymGetOptions() | SYMOPT_UNDNAME | SYMOPT_LOAD_LINES | SYMOPT_FAIL_CRITICAL_ERRORS);
         ready = SymInitialize(GetCurrentProcess(), nullptr, TRUE) != FALSE;

@@ -2,7 +2,6 @@
 // something allocates there that should not.
 #include <windows.h>
 
-#include "prog/engine2/memory/heapInternal.h"
 #include "prog/velkaInclude/kernel/vel_debug.h"
 #include "prog/velkaInclude/memory/vel_mem.h"
 #include "prog/velkaInclude/osApiWrappers/vel_critsec.h"
@@ -21,35 +20,28 @@ CritSecRecord g_lock{};
 mspace g_space = nullptr;
 bool g_footprintReported = false;
 
+// The space starts here and grows through win32MoreCore, which dlmalloc calls under its own lock. (Taking the
+// first bytes from win32MoreCore directly would be a call outside that lock, and could fall between the two calls
+// with which the heap on another thread learns where its new memory ends.)
+alignas(16) unsigned char g_initial[kInitialSize];
+
 BOOL CALLBACK createPool(INIT_ONCE*, void*, void**)
 {
     create_critical_section(g_lock);
-    g_space = create_mspace(kInitialSize, 0);
-    if (!g_space) {
-        // A heap built without its own mapping still has the engine's system memory to start from.
-        void* base = win32MoreCore(ptrdiff_t(kInitialSize));
-        if (base != reinterpret_cast<void*>(~uintptr_t(0)))
-            g_space = create_mspace_with_base(base, kInitialSize, 0);
-    }
+    g_space = create_mspace_with_base(g_initial, kInitialSize, 0);
     return TRUE;
 }
 
 mspace pool()
 {
     InitOnceExecuteOnce(&g_once, createPool, nullptr, nullptr);
-    if (!g_space) {
-        set_fatal_source_pos(__FILE__, __LINE__);
-        fatal_error("Not enough memory to alloc %d bytes", int(kInitialSize));
-    }
     return g_space;
 }
 
-// The bytes the space holds from the system. (This dlmalloc's mspace_footprint reports a usage error on every
-// call, so the figure comes from the space's statistics.)
+// The bytes the space holds from the system.
 size_t footprint()
 {
-    const struct mallinfo info = mspace_mallinfo(g_space);
-    return info.arena + info.hblkhd;
+    return mspace_footprint(g_space);
 }
 
 bool overLimit()

@@ -28,6 +28,7 @@ size_t g_committed = 0;
 size_t g_committedMax = 0;
 char* g_top = nullptr;
 size_t g_firstPoolSize = 0;
+uint64_t g_calls = 0;
 
 INIT_ONCE g_lockOnce = INIT_ONCE_STATIC_INIT;
 CritSecRecord g_lock{};
@@ -176,6 +177,7 @@ char* trim(size_t size)
 extern "C" void* win32MoreCore(ptrdiff_t size)
 {
     ScopedCritSecLock guard(lock());
+    ++g_calls;
     if (g_poolCount == 0 && !reserveFirstPool())
         return kFailure;
     if (size > 0)
@@ -188,7 +190,7 @@ extern "C" void* win32MoreCore(ptrdiff_t size)
 MoreCoreStats get_more_core_stats()
 {
     ScopedCritSecLock guard(lock());
-    return {g_poolCount, g_committed, g_committedMax, g_top};
+    return {g_poolCount, g_committed, g_committedMax, g_top, g_calls};
 }
 
 int get_more_core_pools(MoreCorePool* pools, int max)

@@ -74,7 +74,8 @@ void log_memory_stats();
 
 // The heap's source of system memory, with the contract of sbrk: a positive size commits and returns the old end,
 // 0 returns the current end, a negative size gives memory back. Failure is fatal, except during tryAlloc, which
-// gets (void*)-1 back instead.
+// gets (void*)-1 back instead. dlmalloc calls it under its own lock, and only dlmalloc should: a call from
+// elsewhere can fall between the two with which the heap learns where new memory ends.
 extern "C" void* win32MoreCore(ptrdiff_t size);
 
 struct MoreCorePool {
@@ -87,6 +88,7 @@ struct MoreCoreStats {
     size_t committed;
     size_t committedMax;
     char* top;
+    uint64_t calls; // of win32MoreCore, of every kind
 };
 MoreCoreStats get_more_core_stats();
 // Copies up to `max` pools, oldest first, and returns how many exist.

@@ -3,7 +3,10 @@
 // engine the way the client and the launcher do. Not shipped.
 //
 //   htmlview [--memory] [--size WxH] [--title T] [--log FILE] PAGE      show a page
-//   htmlview --query [--class C] COMMAND...                             ask a running htmlview about its page
+//   htmlview --query [--class C] [--inject] COMMAND...                  ask a running htmlview about its page
+//
+// With --inject the window of class C belongs to another program (the client): the probe htmlprobe.dll beside this
+// program is loaded into it first, and answers for its engine windows.
 //
 // --memory maps htmlayout.dll from its bytes, as the client does, instead of loading it with the system loader.
 #include <windows.h>
@@ -12,6 +15,7 @@
 #include "platform/htmlkit/engine.h"
 #include "platform/htmlkit/eventhandler.h"
 #include "tests/programs/htmlview/memload.h"
+#include "tests/programs/htmlview/query.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -23,32 +27,7 @@
 namespace {
 
 constexpr wchar_t kClass[] = L"KestraHtmlView";
-constexpr ULONG_PTR kQuery = 0x484C5131; // "HLQ1"
-constexpr ULONG_PTR kReply = 0x484C5231; // "HLR1"
 
-struct Engine {
-    decltype(&HTMLayoutProcND) ProcND;
-    decltype(&HTMLayoutSetCallback) SetCallback;
-    decltype(&HTMLayoutSetMode) SetMode;
-    decltype(&HTMLayoutLoadHtmlEx) LoadHtmlEx;
-    decltype(&HTMLayoutDataReady) DataReady;
-    decltype(&HTMLayoutDataReadyAsync) DataReadyAsync;
-    decltype(&HTMLayoutGetRootElement) GetRootElement;
-    decltype(&HTMLayoutAttachEventHandlerEx) AttachEventHandlerEx;
-    decltype(&HTMLayoutGetAttributeByName) GetAttributeByName;
-    decltype(&HTMLayoutVisitElements) VisitElements;
-    decltype(&HTMLayoutSelectElements) SelectElements;
-    decltype(&HTMLayoutGetElementLocation) GetElementLocation;
-    decltype(&HTMLayoutIsElementVisible) IsElementVisible;
-    decltype(&HTMLayoutGetElementState) GetElementState;
-    decltype(&HTMLayoutGetElementInnerText16) GetElementInnerText16;
-    decltype(&HTMLayoutControlGetValue) ControlGetValue;
-    decltype(&HTMLayoutGetElementHtml) GetElementHtml;
-    decltype(&HTMLayoutGetFocusElement) GetFocusElement;
-    decltype(&HTMLayoutGetStyleAttribute) GetStyleAttribute;
-};
-
-Engine g_engine{};
 std::wstring g_folder;
 std::wstring g_logPath;
 HWND g_window = nullptr;
@@ -60,7 +39,8 @@ void log(const std::wstring& line)
     FILE* f = _wfopen(g_logPath.c_str(), L"ab");
     if (!f)
         return;
-    const int size = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), bytes.data(), size, nullptr, nullptr);
     bytes += "\n";
@@ -85,14 +65,6 @@ std::wstring localPath(std::wstring name)
         if (c == L'/')
             c = L'\\';
     return g_folder + L"\\" + name;
-}
-
-std::wstring idOf(HELEMENT he)
-{
-    LPCWSTR id = nullptr;
-    if (he && g_engine.GetAttributeByName(he, "id", &id) == HLDOM_OK && id)
-        return id;
-    return L"";
 }
 
 struct AsyncJob {
@@ -157,16 +129,31 @@ public:
             return false;
         const wchar_t* name = nullptr;
         switch (p.cmd) {
-        case HL_BUTTON_CLICK: name = L"click"; break;
-        case HL_BUTTON_STATE_CHANGED: name = L"state"; break;
-        case HL_EDIT_VALUE_CHANGED: name = L"edit"; break;
-        case HL_SELECT_SELECTION_CHANGED: name = L"select"; break;
-        case HL_ELEMENT_EXPANDED: name = L"expanded"; break;
-        case HL_ELEMENT_COLLAPSED: name = L"collapsed"; break;
-        case HL_HYPERLINK_CLICK: name = L"link"; break;
-        default: return false;
+        case HL_BUTTON_CLICK:
+            name = L"click";
+            break;
+        case HL_BUTTON_STATE_CHANGED:
+            name = L"state";
+            break;
+        case HL_EDIT_VALUE_CHANGED:
+            name = L"edit";
+            break;
+        case HL_SELECT_SELECTION_CHANGED:
+            name = L"select";
+            break;
+        case HL_ELEMENT_EXPANDED:
+            name = L"expanded";
+            break;
+        case HL_ELEMENT_COLLAPSED:
+            name = L"collapsed";
+            break;
+        case HL_HYPERLINK_CLICK:
+            name = L"link";
+            break;
+        default:
+            return false;
         }
-        log(std::wstring(name) + L" " + idOf(p.target) + L" " + idOf(p.source));
+        log(std::wstring(name) + L" " + elementId(p.target) + L" " + elementId(p.source));
         if (p.cmd != HL_BUTTON_CLICK)
             return false;
         LPCWSTR action = nullptr;
@@ -175,18 +162,16 @@ public:
             return false;
         const std::wstring what = action;
         if (what == L"destroy") {
-            // The window goes, and this handler with it, in the middle of the engine's dispatch.
-            HWND window = m_window;
+            // The window goes (its handlers hear of it first), then this handler, in the middle of the dispatch.
+            DestroyWindow(m_window);
             delete this;
-            DestroyWindow(window);
             return true;
         }
         if (what == L"late-data") {
             auto* job = new AsyncJob{m_window, L"async:late.png", localPath(L"late.png"), 500};
             CloseHandle(CreateThread(nullptr, 0, deliverLater, job, 0, nullptr));
-            HWND window = m_window;
+            DestroyWindow(m_window);
             delete this;
-            DestroyWindow(window);
             return true;
         }
         if (what == L"modal") {
@@ -201,99 +186,10 @@ private:
     HWND m_window;
 };
 
-struct Found {
-    HELEMENT element = nullptr;
-};
-
-BOOL CALLBACK keepFirst(HELEMENT he, LPVOID param)
-{
-    static_cast<Found*>(param)->element = he;
-    return TRUE;
-}
-
-std::wstring describe(HWND window, HELEMENT he)
-{
-    if (!he)
-        return L"none";
-    RECT r{};
-    g_engine.GetElementLocation(he, &r, HL_VIEW_RELATIVE | HL_BORDER_BOX);
-    POINT origin{0, 0};
-    ClientToScreen(window, &origin);
-    BOOL visible = FALSE;
-    g_engine.IsElementVisible(he, &visible);
-    UINT state = 0;
-    g_engine.GetElementState(he, &state);
-    LPWSTR text = nullptr;
-    g_engine.GetElementInnerText16(he, &text);
-    std::wstring inner = text ? text : L"";
-    HL_VALUE value{};
-    g_engine.ControlGetValue(he, &value);
-    std::wstring shown;
-    if (value.t == HL_T_STRING && value.d)
-        shown.assign(reinterpret_cast<const wchar_t*>(value.d), value.u);
-    else if (value.t == HL_T_INT)
-        shown = std::to_wstring(static_cast<int>(value.d));
-    else if (value.t == HL_T_BOOL)
-        shown = value.d ? L"true" : L"false";
-    for (std::wstring* s : {&inner, &shown})
-        for (wchar_t& c : *s)
-            if (c == L'\t' || c == L'\r' || c == L'\n')
-                c = L' ';
-    wchar_t head[160];
-    swprintf(head, 160, L"ok\t%ld\t%ld\t%ld\t%ld\t%d\t%u\t%u\t", r.left + origin.x, r.top + origin.y,
-             r.right - r.left, r.bottom - r.top, visible ? 1 : 0, state, value.t);
-    return head + inner + L"\t" + shown;
-}
-
-std::wstring answer(HWND window, const std::wstring& command)
-{
-    HELEMENT root = nullptr;
-    if (g_engine.GetRootElement(window, &root) != HLDOM_OK)
-        return L"error no document";
-    const size_t space = command.find(L' ');
-    const std::wstring verb = command.substr(0, space);
-    const std::wstring arg = space == std::wstring::npos ? L"" : command.substr(space + 1);
-    Found found;
-    if (verb == L"find") {
-        g_engine.VisitElements(root, nullptr, "id", arg.c_str(), keepFirst, &found, 0);
-        return describe(window, found.element);
-    }
-    if (verb == L"select") {
-        std::string selector(arg.begin(), arg.end());
-        g_engine.SelectElements(root, selector.c_str(), keepFirst, &found);
-        return describe(window, found.element);
-    }
-    if (verb == L"focus") {
-        g_engine.GetFocusElement(window, &found.element);
-        return found.element ? L"ok\t" + idOf(found.element) : L"none";
-    }
-    if (verb == L"style") {
-        const size_t gap = arg.find(L' ');
-        g_engine.VisitElements(root, nullptr, "id", arg.substr(0, gap).c_str(), keepFirst, &found, 0);
-        if (!found.element || gap == std::wstring::npos)
-            return L"none";
-        std::string name(arg.begin() + static_cast<std::ptrdiff_t>(gap) + 1, arg.end());
-        LPCWSTR value = nullptr;
-        g_engine.GetStyleAttribute(found.element, name.c_str(), &value);
-        return value ? L"ok\t" + std::wstring(value) : L"none";
-    }
-    return L"error unknown command";
-}
-
 LRESULT CALLBACK viewProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (msg == WM_COPYDATA) {
-        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        if (data->dwData == kQuery) {
-            const std::wstring command(static_cast<const wchar_t*>(data->lpData), data->cbData / sizeof(wchar_t));
-            const std::wstring reply = answer(window, command);
-            COPYDATASTRUCT back{kReply, static_cast<DWORD>(reply.size() * sizeof(wchar_t)),
-                                const_cast<wchar_t*>(reply.data())};
-            SendMessageW(reinterpret_cast<HWND>(wParam), WM_COPYDATA, reinterpret_cast<WPARAM>(window),
-                         reinterpret_cast<LPARAM>(&back));
-            return TRUE;
-        }
-    }
+    if (msg == WM_COPYDATA && answerCopyData(window, wParam, lParam))
+        return TRUE;
     BOOL handled = FALSE;
     const LRESULT result = g_engine.ProcND(window, msg, wParam, lParam, &handled);
     if (handled)
@@ -331,11 +227,46 @@ LRESULT CALLBACK replyProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(window, msg, wParam, lParam);
 }
 
-int runQuery(const std::wstring& windowClass, const std::wstring& command)
+std::wstring exeFolder();
+
+// Loads the probe into the process of a window, once; the probe takes its windows over within a moment.
+bool injectProbe(HWND target)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(target, &pid);
+    const std::wstring path = exeFolder() + L"\\htmlprobe.dll";
+    HANDLE process = OpenProcess(PROCESS_CREATE_THREAD | PROCESS_VM_OPERATION | PROCESS_VM_WRITE |
+                                     PROCESS_QUERY_INFORMATION | PROCESS_VM_READ,
+                                 FALSE, pid);
+    if (!process)
+        return false;
+    const SIZE_T bytes = (path.size() + 1) * sizeof(wchar_t);
+    void* remote = VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    bool ok = false;
+    if (remote && WriteProcessMemory(process, remote, path.c_str(), bytes, nullptr)) {
+        auto load = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
+        if (HANDLE thread = CreateRemoteThread(process, nullptr, 0, load, remote, 0, nullptr)) {
+            ok = WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0;
+            CloseHandle(thread);
+        }
+    }
+    if (remote)
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    Sleep(300);
+    return ok;
+}
+
+int runQuery(const std::wstring& windowClass, const std::wstring& command, bool inject)
 {
     HWND target = FindWindowW(windowClass.c_str(), nullptr);
     if (!target) {
         std::fputs("error no window\n", stdout);
+        return 2;
+    }
+    if (inject && !injectProbe(target)) {
+        std::fputs("error no probe\n", stdout);
         return 2;
     }
     WNDCLASSW wc{};
@@ -344,7 +275,8 @@ int runQuery(const std::wstring& windowClass, const std::wstring& command)
     wc.lpszClassName = L"KestraHtmlViewReply";
     RegisterClassW(&wc);
     HWND self = CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-    COPYDATASTRUCT data{kQuery, static_cast<DWORD>(command.size() * sizeof(wchar_t)), const_cast<wchar_t*>(command.data())};
+    COPYDATASTRUCT data{kQuery, static_cast<DWORD>(command.size() * sizeof(wchar_t)),
+                        const_cast<wchar_t*>(command.data())};
     DWORD_PTR ignored = 0;
     SendMessageTimeoutW(target, WM_COPYDATA, reinterpret_cast<WPARAM>(self), reinterpret_cast<LPARAM>(&data),
                         SMTO_NORMAL, 5000, &ignored);
@@ -357,39 +289,6 @@ int runQuery(const std::wstring& windowClass, const std::wstring& command)
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
     return g_reply.empty() ? 1 : 0;
-}
-
-using Lookup = void* (*)(void*, const char*);
-
-template <typename T>
-void bind(T& slot, Lookup lookup, void* context, const char* name)
-{
-    slot = reinterpret_cast<T>(lookup(context, name));
-}
-
-bool bindEngine(Lookup lookup, void* context)
-{
-    Engine& e = g_engine;
-    bind(e.ProcND, lookup, context, "HTMLayoutProcND");
-    bind(e.SetCallback, lookup, context, "HTMLayoutSetCallback");
-    bind(e.SetMode, lookup, context, "HTMLayoutSetMode");
-    bind(e.LoadHtmlEx, lookup, context, "HTMLayoutLoadHtmlEx");
-    bind(e.DataReady, lookup, context, "HTMLayoutDataReady");
-    bind(e.DataReadyAsync, lookup, context, "HTMLayoutDataReadyAsync");
-    bind(e.GetRootElement, lookup, context, "HTMLayoutGetRootElement");
-    bind(e.AttachEventHandlerEx, lookup, context, "HTMLayoutAttachEventHandlerEx");
-    bind(e.GetAttributeByName, lookup, context, "HTMLayoutGetAttributeByName");
-    bind(e.VisitElements, lookup, context, "HTMLayoutVisitElements");
-    bind(e.SelectElements, lookup, context, "HTMLayoutSelectElements");
-    bind(e.GetElementLocation, lookup, context, "HTMLayoutGetElementLocation");
-    bind(e.IsElementVisible, lookup, context, "HTMLayoutIsElementVisible");
-    bind(e.GetElementState, lookup, context, "HTMLayoutGetElementState");
-    bind(e.GetElementInnerText16, lookup, context, "HTMLayoutGetElementInnerText16");
-    bind(e.ControlGetValue, lookup, context, "HTMLayoutControlGetValue");
-    bind(e.GetElementHtml, lookup, context, "HTMLayoutGetElementHtml");
-    bind(e.GetFocusElement, lookup, context, "HTMLayoutGetFocusElement");
-    bind(e.GetStyleAttribute, lookup, context, "HTMLayoutGetStyleAttribute");
-    return e.ProcND && e.LoadHtmlEx && e.GetStyleAttribute && htmlKitBind(lookup, context);
 }
 
 void* systemLookup(void* module, const char* name)
@@ -416,7 +315,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
 {
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    bool memory = false, query = false;
+    bool memory = false, query = false, inject = false;
     int width = 640, height = 480;
     std::wstring title = L"htmlview", page, windowClass = kClass, command;
     for (int i = 1; i < argc; ++i) {
@@ -425,6 +324,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
             memory = true;
         else if (a == L"--query")
             query = true;
+        else if (a == L"--inject")
+            inject = true;
         else if (a == L"--class" && i + 1 < argc)
             windowClass = argv[++i];
         else if (a == L"--size" && i + 1 < argc)
@@ -439,7 +340,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
             page = a;
     }
     if (query)
-        return runQuery(windowClass, command);
+        return runQuery(windowClass, command, inject);
     if (page.empty())
         return 64;
 
@@ -454,11 +355,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
     MappedImage* image = nullptr;
     if (memory) {
         std::string bytes;
-        if (!readFile(dll, bytes) || !(image = mapImage(bytes)) || !bindEngine(memoryLookup, image))
+        if (!readFile(dll, bytes) || !(image = mapImage(bytes)) || !bindQueryEngine(memoryLookup, image) ||
+            !htmlKitBind(memoryLookup, image))
             return 3;
     } else {
         module = LoadLibraryW(dll.c_str());
-        if (!module || !bindEngine(systemLookup, module))
+        if (!module || !bindQueryEngine(systemLookup, module) || !htmlKitBind(systemLookup, module))
             return 3;
     }
 

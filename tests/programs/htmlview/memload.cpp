@@ -54,8 +54,8 @@ bool resolveImports(BYTE* base, IMAGE_NT_HEADERS32* nt)
             if (IMAGE_SNAP_BY_ORDINAL32(lookup->u1.Ordinal))
                 proc = GetProcAddress(module, reinterpret_cast<LPCSTR>(IMAGE_ORDINAL32(lookup->u1.Ordinal)));
             else
-                proc = GetProcAddress(
-                    module, reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + lookup->u1.AddressOfData)->Name);
+                proc = GetProcAddress(module,
+                                      reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + lookup->u1.AddressOfData)->Name);
             if (!proc)
                 return false;
             thunk->u1.Function = reinterpret_cast<DWORD>(proc);
@@ -71,7 +71,8 @@ MappedImage* mapImage(const std::string& bytes)
     if (bytes.size() < sizeof(IMAGE_DOS_HEADER))
         return nullptr;
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(bytes.data());
-    if (dos->e_magic != IMAGE_DOS_SIGNATURE || static_cast<size_t>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS32) > bytes.size())
+    if (dos->e_magic != IMAGE_DOS_SIGNATURE ||
+        static_cast<size_t>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS32) > bytes.size())
         return nullptr;
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(bytes.data() + dos->e_lfanew);
     if (nt->Signature != IMAGE_NT_SIGNATURE)

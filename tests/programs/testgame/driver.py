@@ -224,3 +224,55 @@ class Session:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+
+
+# Programs that the service hands out, in the forms a test needs.
+
+def sign(source, target, certificates):
+    """A copy of the program signed with the stand-in's code-signing certificate (or another one's folder)."""
+    target.unlink(missing_ok=True)
+    subprocess.run(["osslsigncode", "sign", "-pkcs12", str(certificates / "codesign.pfx"), "-pass", "", "-h",
+                    "sha256", "-in", str(source), "-out", str(target)], check=True, capture_output=True)
+    return target
+
+
+def tamper(path):
+    """Changes one byte of the signed code, so the signature no longer matches."""
+    data = bytearray(path.read_bytes())
+    data[0x400] ^= 0xFF
+    path.write_bytes(bytes(data))
+    return path
+
+
+def other_signer(certificates, folder):
+    """A code-signing certificate from the same trusted authority, for another signer's name."""
+    folder.mkdir(parents=True, exist_ok=True)
+    for name in ("ca.pem", "ca.key"):
+        (folder / name).write_bytes((certificates / name).read_bytes())
+    root = Path(__file__).resolve().parents[3]
+    subprocess.run(["bash", str(root / "standin" / "make_certs.sh"), str(folder), "Someone Else"], check=True,
+                   capture_output=True)
+    return folder
+
+
+def program_forms(certificates, folder):
+    """The recorder as the service may hand it out: signed, unsigned, tampered and signed by someone else."""
+    folder.mkdir(parents=True, exist_ok=True)
+    forms = {"signed": sign(RECORDER, folder / "signed.exe", certificates)}
+    forms["unsigned"] = folder / "unsigned.exe"
+    forms["unsigned"].write_bytes(RECORDER.read_bytes())
+    forms["tampered"] = tamper(sign(RECORDER, folder / "tampered.exe", certificates))
+    forms["wrong-signer"] = sign(RECORDER, folder / "wrong.exe", other_signer(certificates, folder / "other-ca"))
+    return forms
+
+
+def set_publisher(dist, publisher):
+    """The signer's name that the product copy's Kestra.ini asks for."""
+    ini = Path(dist) / "Kestra" / "Kestra.ini"
+    text = ini.read_text()
+    text = re.sub(r"(?m)^publisher=.*$", f"publisher={publisher}", text)
+    ini.write_text(text)
+
+
+def records(path):
+    return path.read_text(encoding="utf-8").splitlines() if path.exists() else []

@@ -1,5 +1,6 @@
 // Stands in for the installers and downloaders that the service hands out: it appends one line to the file that
-// KESTRA_RECORD names, "<its file name>|<its command line>", and ends with code 0.
+// KESTRA_RECORD names, "<its file name>|<its command line>", and ends with code 0. Started as the downloader's
+// setup with /DIR="folder", it also installs itself there as downloader.exe.
 #include <windows.h>
 
 #include <cstdio>
@@ -27,5 +28,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         return 1;
     std::fwrite(text.data(), 1, text.size(), file);
     std::fclose(file);
+
+    const std::wstring command = GetCommandLineW();
+    const std::size_t folder = command.find(L"/DIR=\"");
+    if (name && _wcsnicmp(name + 1, L"downloader_setup", 16) == 0 && folder != std::wstring::npos) {
+        const std::size_t start = folder + 6;
+        const std::wstring target = command.substr(start, command.find(L'"', start) - start) + L"\\downloader.exe";
+        CopyFileW(self, target.c_str(), FALSE);
+    }
     return 0;
 }

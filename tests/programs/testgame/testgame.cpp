@@ -14,9 +14,9 @@
 //   testgame status HOLD_MS KEY=VALUE... [-KEY]...
 //                                           file this process's status values (and keys to clear) with code
 //                                           0x1A, print "answer N", then stay HOLD_MS milliseconds
-//   testgame bench COUNT                    COUNT nick requests; prints "median_ms X"
-//   testgame overlay X Y W H OUT [keys]     attach a window at X,Y of W×H, wait for a frame and write the image
-//                                           (header and pixels) to OUT; "keys" types into the top overlay window
+//   testgame bench COUNT                    COUNT nick requests at random moments; prints "median_ms X"
+//   testgame overlay X Y W H                attach a window at X,Y of W×H and follow the overlay commands on
+//                                           standard input (see overlayCommand)
 #include <windows.h>
 
 #include <algorithm>
@@ -370,7 +370,10 @@ int benchCommand(wchar_t** argv)
     Listener listener;
     std::vector<double> times;
     Bytes reply;
+    // Requests come at random moments, as a game's do, not in step with the client's main loop.
+    std::srand(GetTickCount());
     for (unsigned long i = 0; i < count; ++i) {
+        Sleep(static_cast<DWORD>(std::rand() % 97));
         const unsigned id = 1000 + i;
         Bytes request = {5, 0, 0, 0, 1, 0, 0, 0};
         for (int b = 0; b < 4; ++b)
@@ -394,6 +397,15 @@ LRESULT CALLBACK gameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+// Attaches a window and then follows the commands on standard input, one a line:
+//   snap FILE     wait for the image's event and write the image (header and pixels) to FILE; "snapped FLAG"
+//   clearflag     set the image's frame flag to 0, as a game that took the frame does
+//   flag          print "flag N"
+//   click X Y     a left click at that screen point, as the overlay module forwards it
+//   type TEXT     each character as key down and key up for the client's top overlay window
+//   key VK        one virtual key (decimal) down and up
+//   hold          take the image and never give it back, as a game that hangs or dies does; "held"
+//   shutdown      end the session; "shutdown N"
 int overlayCommand(int argc, wchar_t** argv)
 {
     const HWND client = findClient();
@@ -405,20 +417,17 @@ int overlayCommand(int argc, wchar_t** argv)
     const int y = _wtoi(argv[3]);
     const int width = _wtoi(argv[4]);
     const int height = _wtoi(argv[5]);
-    const wchar_t* out = argv[6];
-    const bool typeKeys = argc > 7 && std::wstring(argv[7]) == L"keys";
 
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = gameWindowProc;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"KestraTestGameWindow";
     RegisterClassW(&windowClass);
-    const HWND game = CreateWindowExW(0, windowClass.lpszClassName, L"Test game", WS_POPUP | WS_VISIBLE, x, y, width,
+    const HWND game = CreateWindowExW(WS_EX_TOOLWINDOW, windowClass.lpszClassName, L"Test game", WS_POPUP, x, y, width,
                                       height, nullptr, nullptr, windowClass.hInstance, nullptr);
-    auto message = [](const char* name) { return RegisterWindowMessageA(name); };
     auto send = [&](const char* name, WPARAM wParam, LPARAM lParam) {
         DWORD_PTR answer = 0;
-        SendMessageTimeoutW(client, message(name), wParam, lParam, SMTO_NORMAL, 20000, &answer);
+        SendMessageTimeoutW(client, RegisterWindowMessageA(name), wParam, lParam, SMTO_NORMAL, 20000, &answer);
         return answer;
     };
     const WPARAM session = send("OV_GAME_REGISTER", 0, reinterpret_cast<LPARAM>(game));
@@ -427,41 +436,66 @@ int overlayCommand(int argc, wchar_t** argv)
     say("mode " + std::to_string(send("OV_GAME_WINMODE_CHANGED", session, 1)));
     const auto image = reinterpret_cast<HANDLE>(send("OV_REQUEST_SHARED_IMAGE", session, GetCurrentProcessId()));
     const auto event = reinterpret_cast<HANDLE>(send("OV_REQUEST_BMP_WRITE_EVENT", session, GetCurrentProcessId()));
-    if (!image || !event) {
+    auto* header = image ? static_cast<unsigned*>(MapViewOfFile(image, FILE_MAP_WRITE, 0, 0, 0)) : nullptr;
+    if (!header || !event) {
         say("no image");
         return 2;
     }
-    if (typeKeys) {
-        // Each key as the game's overlay module forwards it: key down then key up for the top overlay window.
-        for (const wchar_t* key = argv[8]; *key; ++key) {
-            const SHORT scan = VkKeyScanW(*key);
-            const WPARAM down = MAKEWPARAM(session, LOBYTE(scan));
-            send("OV_GAME_KEYDOWN", down, 1);
-            send("OV_GAME_KEYUP", down, static_cast<LPARAM>(0xC0000001));
+    say("image " + std::to_string(header[0]) + "x" + std::to_string(header[1]) + " pitch " + std::to_string(header[2]));
+    say("ready");
+    char line[4096];
+    while (std::fgets(line, sizeof line, stdin)) {
+        std::string text = line;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        const std::string command = text.substr(0, text.find(' '));
+        const std::string rest = text.find(' ') == std::string::npos ? "" : text.substr(text.find(' ') + 1);
+        if (command == "snap") {
+            WaitForSingleObject(event, 10000);
+            const std::size_t bytes = 16 + static_cast<std::size_t>(header[2]) * header[1];
+            if (FILE* file = std::fopen(rest.c_str(), "wb")) {
+                std::fwrite(header, 1, bytes, file);
+                std::fclose(file);
+            }
+            say("snapped " + std::to_string(header[3]));
+        } else if (command == "hold") {
+            WaitForSingleObject(event, 10000);
+            ResetEvent(event);
+            say("held");
+        } else if (command == "clearflag") {
+            header[3] = 0;
+            say("cleared");
+        } else if (command == "flag") {
+            say("flag " + std::to_string(header[3]));
+        } else if (command == "click") {
+            const int px = std::atoi(rest.c_str());
+            const int py = std::atoi(rest.substr(rest.find(' ') + 1).c_str());
+            send("OV_GAME_MOUSE_LBUTTON_DN", session, MAKELPARAM(px, py));
+            send("OV_GAME_MOUSE_LBUTTON_UP", session, MAKELPARAM(px, py));
+            say("clicked");
+        } else if (command == "type" || command == "key") {
+            std::vector<WORD> keys;
+            if (command == "key")
+                keys.push_back(static_cast<WORD>(std::atoi(rest.c_str())));
+            for (const char c : command == "type" ? rest : std::string())
+                keys.push_back(static_cast<WORD>(VkKeyScanW(static_cast<wchar_t>(c))));
+            for (const WORD key : keys) {
+                const bool shift = (key & 0x100) != 0;
+                const WPARAM shiftKey = MAKEWPARAM(session, VK_SHIFT);
+                if (shift)
+                    send("OV_GAME_KEYDOWN", shiftKey, 1);
+                const WPARAM down = MAKEWPARAM(session, LOBYTE(key));
+                send("OV_GAME_KEYDOWN", down, 1);
+                send("OV_GAME_KEYUP", down, static_cast<LPARAM>(0xC0000001));
+                if (shift)
+                    send("OV_GAME_KEYUP", shiftKey, static_cast<LPARAM>(0xC0000001));
+            }
+            say("typed");
+        } else if (command == "shutdown") {
+            say("shutdown " + std::to_string(send("OV_GAME_SHUTDOWN", session, 0)));
+            break;
         }
     }
-    // Frames come with the client's main loop; a few seconds bring several.
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < 3000) {
-        MSG pending;
-        while (PeekMessageW(&pending, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&pending);
-        Sleep(50);
-    }
-    WaitForSingleObject(event, 10000);
-    const auto* header = static_cast<const unsigned*>(MapViewOfFile(image, FILE_MAP_READ, 0, 0, 16));
-    const unsigned pitch = header ? header[2] : 0;
-    const unsigned rows = header ? header[1] : 0;
-    const void* view = MapViewOfFile(image, FILE_MAP_READ, 0, 0, 16 + static_cast<SIZE_T>(pitch) * rows);
-    FILE* file = _wfopen(out, L"wb");
-    if (view && file)
-        std::fwrite(view, 1, 16 + static_cast<std::size_t>(pitch) * rows, file);
-    if (file)
-        std::fclose(file);
-    say("image " + std::to_string(header ? header[0] : 0) + "x" + std::to_string(rows) + " pitch " +
-        std::to_string(pitch));
-    if (argc > 9 && std::wstring(argv[9]) == L"shutdown")
-        say("shutdown " + std::to_string(send("OV_GAME_SHUTDOWN", session, 0)));
     return 0;
 }
 
@@ -486,7 +520,7 @@ int wmain(int argc, wchar_t** argv)
         return statusCommand(argc, argv);
     if (command == L"bench" && argc > 2)
         return benchCommand(argv);
-    if (command == L"overlay" && argc > 6)
+    if (command == L"overlay" && argc > 5)
         return overlayCommand(argc, argv);
     return 1;
 }

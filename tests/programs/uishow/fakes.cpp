@@ -101,10 +101,12 @@ ktWString fakeCrashReport()
            L"Exception 0xC0000005 at 0x0040A1B2\r\nCall stack:\r\n 0x0040A1B2\r\n 0x00401F00\r\n 0x7C817077\r\n";
 }
 
-void runFakeProgress(ktProgressDlg& dialog)
+void runFakeProgress(ktProgressDlg& dialog, bool hold)
 {
-    std::thread([&dialog] {
+    std::thread([&dialog, hold] {
         for (int value = 0; value <= 100; value += 5) {
+            if (hold && value > 60)
+                return;
             dialog.setProgress(value, formatWString(L"%d %%", value));
             Sleep(60);
         }
@@ -116,8 +118,27 @@ void runFakeProgress(ktProgressDlg& dialog)
 unsigned long handleCount()
 {
     DWORD count = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &count);
+    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count > 0)
+        return count;
+    // Where the system does not count them, the open handles are found one by one.
+    DWORD flags = 0;
+    for (UINT_PTR value = 4; value < 0x10000; value += 4) {
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
+            ++count;
+    }
     return count;
+}
+
+unsigned long gdiObjectCount()
+{
+    if (const DWORD count = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS))
+        return count;
+    // Where the system does not count them: a new object takes the lowest free slot of the table, so its slot number
+    // grows with every object that was never freed.
+    HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+    const unsigned long slot = static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(brush) & 0xFFFF);
+    DeleteObject(brush);
+    return slot;
 }
 
 unsigned long privateBytes()
@@ -125,7 +146,9 @@ unsigned long privateBytes()
     PROCESS_MEMORY_COUNTERS_EX counters{};
     counters.cb = sizeof(counters);
     GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters));
-    return static_cast<unsigned long>(counters.PrivateUsage);
+    if (counters.PrivateUsage)
+        return static_cast<unsigned long>(counters.PrivateUsage);
+    return static_cast<unsigned long>(counters.PagefileUsage ? counters.PagefileUsage : counters.WorkingSetSize);
 }
 
 // ---- The application (core)
@@ -188,7 +211,6 @@ void pumpMessagesModal()
         runQueuedTasks();
     }
 }
-
 
 namespace {
 

@@ -18,8 +18,8 @@ void installFakeSettings();
 const ktUserMapView& fakeFriends();
 const ktUserMapView& fakeBlacklist();
 ktWString fakeCrashReport();
-// Reports rising progress from a worker thread, then closes the window.
-void runFakeProgress(ktProgressDlg& dialog);
+// Reports rising progress from a worker thread, then closes the window; with `hold` it stays at 60 %.
+void runFakeProgress(ktProgressDlg& dialog, bool hold);
 // The avatar address of the profile's made-up reply.
 ktWString& fakeAvatarUrl();
 
@@ -27,4 +27,5 @@ ktWString& fakeAvatarUrl();
 bool showWebDialog(const ktWString& name);
 
 unsigned long handleCount();
+unsigned long gdiObjectCount();
 unsigned long privateBytes();

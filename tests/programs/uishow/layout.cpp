@@ -5,6 +5,7 @@
 #include "client/base/text/convert.h"
 #include "client/base/text/format.h"
 #include "client/ui/dlg/htmldlg.h"
+#include "client/ui/dom/dom.h"
 #include "client/ui/engine/adapter.h"
 #include "client/ui/engine/registry.h"
 
@@ -13,6 +14,7 @@
 namespace {
 
 ktWString g_path;
+ktVector<std::pair<ktWString, ktWString>> g_startValues;
 
 struct Snapshot {
     HWND window;
@@ -60,11 +62,52 @@ BOOL CALLBACK describe(HELEMENT element, LPVOID param)
                      static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(snapshot->window)), wideToUtf8(id).c_str(),
                      topLeft.x, topLeft.y, bottomRight.x, bottomRight.y, visible ? 1 : 0, enabled ? 1 : 0,
                      (state & kStateChecked) ? 1 : 0, element == snapshot->focused ? 1 : 0, valueOf(element).c_str());
+    // A text field's selection, in UTF-16 units.
+    std::int32_t start = 0;
+    std::int32_t end = 0;
+    UINT fieldType = 0;
+    if (htmlApi().HTMLayoutControlGetType(element, &fieldType) == HLDOM_OK &&
+        (fieldType == kControlEdit || fieldType == kControlTextArea) && fieldGetSelection(element, start, end))
+        snapshot->text += formatString("selection %lu %s %d %d\n",
+                                       static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(snapshot->window)),
+                                       wideToUtf8(id).c_str(), start, end);
+    // The options of a list, with the markup of their content as the page holds it.
+    UINT type = 0;
+    if (htmlApi().HTMLayoutControlGetType(element, &type) == HLDOM_OK &&
+        (type == kControlList || type == kControlMultiList)) {
+        UINT count = 0;
+        htmlApi().HTMLayoutGetChildrenCount(element, &count);
+        for (UINT i = 0; i < count; ++i) {
+            HELEMENT option = nullptr;
+            LPBYTE html = nullptr;
+            if (htmlApi().HTMLayoutGetNthChild(element, i, &option) != HLDOM_OK ||
+                htmlApi().HTMLayoutGetElementHtml(option, &html, FALSE) != HLDOM_OK || !html)
+                continue;
+            const wchar_t* value = elementAttribute(option, "value");
+            snapshot->text += formatString(
+                "option %lu %s %s %s\n", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(snapshot->window)),
+                wideToUtf8(id).c_str(), value ? wideToUtf8(value).c_str() : "-", reinterpret_cast<const char*>(html));
+        }
+    }
     return FALSE;
+}
+
+void applyStartValues()
+{
+    for (auto value = g_startValues.begin(); value != g_startValues.end();) {
+        bool applied = false;
+        for (ktHTMLBasedDlg* dialog : collectOpenDialogs(nullptr, 0, 1)) {
+            if (dialog->window() &&
+                setElementValue(dialog->window(), computeTextId(value->first.c_str()), value->second))
+                applied = true;
+        }
+        value = applied ? g_startValues.erase(value) : std::next(value);
+    }
 }
 
 void CALLBACK onSnapshotTimer(HWND, UINT, UINT_PTR, DWORD)
 {
+    applyStartValues();
     writeLayoutSnapshot();
 }
 
@@ -80,9 +123,15 @@ void writeLayoutSnapshot()
         RECT rect{};
         if (!window || !GetWindowRect(window, &rect))
             continue;
-        text += formatString(
-            "window %lu %s %ld %ld %ld %ld\n", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(window)),
-            wideToUtf8(dialog->documentName().c_str()).c_str(), rect.left, rect.top, rect.right, rect.bottom);
+        RECT client{};
+        GetClientRect(window, &client);
+        POINT origin{0, 0};
+        ClientToScreen(window, &origin);
+        text += formatString("window %lu %s %ld %ld %ld %ld %ld %ld %ld %ld %d\n",
+                             static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(window)),
+                             wideToUtf8(dialog->documentName().c_str()).c_str(), rect.left, rect.top, rect.right,
+                             rect.bottom, origin.x, origin.y, origin.x + client.right, origin.y + client.bottom,
+                             GetForegroundWindow() == window ? 1 : 0);
         HELEMENT root = nullptr;
         if (htmlApi().HTMLayoutGetRootElement(window, &root) != HLDOM_OK || !root)
             continue;
@@ -98,6 +147,14 @@ void writeLayoutSnapshot()
         std::fclose(file);
         MoveFileExW(temporary.c_str(), g_path.c_str(), MOVEFILE_REPLACE_EXISTING);
     }
+}
+
+void addStartValue(const wchar_t* assignment)
+{
+    const ktWString text(assignment);
+    const auto equals = text.find(L'=');
+    if (equals != ktWString::npos)
+        g_startValues.emplace_back(text.substr(0, equals), text.substr(equals + 1));
 }
 
 void startLayoutSnapshots(const wchar_t* path, unsigned periodMs)

@@ -42,6 +42,7 @@ struct Options {
     int popups = 3;
     int repeat = 1;
     int autoCloseMs = 0;
+    bool hold = false;
 };
 
 // What the application object does for the pages: the edit menu for text fields, links through the log.
@@ -109,8 +110,7 @@ void CALLBACK closeOpenDialog(HWND, UINT, UINT_PTR, DWORD)
 void recordCounts(const wchar_t* suffix)
 {
     record((ktWString(L"handles") + suffix).c_str(), formatWString(L"%lu", handleCount()));
-    record((ktWString(L"gdi_objects") + suffix).c_str(),
-           formatWString(L"%lu", GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)));
+    record((ktWString(L"gdi_objects") + suffix).c_str(), formatWString(L"%lu", gdiObjectCount()));
     record((ktWString(L"user_objects") + suffix).c_str(),
            formatWString(L"%lu", GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS)));
     record((ktWString(L"private_bytes") + suffix).c_str(), formatWString(L"%lu", privateBytes()));
@@ -181,7 +181,7 @@ int showDialog(const Options& options)
         ktProgressDlg dialog(false);
         dialog.open(owner, caption("CAPTION_PROGRESS"_id), ktWString(L"dlg_progress.htm"));
         record(L"opened", L"1");
-        runFakeProgress(dialog);
+        runFakeProgress(dialog, options.hold);
         runWhileOpen(dialog);
         record(L"result", formatWString(L"%d", dialog.result()));
         return 0;
@@ -234,6 +234,10 @@ Options parseOptions(int argc, wchar_t** argv)
             fakeSettings().proxyMode = static_cast<std::uint32_t>(_wtoi(argv[++i]));
         else if (argument == L"--popups-pos" && hasValue)
             fakeSettings().popupsPos = static_cast<std::uint32_t>(_wtoi(argv[++i]));
+        else if (argument == L"--hold")
+            options.hold = true;
+        else if (argument == L"--value" && hasValue)
+            addStartValue(argv[++i]);
         else if (argument == L"--avatar" && hasValue)
             fakeAvatarUrl() = argv[++i];
         else if (argument == L"--reopen" && hasValue)

@@ -121,13 +121,14 @@ protected:
     std::unique_ptr<peer::KestraPeer> m_peer;
 };
 
-// What the launcher's nick query does: ask, wait up to a second, and take the nick the callback stored.
+// What the launcher's nick query does: ask, wait, and take the nick the callback stored. The deadline is for a
+// machine under load; the round trip itself is measured by scripts/bench.
 std::string askNick()
 {
     ktgcRequestHandle request = 0;
     if (ktgcRequestLoggedNick(&request) != KTGC_OK)
         return "(not sent)";
-    const int32_t waited = ktgcWaitRequest(request, 1000);
+    const int32_t waited = ktgcWaitRequest(request, 5000);
     if (waited == KTGC_WAIT_TIMEOUT)
         return "(time-out)";
     for (const Event& e : events())

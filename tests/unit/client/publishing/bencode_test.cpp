@@ -239,6 +239,8 @@ TEST(BencodeReader, NeverReadsPastTheCount)
     }
 }
 
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
 TEST(BencodeReader, SurvivesRandomMutations)
 {
     const std::string seed = "d8:announce9:http://x/4:infod5:filesld6:lengthi3e4:pathl1:aeee4:name1:g"
@@ -263,11 +265,9 @@ TEST(BencodeReader, SurvivesRandomMutations)
             if (input.empty())
                 input = "i";
         }
-        const std::string result = roundTrip(input);
-        // Whatever parses is written canonically and reads back the same.
-        if (result != "FAIL") {
-            EXPECT_EQ(roundTrip(result), result) << input;
-        }
+        // Exact-size storage, so that a read past the end is a read past the allocation.
+        std::vector<std::uint8_t> bytes(input.begin(), input.end());
+        EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0);
     }
 }
 

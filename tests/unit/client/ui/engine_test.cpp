@@ -5,6 +5,7 @@
 
 #include "client/base/text/texttable.h"
 #include "client/base/win/clipboard.h"
+#include "client/ui/behaviors/behaviors.h"
 #include "client/ui/dialogs/about.h"
 #include "client/ui/dlg/htmldlg.h"
 #include "client/ui/dom/dom.h"
@@ -14,6 +15,8 @@
 #include "client/ui/engine/loader.h"
 #include "client/ui/engine/registry.h"
 #include "client/ui/popups/popup.h"
+
+#include "platform/htmlkit/eventhandler.h"
 
 #include <gtest/gtest.h>
 
@@ -251,4 +254,26 @@ TEST_F(EngineTest, APopupThatCannotShowMakesWayForTheNext)
     EXPECT_EQ(asked, 2) << "the next shows once the first is gone";
     delete second;
     EXPECT_EQ(queuedPopupCount(), 0u);
+}
+
+TEST(PageResources, AreFoundForNamesThatSortApartWithUnderscores)
+{
+    for (const wchar_t* name : {L"dlg_news.htm", L"dlg_new_channel.htm", L"img/common/checkbox00.png",
+                                L"dlg_wnd_common.htm", L"skin_constants.css"}) {
+        ktByteBuffer data;
+        EXPECT_TRUE(loadPageResource(ktWString(name), data)) << name;
+        EXPECT_FALSE(data.empty()) << name;
+    }
+    ktByteBuffer data;
+    EXPECT_FALSE(loadPageResource(ktWString(L"dlg_missing.htm"), data));
+}
+
+TEST_F(EngineTest, TheClientsBehavioursAreInTheKitsList)
+{
+    struct NoOpener : ktUrlOpener {
+        void openUrl(const ktWString&) override {}
+    } opener;
+    ktClientBehaviors behaviors(&opener);
+    for (const char* name : {"window_frame", "hyperlink", "exe_res", "select_changer", "tabs"})
+        EXPECT_NE(findNamedBehavior(name), nullptr) << name;
 }

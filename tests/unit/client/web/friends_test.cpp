@@ -1,4 +1,5 @@
 #include "client/web/account.h"
+#include "client/web/connectivity.h"
 #include "client/web/friends.h"
 #include "client/web/news.h"
 
@@ -118,4 +119,29 @@ TEST(News, OnlyCompleteEntriesInReplyOrder)
     EXPECT_EQ(list->items.back().html, L"<i>Fourth");
     EXPECT_EQ(parseNewsReply("<news/>"), nullptr);
     EXPECT_EQ(parseNewsReply("not xml <"), nullptr);
+}
+
+TEST(Connectivity, OnlyDefiniteAnswersChangeTheVerdict)
+{
+    const struct {
+        bool current;
+        ktProbeOutcome outcome;
+        std::uint32_t code;
+        bool next;
+    } cases[] = {
+        {true, ktProbeOutcome::echoReply, 0, true},
+        {true, ktProbeOutcome::echoNoReply, 11010, true}, // a time-out never means offline
+        {true, ktProbeOutcome::echoReply, 11003, false},  // host unreachable
+        {false, ktProbeOutcome::echoReply, 0, true},
+        {true, ktProbeOutcome::echoReply, 11002, false},    // net unreachable
+        {false, ktProbeOutcome::echoReply, 11050, false},   // another status leaves it
+        {true, ktProbeOutcome::lookupFailed, 11001, false}, // host not found
+        {true, ktProbeOutcome::lookupFailed, 11002, true},  // try again
+        {true, ktProbeOutcome::lookupFailed, 10050, false}, // network down
+        {true, ktProbeOutcome::echoNoReply, 11001, false},  // buffer too small
+        {false, ktProbeOutcome::badAddress, 0, false},
+        {true, ktProbeOutcome::noIcmpHandle, 0, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(nextVerdict(c.current, c.outcome, c.code), c.next) << static_cast<int>(c.outcome) << " " << c.code;
 }

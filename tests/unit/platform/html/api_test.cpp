@@ -308,3 +308,105 @@ TEST(Data, AnswerOneStillTakesALaterAsyncDelivery)
     const RECT r = view.box("#i");
     EXPECT_EQ(describe(r), describe(RECT{8, 8, 10, 11}));
 }
+
+namespace {
+
+std::wstring focusedId(TestView& view)
+{
+    HELEMENT focused = nullptr;
+    HTMLayoutGetFocusElement(view.hwnd(), &focused);
+    LPCWSTR id = nullptr;
+    if (focused)
+        HTMLayoutGetAttributeByName(focused, "id", &id);
+    return id ? id : L"";
+}
+
+struct Seen : htmlEventHandler {
+    Seen() : htmlEventHandler(HL_HANDLE_BEHAVIOR_EVENT) {}
+    bool handleEvent(HELEMENT he, HL_BEHAVIOR_EVENT_PARAMS& p) override
+    {
+        if (!(p.cmd & HL_SINKING)) {
+            LPCWSTR id = nullptr;
+            HTMLayoutGetAttributeByName(p.target, "id", &id);
+            events.push_back(std::to_wstring(p.cmd & 0xFFF) + L":" + (id ? id : L""));
+        }
+        return false;
+    }
+    std::vector<std::wstring> events;
+};
+
+} // namespace
+
+TEST(Focus, TabWalksTheFieldsInOrderSkippingThoseThatCannotTakeIt)
+{
+    TestView view(300, 200);
+    ASSERT_TRUE(view.load("<input id=a type=text><button id=off disabled>x</button><button id=skip tabindex=-1>y"
+                          "</button><input id=hidden type=text style='display:none'><select id=b size=2><option>1"
+                          "</option></select><button id=c>z</button>"));
+    view.key(VK_TAB);
+    EXPECT_EQ(focusedId(view), L"a");
+    view.key(VK_TAB);
+    EXPECT_EQ(focusedId(view), L"b");
+    view.key(VK_TAB);
+    EXPECT_EQ(focusedId(view), L"c");
+    view.key(VK_TAB, false, true);
+    EXPECT_EQ(focusedId(view), L"b");
+    const RECT skip = view.box("#skip", HL_VIEW_RELATIVE | HL_BORDER_BOX);
+    view.click(skip.left + 2, skip.top + 2);
+    EXPECT_EQ(focusedId(view), L"skip"); // a click still focuses it
+}
+
+TEST(Events, LinksAndListsReportWhatWasChosen)
+{
+    TestView view(300, 200);
+    ASSERT_TRUE(view.load("<a id=link href='http://example.invalid/'>open</a>"
+                          "<select id=list size=3><option id=o1 value=1>One</option><option id=o2 value=2>Two</option>"
+                          "</select>"));
+    Seen root, option;
+    HTMLayoutAttachEventHandlerEx(view.root(), &htmlEventHandler::elementProc, &root, root.subscription);
+    HTMLayoutAttachEventHandlerEx(view.find("#o2"), &htmlEventHandler::elementProc, &option, option.subscription);
+    const RECT link = view.box("#link", HL_VIEW_RELATIVE | HL_BORDER_BOX);
+    view.click(link.left + 2, link.top + 2);
+    EXPECT_NE(std::find(root.events.begin(), root.events.end(), L"128:link"), root.events.end());
+    const RECT o2 = view.box("#o2", HL_VIEW_RELATIVE | HL_BORDER_BOX);
+    view.click(o2.left + 2, o2.top + 2);
+    // The option's own handler sees the change, whose target is the list.
+    EXPECT_EQ(option.events, (std::vector<std::wstring>{L"5:list"}));
+    EXPECT_NE(std::find(root.events.begin(), root.events.end(), L"5:list"), root.events.end());
+    // Setting the value raises nothing.
+    root.events.clear();
+    HL_VALUE one{HL_T_STRING, 1, reinterpret_cast<UINT_PTR>(L"1"), 0};
+    HTMLayoutControlSetValue(view.find("#list"), &one);
+    EXPECT_TRUE(root.events.empty());
+}
+
+TEST(Lists, ExpandableListsKeepOneItemOpenAndCollapsibleOnesToggleEach)
+{
+    TestView view(300, 200);
+    ASSERT_TRUE(view.load("<style>.e { behavior: expandable-list } .c { behavior: collapsible-list }</style>"
+                          "<ul class=e><li id=a><b id=ac>A</b><div>a</div></li><li id=b><b id=bc>B</b><div>b</div>"
+                          "</li></ul><ul class=c><li id=x><b id=xc>X</b><div>x</div></li></ul>"));
+    auto state = [&](const char* sel) {
+        UINT s = 0;
+        HTMLayoutGetElementState(view.find(sel), &s);
+        return s & (HL_STATE_EXPANDED | HL_STATE_COLLAPSED);
+    };
+    EXPECT_EQ(state("#a"), HL_STATE_COLLAPSED);
+    auto clickOn = [&](const char* sel) {
+        const RECT r = view.box(sel, HL_VIEW_RELATIVE | HL_BORDER_BOX);
+        view.click(r.left + 2, r.top + 2);
+    };
+    clickOn("#ac");
+    EXPECT_EQ(state("#a"), HL_STATE_EXPANDED);
+    clickOn("#bc");
+    EXPECT_EQ(state("#b"), HL_STATE_EXPANDED);
+    EXPECT_EQ(state("#a"), HL_STATE_COLLAPSED);
+    clickOn("#xc");
+    EXPECT_EQ(state("#x"), HL_STATE_EXPANDED);
+    clickOn("#xc");
+    EXPECT_EQ(state("#x"), HL_STATE_COLLAPSED);
+    // A closed item shows its caption only.
+    BOOL visible = TRUE;
+    HTMLayoutIsElementVisible(view.find("#x > div"), &visible);
+    EXPECT_FALSE(visible);
+}

@@ -23,8 +23,7 @@ class Recorder : public htmlEventHandler {
 public:
     Recorder(std::vector<std::string>& log, std::string name, bool handles = false)
         : htmlEventHandler(HL_HANDLE_ALL), m_log(log), m_name(std::move(name)), m_handles(handles)
-    {
-    }
+    {}
     bool handleEvent(HELEMENT he, HL_BEHAVIOR_EVENT_PARAMS& p) override
     {
         m_log.push_back(m_name + ":" + std::to_string(p.cmd) + ":" + idOf(p.target));
@@ -65,9 +64,9 @@ TEST(Events, SinkFromTheRootThenBubbleAndKeepTravellingWhenHandled)
     const std::string sink = std::to_string(0x1234 | HL_SINKING), bubble = std::to_string(0x1234 | HL_HANDLED),
                       sinkHandled = std::to_string(0x1234 | HL_SINKING | HL_HANDLED);
     const std::vector<std::string> expected = {
-        "rootNew:" + sink + ":inner", "rootOld:" + sink + ":inner", "target:" + sink + ":inner",
-        "target:" + sinkHandled.substr(0, 0) + bubble + ":inner", "rootNew:" + bubble + ":inner",
-        "rootOld:" + bubble + ":inner"};
+        "rootNew:" + sink + ":inner",   "rootOld:" + sink + ":inner",
+        "target:" + sink + ":inner",    "target:" + sinkHandled.substr(0, 0) + bubble + ":inner",
+        "rootNew:" + bubble + ":inner", "rootOld:" + bubble + ":inner"};
     EXPECT_EQ(log, expected);
     EXPECT_TRUE(handled);
 }
@@ -93,8 +92,8 @@ TEST(Events, CheckBoxesToggleBeforeTheirClickAndRadiosReportOnlyTheNewChoice)
         if (line.rfind("root:", 0) == 0 && line.find(":up:") == std::string::npos &&
             std::stoul(line.substr(5)) < HL_SINKING)
             bubbled.push_back(line);
-    const std::vector<std::string> expected = {"root:1:c", "root:2:c", "root:0:c", "root:1:r2", "root:2:r2",
-                                               "root:0:r2"};
+    const std::vector<std::string> expected = {"root:1:c",  "root:2:c",  "root:0:c",
+                                               "root:1:r2", "root:2:r2", "root:0:r2"};
     EXPECT_EQ(bubbled, expected);
     HTMLayoutGetElementState(view.find("#r1"), &state);
     EXPECT_FALSE(state & HL_STATE_CHECKED);

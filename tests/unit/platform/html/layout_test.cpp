@@ -29,25 +29,41 @@ void expectBoxes(const BoxCase* cases, size_t count)
 TEST(BlockLayout, StacksBoxesWithTheirMarginsBordersAndPadding)
 {
     const BoxCase cases[] = {
-        {"margins, border and padding", "<div id=a style='margin:10px; padding:5px; border:2px solid; height:20px'>"
-                                        "</div><div id=b style='height:30px'></div>",
-         "#a", {10, 10, 190, 44}},
-        {"the next block after the margin", "<div id=a style='margin:10px; padding:5px; border:2px solid; "
-                                            "height:20px'></div><div id=b style='height:30px'></div>",
-         "#b", {0, 54, 200, 84}},
-        {"percent width, centred", "<div id=a style='width:50%; margin:0 auto; height:10px'></div>", "#a",
+        {"margins, border and padding",
+         "<div id=a style='margin:10px; padding:5px; border:2px solid; height:20px'>"
+         "</div><div id=b style='height:30px'></div>",
+         "#a",
+         {10, 10, 190, 44}},
+        {"the next block after the margin",
+         "<div id=a style='margin:10px; padding:5px; border:2px solid; "
+         "height:20px'></div><div id=b style='height:30px'></div>",
+         "#b",
+         {0, 54, 200, 84}},
+        {"percent width, centred",
+         "<div id=a style='width:50%; margin:0 auto; height:10px'></div>",
+         "#a",
          {50, 0, 150, 10}},
-        {"border-box sizing", "<div id=a style='box-sizing:border-box; width:100px; padding:10px; border:5px solid; "
-                              "height:40px'></div>",
-         "#a", {0, 0, 100, 40}},
-        {"content-box sizing", "<div id=a style='width:100px; padding:10px; border:5px solid; height:40px'></div>",
-         "#a", {0, 0, 130, 70}},
+        {"border-box sizing",
+         "<div id=a style='box-sizing:border-box; width:100px; padding:10px; border:5px solid; "
+         "height:40px'></div>",
+         "#a",
+         {0, 0, 100, 40}},
+        {"content-box sizing",
+         "<div id=a style='width:100px; padding:10px; border:5px solid; height:40px'></div>",
+         "#a",
+         {0, 0, 130, 70}},
         {"min and max widths", "<div id=a style='max-width:80px; height:5px'></div>", "#a", {0, 0, 80, 5}},
         {"min height", "<div id=a style='min-height:33px'></div>", "#a", {0, 0, 200, 33}},
-        {"content box", "<div id=a style='margin:4px; padding:6px; border:1px solid; height:10px'></div>", "#a",
-         {11, 11, 189, 21}, HL_ROOT_RELATIVE | HL_CONTENT_BOX},
-        {"margin box", "<div id=a style='margin:4px; padding:6px; border:1px solid; height:10px'></div>", "#a",
-         {0, 0, 200, 32}, HL_ROOT_RELATIVE | HL_MARGIN_BOX},
+        {"content box",
+         "<div id=a style='margin:4px; padding:6px; border:1px solid; height:10px'></div>",
+         "#a",
+         {11, 11, 189, 21},
+         HL_ROOT_RELATIVE | HL_CONTENT_BOX},
+        {"margin box",
+         "<div id=a style='margin:4px; padding:6px; border:1px solid; height:10px'></div>",
+         "#a",
+         {0, 0, 200, 32},
+         HL_ROOT_RELATIVE | HL_MARGIN_BOX},
         {"not displayed", "<div id=a style='display:none; height:10px'></div>", "#a", {0, 0, 0, 0}},
         {"points and ems", "<div id=a style='width:75pt; height:2em; font-size:10px'></div>", "#a", {0, 0, 100, 20}},
     };
@@ -63,21 +79,31 @@ TEST(InlineLayout, BreaksLinesAndAlignsThem)
         {"first on the line", three, "#a", {0, 0, 40, 10}},
         {"second beside it", three, "#b", {40, 0, 80, 10}},
         {"third wraps", three, "#c", {0, 10, 40, 20}},
-        {"centred", "<div style='text-align:center'><i id=a style='display:inline-block; width:40px; "
-                    "height:10px'></i></div>",
-         "#a", {80, 0, 120, 10}},
-        {"right aligned", "<div style='text-align:right'><i id=a style='display:inline-block; width:40px; "
-                          "height:10px'></i></div>",
-         "#a", {160, 0, 200, 10}},
-        {"floated right", "<div><i id=a style='float:right; width:40px; height:10px'></i></div>", "#a",
+        {"centred",
+         "<div style='text-align:center'><i id=a style='display:inline-block; width:40px; "
+         "height:10px'></i></div>",
+         "#a",
+         {80, 0, 120, 10}},
+        {"right aligned",
+         "<div style='text-align:right'><i id=a style='display:inline-block; width:40px; "
+         "height:10px'></i></div>",
+         "#a",
          {160, 0, 200, 10}},
-        {"no wrapping", "<div style='width:60px; white-space:nowrap'><i style='display:inline-block; width:40px; "
-                        "height:10px'></i><i id=a style='display:inline-block; width:40px; height:10px'></i></div>",
-         "#a", {40, 0, 80, 10}},
+        {"floated right",
+         "<div><i id=a style='float:right; width:40px; height:10px'></i></div>",
+         "#a",
+         {160, 0, 200, 10}},
+        {"no wrapping",
+         "<div style='width:60px; white-space:nowrap'><i style='display:inline-block; width:40px; "
+         "height:10px'></i><i id=a style='display:inline-block; width:40px; height:10px'></i></div>",
+         "#a",
+         {40, 0, 80, 10}},
         {"line height of text", "<div id=a style='line-height:20px'>one two</div>", "#a", {0, 0, 200, 20}},
-        {"a break starts a line", "<div style='line-height:20px'>one<br><i id=a style='display:inline-block; "
-                                  "width:10px; height:10px'></i></div>",
-         "#a", {0, 20, 10, 30}},
+        {"a break starts a line",
+         "<div style='line-height:20px'>one<br><i id=a style='display:inline-block; "
+         "width:10px; height:10px'></i></div>",
+         "#a",
+         {0, 20, 10, 30}},
     };
     expectBoxes(cases, std::size(cases));
 }
@@ -102,17 +128,20 @@ TEST(TableLayout, SharesTheWidthAmongColumnsAndSpans)
         {"fixed column", table, "#a", {0, 0, 50, 10}},
         {"the rest", table, "#b", {50, 0, 200, 10}},
         {"spanning cell", table, "#c", {0, 10, 200, 30}},
-        {"spacing", "<table style='border-spacing:4px'><tr><td id=a style='width:20px; height:20px; "
-                    "padding:0'></td><td style='width:20px; padding:0'></td></tr></table>",
-         "#a", {4, 4, 24, 24}},
+        {"spacing",
+         "<table style='border-spacing:4px'><tr><td id=a style='width:20px; height:20px; "
+         "padding:0'></td><td style='width:20px; padding:0'></td></tr></table>",
+         "#a",
+         {4, 4, 24, 24}},
     };
     expectBoxes(cases, std::size(cases));
 }
 
 TEST(FlowLayout, GivesSharesTheRemainingSpace)
 {
-    const char* row = "<div style='flow:horizontal; width:200px'><div id=a style='width:50px; height:10px'></div>"
-                      "<div id=b style='width:*; height:10px'></div><div id=c style='width:2*; height:10px'></div></div>";
+    const char* row =
+        "<div style='flow:horizontal; width:200px'><div id=a style='width:50px; height:10px'></div>"
+        "<div id=b style='width:*; height:10px'></div><div id=c style='width:2*; height:10px'></div></div>";
     const char* column = "<div style='flow:vertical; height:100px'><div id=a style='height:20px'></div>"
                          "<div id=b style='height:100%%'></div></div>";
     const BoxCase cases[] = {
@@ -127,19 +156,29 @@ TEST(FlowLayout, GivesSharesTheRemainingSpace)
 TEST(PositionedLayout, PlacesBoxesByTheirOffsets)
 {
     const BoxCase cases[] = {
-        {"right and bottom", "<div style='position:relative; width:100px; height:80px; margin:10px'><div id=p "
-                             "style='position:absolute; right:5px; bottom:5px; width:20px; height:10px'></div></div>",
-         "#p", {85, 75, 105, 85}},
-        {"stretched between sides", "<div id=p style='position:absolute; left:10px; right:10px; top:0; height:5px'>"
-                                    "</div>",
-         "#p", {10, 0, 190, 5}},
-        {"stretched between top and bottom", "<div id=p style='position:absolute; top:10px; bottom:20px; left:0; "
-                                             "width:5px'></div>",
-         "#p", {0, 10, 5, 80}},
-        {"fixed to the view", "<div style='height:300px'></div><div id=p style='position:fixed; bottom:0; left:0; "
-                              "width:10px; height:10px'></div>",
-         "#p", {0, 90, 10, 100}},
-        {"relative shift", "<div id=p style='position:relative; left:7px; top:3px; height:10px'></div>", "#p",
+        {"right and bottom",
+         "<div style='position:relative; width:100px; height:80px; margin:10px'><div id=p "
+         "style='position:absolute; right:5px; bottom:5px; width:20px; height:10px'></div></div>",
+         "#p",
+         {85, 75, 105, 85}},
+        {"stretched between sides",
+         "<div id=p style='position:absolute; left:10px; right:10px; top:0; height:5px'>"
+         "</div>",
+         "#p",
+         {10, 0, 190, 5}},
+        {"stretched between top and bottom",
+         "<div id=p style='position:absolute; top:10px; bottom:20px; left:0; "
+         "width:5px'></div>",
+         "#p",
+         {0, 10, 5, 80}},
+        {"fixed to the view",
+         "<div style='height:300px'></div><div id=p style='position:fixed; bottom:0; left:0; "
+         "width:10px; height:10px'></div>",
+         "#p",
+         {0, 90, 10, 100}},
+        {"relative shift",
+         "<div id=p style='position:relative; left:7px; top:3px; height:10px'></div>",
+         "#p",
          {7, 3, 207, 13}},
     };
     expectBoxes(cases, std::size(cases));
@@ -175,4 +214,14 @@ TEST(DocumentSize, MinimumsIgnoreTheBodysOwnSizeAttributes)
     EXPECT_EQ(HTMLayoutGetMinHeight(view.hwnd(), 170), 40u);
     // Measuring leaves the window's own layout as it was.
     EXPECT_EQ(describe(view.box("body")), describe(RECT{0, 0, 300, 40}));
+}
+
+TEST(DocumentSize, BoxesHeldToTheBottomGetRoomBelowTheContent)
+{
+    TestView view(300, 400);
+    ASSERT_TRUE(view.load("<body style='margin:0'><div style='position:absolute; left:0; right:0; top:20px; "
+                          "bottom:0; padding:10px'><div style='height:100px'></div><div style='position:absolute; "
+                          "left:0; right:0; bottom:12px; height:26px'></div></div></body>"));
+    // 20 above, 10 padding, 100 of content, then the 26 high box 12 above the bottom, and the bottom padding.
+    EXPECT_EQ(HTMLayoutGetMinHeight(view.hwnd(), 300), 20u + 10 + 100 + 26 + 12 + 10);
 }

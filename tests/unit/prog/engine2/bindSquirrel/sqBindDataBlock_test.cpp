@@ -112,8 +112,6 @@ TEST_F(DataBlockScript, ReportsMisuseAsErrorsTheScriptCanCatch)
                            "textChild <- caught(function() { child.loadFromText(\"a:i=1\", 5); });"
                            "negative <- caught(function() { b.loadFromText(\"a:i=1\", -1); });"
                            "notInstance <- caught(function() { DataBlock.getInt.call({}, \"a\", 1); });"
-                           "b.loadFromText(\"p:p3=1,2,3\", 100);"
-                           "pushPoint <- caught(function() { return b.p; });"
                            "b.removeBlock(\"child\");"
                            "removed <- caught(function() { child.getInt(\"a\", 0); });"
                            "childStill <- b.blockCount();"))
@@ -125,7 +123,6 @@ TEST_F(DataBlockScript, ReportsMisuseAsErrorsTheScriptCanCatch)
     EXPECT_EQ(script.global("textChild"), "reset, load and loadFromText need a root DataBlock");
     EXPECT_EQ(script.global("negative"), "Incorrect function argument");
     EXPECT_EQ(script.global("notInstance"), "Invalid Instance Type");
-    EXPECT_EQ(script.global("pushPoint"), "Push(): could not create INSTANCE copy of Point3");
     EXPECT_EQ(script.global("removed"), "the DataBlock was removed from its tree");
     EXPECT_EQ(script.global("childStill"), "0");
 }
@@ -151,4 +148,90 @@ TEST_F(DataBlockScript, KeepsARootAliveWhileItsBlocksAreInUse)
     EXPECT_EQ(script.global("exCount"), "0");
     EXPECT_EQ(script.global("parsed"), "true");
     EXPECT_EQ(script.global("onlyA"), "1");
+}
+
+TEST_F(DataBlockScript, CarriesPointsAndMatricesAsCopies)
+{
+    TempFolder folder;
+    useWorkingFolderAsBasePath();
+    ASSERT_TRUE(script.run("local b = DataBlock();"
+                           "b.setPoint3(\"p\", Point3(1, 2.5, -3));"
+                           "local got = b.getPoint3(\"p\", Point3());"
+                           "py <- got.y;"
+                           "fallback <- b.getPoint3(\"none\", Point3(7, 8, 9));"
+                           "local read = b.p; read.x = 100;"
+                           "px <- b.p.x;"
+                           "b.q = Point3(4, 5, 6);"
+                           "q <- b.getParamValue(b.findParam(\"q\"));"
+                           "b.setIPoint3(\"i\", Point3(1.5, 2.5, -0.5));"
+                           "rounded <- b.getIPoint3(\"i\", Point3());"
+                           "local m = TMatrix();"
+                           "m.setcol(3, Point3(10, 20, 30));"
+                           "b.setTm(\"m\", m);"
+                           "m.setcol(3, Point3());"
+                           "offset <- b.getTm(\"m\", TMatrix()).getcol(3);"
+                           "identity <- b.getTm(\"none\", TMatrix());"
+                           "b.n = b.m;"
+                           "b.addIPoint3(\"j\", Point3(-7, 0.25, 1e12));"
+                           "local t = DataBlock();"
+                           "t.loadFromText(\"i:ip3=1, -2, 3; m:m=[[1, 2, 3] [4, 5, 6] [7, 8, 9] [10, 11, 12]]\", 1000);"
+                           "fromText <- t.i + \" \" + t.m;"
+                           "local c = clone got; c.x = 9;"
+                           "cloned <- got.x + \",\" + c.x;"
+                           "saved <- b.saveToTextFile(\"points.blk\");"))
+        << ScriptVm::errors();
+    EXPECT_EQ(script.global("py"), "2.5");
+    EXPECT_EQ(script.global("fallback"), "(7, 8, 9)");
+    EXPECT_EQ(script.global("px"), "1") << "a point read from a block is a copy";
+    EXPECT_EQ(script.global("q"), "(4, 5, 6)");
+    EXPECT_EQ(script.global("rounded"), "(2, 2, 0)") << "ties go to the even integer";
+    EXPECT_EQ(script.global("offset"), "(10, 20, 30)") << "a matrix set into a block is a copy";
+    EXPECT_EQ(script.global("identity"), "[[1, 0, 0] [0, 1, 0] [0, 0, 1] [0, 0, 0]]");
+    EXPECT_EQ(script.global("fromText"), "(1, -2, 3) [[1, 2, 3] [4, 5, 6] [7, 8, 9] [10, 11, 12]]");
+    EXPECT_EQ(script.global("cloned"), "1,9");
+    EXPECT_EQ(script.global("saved"), "true");
+    EXPECT_EQ(TempFolder::read("points.blk"), "p:p3=1, 2.5, -3\r\n"
+                                              "q:p3=4, 5, 6\r\n"
+                                              "i:ip3=2, 2, 0\r\n"
+                                              "m:m=[[1, 0, 0] [0, 1, 0] [0, 0, 1] [10, 20, 30]]\r\n"
+                                              "n:m=[[1, 0, 0] [0, 1, 0] [0, 0, 1] [10, 20, 30]]\r\n"
+                                              "j:ip3=-7, 0, 2147483647\r\n");
+}
+
+TEST_F(DataBlockScript, RefusesPointsAndMatricesOfTheWrongKind)
+{
+    ASSERT_TRUE(script.run("local b = DataBlock();"
+                           "b.setInt(\"n\", 1);"
+                           "class Other { x = 1; }"
+                           "local cases = ["
+                           "  function() { b.getPoint3(\"p\", 5); },"
+                           "  function() { b.setPoint3(\"p\", TMatrix()); },"
+                           "  function() { b.addTm(\"m\", Point3()); },"
+                           "  function() { b.setIPoint3(\"i\", DataBlock()); },"
+                           "  function() { b.getTm(\"m\", Other()); },"
+                           "  function() { Point3(\"1\"); },"
+                           "  function() { Point3(1, 2, 3, 4); },"
+                           "  function() { TMatrix(1, 2, 3, 4); },"
+                           "  function() { TMatrix().getcol(4); },"
+                           "  function() { TMatrix().setcol(0, 5); },"
+                           "  function() { local p = Point3(); p.x = \"far\"; },"
+                           "];"
+                           "errors <- \"\";"
+                           "foreach (f in cases) errors += caught(f) + \"|\";"
+                           "member <- caught(function() { return Point3().w; });"
+                           "notPoint <- caught(function() { Point3.constructor.call(DataBlock(), 1); });"
+                           "conflict <- b.setPoint3(\"n\", Point3());"
+                           "b.other = Other();"
+                           "others <- b.paramCount();"))
+        << ScriptVm::errors();
+    std::string expected;
+    for (int i = 0; i < 11; ++i)
+        expected += "Incorrect function argument|";
+    EXPECT_EQ(script.global("errors"), expected);
+    EXPECT_EQ(script.global("member"), "the index 'w' does not exist");
+    EXPECT_EQ(script.global("notPoint"), "Invalid Instance Type");
+    EXPECT_EQ(script.global("conflict"), "-1");
+    EXPECT_TRUE(log.contains("BLK param 'n' already exists with type: ")) << log.text();
+    EXPECT_TRUE(log.contains("Invalid instance type passed as value of 'other'")) << log.text();
+    EXPECT_EQ(script.global("others"), "1");
 }

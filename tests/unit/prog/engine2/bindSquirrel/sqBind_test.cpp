@@ -53,6 +53,17 @@ int callBack(sqbind::ScriptObject closure)
     sq_pop(vm, 1);
     return result;
 }
+Point3 scaled(Point3 p, float by)
+{
+    return {p.x * by, p.y * by, p.z * by};
+}
+TMatrix shifted(TMatrix t, Point3 by)
+{
+    t.m[3][0] += by.x;
+    t.m[3][1] += by.y;
+    t.m[3][2] += by.z;
+    return t;
+}
 void failEngine()
 {
     throw SquirrelError("sq_get*() failed (type error)");
@@ -129,4 +140,46 @@ TEST(ScriptBinding, TakesItsMemoryFromTheEngineHeap)
         ASSERT_TRUE(script.run("local t = []; for (local i = 0; i < 1000; ++i) t.append(\"item\" + i);"));
     }
     EXPECT_EQ(get_memory_stats().blocksNow, before.blocksNow) << "closing the machine gives everything back";
+}
+
+TEST(ScriptBinding, PassesPointsAndMatricesToNativesByValue)
+{
+    ScriptVm script;
+    sqbind::register_math_classes(script.vm());
+    sqbind::bind<&scaled>(script.vm(), "scaled");
+    sqbind::bind<&shifted>(script.vm(), "shifted");
+    ASSERT_TRUE(script.run("class Named extends Point3 { name = \"n\"; }"
+                           "local p = Point3(1, 2);"
+                           "big <- scaled(p, 3);"
+                           "kept <- p;"
+                           "derived <- scaled(Named(1, 1, 1), 2);"
+                           "local moved = shifted(TMatrix(), Point3(5, 6, 7));"
+                           "column <- moved.getcol(3);"
+                           "Point3 <- null;"
+                           "afterRename <- scaled(big, 0.5);"))
+        << ScriptVm::errors();
+    EXPECT_EQ(script.global("big"), "(3, 6, 0)");
+    EXPECT_EQ(script.global("kept"), "(1, 2, 0)");
+    EXPECT_EQ(script.global("derived"), "(2, 2, 2)");
+    EXPECT_EQ(script.global("column"), "(5, 6, 7)");
+    EXPECT_EQ(script.global("afterRename"), "(1.5, 3, 0)") << "the class is kept apart from its global name";
+}
+
+TEST(ScriptBinding, CannotHandBackAPointWithoutItsClass)
+{
+    ScriptVm script;
+    sqbind::bind<&scaled>(script.vm(), "scaled");
+    ASSERT_TRUE(script.run("function caught(f) { try { f(); return \"no error\"; } catch (e) { return e; } }"
+                           "withoutClass <- caught(function() { scaled(1, 2); });"));
+    EXPECT_EQ(script.global("withoutClass"), "Incorrect function argument");
+
+    // A native that hands a point to a machine with no Point3 class.
+    sqbind::register_global(script.vm(), "origin", [](HSQUIRRELVM vm) {
+        return sqbind::guarded(vm, [vm]() -> SQInteger {
+            sqbind::push(vm, Point3{});
+            return 1;
+        });
+    });
+    ASSERT_TRUE(script.run("pushed <- caught(origin);"));
+    EXPECT_EQ(script.global("pushed"), "Push(): could not create INSTANCE copy of Point3");
 }

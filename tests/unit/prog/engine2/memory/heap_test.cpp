@@ -1,24 +1,69 @@
 #include "prog/velkaInclude/memory/vel_mem.h"
 #include "tests/unit/prog/engineTestLog.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// Whether dlmalloc takes its system memory from the engine's pools (when it is built to) or maps its own.
-bool heapUsesMoreCore()
+// Whether the bytes lie in memory that win32MoreCore has committed.
+bool inCommittedPool(const void* block, size_t size)
 {
-    void* block = mem_temp->alloc(4 << 20);
-    const bool pooled = get_more_core_stats().committed >= (4u << 20);
-    memfree(block);
-    return pooled;
+    MoreCorePool pools[64];
+    const int count = get_more_core_pools(pools, 64);
+    const char* p = static_cast<const char*>(block);
+    for (int i = 0; i < count; ++i) {
+        if (p >= pools[i].base && p + size <= pools[i].next)
+            return true;
+    }
+    return false;
 }
+
+// The largest reserve that a pool still holds.
+size_t largestReserve()
+{
+    MoreCorePool pools[64];
+    const int count = get_more_core_pools(pools, 64);
+    size_t largest = 0;
+    for (int i = 0; i < count; ++i)
+        largest = std::max(largest, pools[i].reserve);
+    return largest;
+}
+
+// Reserves the free address space in 16 MB pieces, leaving only smaller holes, and gives it back when it goes.
+class AddressSpaceTaken {
+public:
+    AddressSpaceTaken()
+    {
+        while (m_count < int(std::size(m_pieces))) {
+            void* piece = VirtualAlloc(nullptr, kPiece, MEM_RESERVE, PAGE_NOACCESS);
+            if (!piece)
+                break;
+            m_pieces[m_count++] = piece;
+        }
+    }
+    ~AddressSpaceTaken()
+    {
+        for (int i = 0; i < m_count; ++i)
+            VirtualFree(m_pieces[i], 0, MEM_RELEASE);
+    }
+    AddressSpaceTaken(const AddressSpaceTaken&) = delete;
+    AddressSpaceTaken& operator=(const AddressSpaceTaken&) = delete;
+
+private:
+    static constexpr size_t kPiece = size_t(16) << 20;
+    void* m_pieces[512] = {};
+    int m_count = 0;
+};
 
 bool allBytesAre(const void* block, size_t from, size_t to, unsigned char value)
 {
@@ -136,14 +181,60 @@ TEST(Heap, ServesEveryFormOfNewAlignedForThisCompiler)
     EXPECT_EQ(get_memory_stats().blocksNow, before.blocksNow);
 }
 
+TEST(Heap, TakesItsMemoryThroughMoreCore)
+{
+    const MoreCoreStats before = get_more_core_stats();
+    const size_t size = size_t(8) << 20; // more than the heap keeps free
+    char* block = static_cast<char*>(mem_temp->alloc(size));
+    const MoreCoreStats grown = get_more_core_stats();
+    EXPECT_GT(grown.calls, before.calls);
+    EXPECT_GE(grown.committed, before.committed + size);
+    EXPECT_TRUE(inCommittedPool(block, size));
+
+    // Freed, the top of the heap goes back through the same routine.
+    memfree(block);
+    const MoreCoreStats trimmed = get_more_core_stats();
+    EXPECT_GT(trimmed.calls, grown.calls);
+    EXPECT_LT(trimmed.committed, grown.committed);
+
+    // So do the small blocks, the blocks of new, and the runtime pool once it outgrows its start.
+    void* small = mem_default->alloc(24);
+    auto* array = new double[100000];
+    EXPECT_TRUE(inCommittedPool(small, 24));
+    EXPECT_TRUE(inCommittedPool(array, sizeof(double) * 100000));
+    void* runtime[8];
+    for (void*& p : runtime)
+        p = runtime_pool_malloc(16000);
+    EXPECT_TRUE(inCommittedPool(runtime[7], 16000));
+    for (void* p : runtime)
+        runtime_pool_free(p);
+    delete[] array;
+    memfree(small);
+}
+
 TEST(Heap, TryAllocReturnsNullWhenTheHeapCannotServe)
 {
     const size_t huge = size_t(0x7FF00000);
+    const MemoryStats before = get_memory_stats();
     EXPECT_EQ(mem_temp->tryAlloc(huge), nullptr);
     EXPECT_EQ(new (std::nothrow) char[huge], nullptr);
-    void* small = mem_temp->tryAlloc(64);
-    EXPECT_NE(small, nullptr);
-    memfree(small);
+    const MemoryStats after = get_memory_stats();
+    EXPECT_EQ(after.mallocCalls, before.mallocCalls + 2);
+    EXPECT_EQ(after.blocksNow, before.blocksNow);
+    EXPECT_EQ(after.bytesNow, before.bytesNow);
+
+    // With the address space taken, a request that no pool can hold finds no room for a new one.
+    {
+        const size_t request = largestReserve() + (size_t(1) << 20);
+        AddressSpaceTaken taken;
+        EXPECT_EQ(mem_temp->tryAlloc(request), nullptr);
+        void* small = mem_temp->tryAlloc(64);
+        EXPECT_NE(small, nullptr) << "what the pools hold still serves";
+        memfree(small);
+    }
+    void* again = mem_temp->tryAlloc(64);
+    EXPECT_NE(again, nullptr);
+    memfree(again);
 }
 
 TEST(Heap, ReportsItsStatisticsInBoundedText)
@@ -211,23 +302,22 @@ TEST(HeapDeathTest, EndsTheProcessWhenItMustNotFail)
         testing::ExitedWithCode(1),
         "assert failed in prog/engine2/memory/velmem.cpp:\\d+,set_memory_thread_safe\\(\\) "
         ":\\|\"memory_thread_safe_ref > 0\"");
-    // Running out of memory through an entry that never returns null: the pools give up first where they feed
-    // the heap, otherwise the allocator does.
-    if (heapUsesMoreCore()) {
-        EXPECT_EXIT(
-            {
-                reportFatalsOnStderr();
-                mem_temp->alloc(size_t(0x7FF00000));
-            },
-            testing::ExitedWithCode(-1), "cannot map another \\d+ bytes");
-    } else {
-        EXPECT_EXIT(
-            {
-                reportFatalsOnStderr();
-                mem_temp->alloc(size_t(0x7FF00000));
-            },
-            testing::ExitedWithCode(1), "Not enough memory to alloc 2146435072 bytes");
-    }
+    // Running out of memory through an entry that never returns null: the pools give up first, where they feed
+    // the heap.
+    EXPECT_EXIT(
+        {
+            reportFatalsOnStderr();
+            mem_temp->alloc(size_t(0x7FF00000));
+        },
+        testing::ExitedWithCode(-1), "cannot map another \\d+ bytes");
+    EXPECT_EXIT(
+        {
+            reportFatalsOnStderr();
+            const size_t request = largestReserve() + (size_t(1) << 20);
+            AddressSpaceTaken taken;
+            mem_temp->alloc(request);
+        },
+        testing::ExitedWithCode(-1), "cannot map another \\d+ bytes");
     // A pointer that is no block.
     EXPECT_EXIT(
         {

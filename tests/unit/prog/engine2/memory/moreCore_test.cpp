@@ -10,6 +10,8 @@ constexpr size_t kStep = 64 * 1024;
 
 } // namespace
 
+// The heap draws on the same pools. These tests call the routine between the heap's own calls, on its one thread,
+// and leave the top where the heap last saw it.
 TEST(MoreCore, CommitsIn64KStepsAndGivesBackFromTheTop)
 {
     // A piece that stays, so that giving back what follows never empties the pool.

@@ -1,15 +1,15 @@
-// Loading ten times the input takes at most twelve times as long, for the text and binary forms of settings
-// trees and for localization tables. Each figure is the best of many runs, so a busy machine does not decide.
-// Both sizes stay within what the processor's caches hold: beyond them every pointer followed costs more, and the
-// ratio would measure the memory rather than the work.
+// How loading scales: ten times the text, binary or CSV input should load in at most twelve times as long. Each
+// figure is the best of many runs, so a busy machine does not decide it. Both sizes stay within what the
+// processor's caches hold: beyond them every pointer followed costs more, and the ratio would measure the memory
+// rather than the work.
+//
+// Prints the rows that scripts/bench reads: "ROW name value limit", and "NOTE text" for what the figures leave out.
 #include "prog/velkaInclude/coreUtil/vel_localization.h"
 #include "prog/velkaInclude/ioSys/vel_dataBlock.h"
+#include "prog/velkaInclude/ioSys/vel_genIo.h"
 #include "prog/velkaInclude/ioSys/vel_memIo.h"
-#include "tests/unit/prog/memStreams.h"
 
 #include <windows.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +20,36 @@ namespace {
 
 constexpr double kAllowedRatio = 12.0;
 constexpr int kCopies = 200;
+constexpr int kRows = 1000;
+
+// A save stream into memory, for the binary form of the trees.
+class MemorySave : public IBaseSave {
+public:
+    void write(const void* data, int size) override
+    {
+        if (m_position + size > int(bytes.size()))
+            bytes.resize(size_t(m_position + size));
+        bytes.replace(size_t(m_position), size_t(size), static_cast<const char*>(data), size_t(size));
+        m_position += size;
+    }
+    int position() override { return m_position; }
+    void moveTo(int offset) override { m_position = offset; }
+    void moveToEnd(int offset) override { m_position = int(bytes.size()) + offset; }
+    const char* targetName() override { return "(memory)"; }
+
+    std::string bytes;
+
+private:
+    int m_position = 0;
+};
+
+// A load that did not give what it should: the figure would measure something else.
+[[noreturn]] void failed(const char* what)
+{
+    std::fprintf(stderr, "engine_load: %s\n", what);
+    std::fflush(stderr);
+    ExitProcess(1);
+}
 
 double secondsOf(const std::function<void()>& work, int runs)
 {
@@ -73,7 +103,8 @@ std::string localizationCsv(int rows)
     return csv;
 }
 
-void expectScales(const char* what, const std::function<void(int)>& load, int unit)
+// The ratio of the time for ten units to the time for one.
+void row(const char* name, const std::function<void(int)>& load, int unit)
 {
     // The larger load first, so that the heap already holds the memory both need, then both in turn.
     load(unit * 10);
@@ -82,25 +113,30 @@ void expectScales(const char* what, const std::function<void(int)>& load, int un
         small = std::min(small, secondsOf([&] { load(unit); }, 8));
         large = std::min(large, secondsOf([&] { load(unit * 10); }, 2));
     }
-    const double ratio = large / small;
-    std::printf("%s: %.4f s for 1x, %.4f s for 10x, ratio %.1f\n", what, small, large, ratio);
-    EXPECT_LE(ratio, kAllowedRatio) << what;
+    std::printf("ROW %s %.2f %.0f\n", name, large / small, kAllowedRatio);
+    std::fflush(stdout);
+}
+
+int groupsOf(int copies)
+{
+    return (copies + 499) / 500;
 }
 
 } // namespace
 
-TEST(LoadSpeed, TenTimesTheInputTakesAtMostTwelveTimesAsLong)
+int main()
 {
     DataBlock::abortOnLoadError = false;
+
     const std::string text1 = settingsText(kCopies);
     const std::string text10 = settingsText(10 * kCopies);
-    expectScales(
-        "text",
+    row(
+        "engine.blk_text_load_10x",
         [&](int copies) {
             const std::string& text = copies > kCopies ? text10 : text1;
             DataBlock blk;
-            ASSERT_TRUE(blk.loadText(text.data(), int(text.size()), "bench.blk"));
-            ASSERT_EQ(blk.blockCount(), (copies + 499) / 500);
+            if (!blk.loadText(text.data(), int(text.size()), "bench.blk") || blk.blockCount() != groupsOf(copies))
+                failed("the text did not load");
         },
         kCopies);
 
@@ -109,31 +145,37 @@ TEST(LoadSpeed, TenTimesTheInputTakesAtMostTwelveTimesAsLong)
         const std::string& text = out == &binary1 ? text1 : text10;
         DataBlock blk;
         blk.loadText(text.data(), int(text.size()), "bench.blk");
-        MemorySaveCB save;
+        MemorySave save;
         blk.saveToStream(save, true);
         *out = save.bytes;
     }
-    expectScales(
-        "binary",
+    row(
+        "engine.blk_binary_load_10x",
         [&](int copies) {
             const std::string& bytes = copies > kCopies ? binary10 : binary1;
             MemGeneralLoadCB stream(bytes.data(), int(bytes.size()));
             DataBlock blk;
-            ASSERT_TRUE(blk.loadFromStream(stream, "bench.bin"));
-            ASSERT_EQ(blk.blockCount(), (copies + 499) / 500);
+            if (!blk.loadFromStream(stream, "bench.bin") || blk.blockCount() != groupsOf(copies))
+                failed("the binary form did not load");
         },
         kCopies);
 
-    const std::string csv1 = localizationCsv(1000);
-    const std::string csv10 = localizationCsv(10000);
-    expectScales(
-        "csv",
+    const std::string csv1 = localizationCsv(kRows);
+    const std::string csv10 = localizationCsv(10 * kRows);
+    row(
+        "engine.csv_load_10x",
         [&](int rows) {
-            const std::string& csv = rows > 1000 ? csv10 : csv1;
+            const std::string& csv = rows > kRows ? csv10 : csv1;
             MemGeneralLoadCB stream(MemGeneralLoadCB::Borrow{}, csv.data(), int(csv.size()));
             LocalizationTable table;
-            ASSERT_TRUE(table.loadCsvV2(stream, "German"));
-            ASSERT_EQ(table.count(), rows);
+            if (!table.loadCsvV2(stream, "German") || table.count() != rows)
+                failed("the table did not load");
         },
-        1000);
+        kRows);
+
+    // The one shape the tree's own structure rules out.
+    std::printf("NOTE one block with ten times the parameters, under names the tree already holds elsewhere, is "
+                "not measured: a block looks each new parameter's name up in its own list first, so that shape "
+                "grows with the square of its size\n");
+    return 0;
 }

@@ -1,0 +1,162 @@
+"""What the publishing tests share: manifests and their media made on the spot, and the publishing steps run against
+the stand-in through publish_runner, which is what the tray's entries run once the file is chosen."""
+
+import shutil
+import struct
+import subprocess
+import urllib.request
+import zlib
+from pathlib import Path
+
+from harness import BUILD, wait_for
+from harness.service import ACCOUNTS
+
+RUNNER = BUILD / "tests" / "unit" / "client" / "publishing" / "publish_runner.exe"
+LAME = BUILD / "platform" / "lame" / "lame.dll"
+
+
+def windows_path(path):
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+def png(width, height, colour=(40, 110, 180)):
+    rows = b"".join(b"\0" + bytes(colour) * width for _ in range(height))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+
+
+def mp3_track(seconds):
+    """An MP3 of silence: MPEG-1 layer III frames at 128 kbit/s and 44.1 kHz, mono, whose side information is all
+    zero. Enough for the encoder to read it as a track of that length."""
+    frame = bytes([0xFF, 0xFB, 0x90, 0xC4]) + bytes(144 * 128000 // 44100 - 4)
+    return frame * int(seconds * 44100 / 1152)
+
+
+def mp3_format(data):
+    """(channel mode, bit rate in kbit/s) of the first MPEG audio frame, after an ID3v2 tag if there is one."""
+    at = 0
+    if data[:3] == b"ID3":
+        at = 10 + ((data[6] & 0x7F) << 21 | (data[7] & 0x7F) << 14 | (data[8] & 0x7F) << 7 | (data[9] & 0x7F))
+    while at + 4 <= len(data) and not (data[at] == 0xFF and data[at + 1] & 0xE0 == 0xE0):
+        at += 1
+    version = (data[at + 1] >> 3) & 3  # 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+    index = data[at + 2] >> 4
+    mpeg1 = [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320]
+    mpeg2 = [0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160]
+    rate = (mpeg1 if version == 3 else mpeg2)[index]
+    mode = data[at + 3] >> 6  # 3 is mono
+    return mode, rate
+
+
+def serving(service):
+    """Waits until the stand-in answers: its log holds the ready line of every earlier start in the same sandbox."""
+
+    def answers():
+        try:
+            service.requests()
+            site("/")
+            return True
+        except OSError:
+            return False
+
+    wait_for(answers, 20, "the stand-in to answer")
+
+
+def site(path):
+    with urllib.request.urlopen(f"http://127.0.0.1{path}", timeout=10) as reply:
+        return reply.read()
+
+
+class Publisher:
+    """The publishing commands of one account, run on a manifest; each run returns the message boxes it showed."""
+
+    def __init__(self, world, folder, account="alice"):
+        self.world = world
+        self.folder = Path(folder)
+        self.login, self.password = ACCOUNTS[account]
+        self.programs = self.folder / "runner"
+        self.programs.mkdir(parents=True, exist_ok=True)
+        shutil.copy(RUNNER, self.programs)
+        shutil.copy(LAME, self.programs)
+
+    def run(self, kind, manifest, answers=(), timeout=240):
+        result = subprocess.run(["wine", str(self.programs / RUNNER.name), kind, windows_path(manifest), self.login,
+                                 self.password, ",".join(answers)], stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=timeout)
+        lines = result.stdout.decode("utf-8", "replace").splitlines()
+        return [tuple(line[len("box: "):].split(" | ", 1)) for line in lines if line.startswith("box: ")]
+
+    def temporary_folders(self):
+        users = self.world.prefix / "drive_c" / "users"
+        return [p for p in users.rglob("*") if p.is_dir() and p.name.lower() == "temp"]
+
+    def temporary_mp3s(self):
+        return [p for folder in self.temporary_folders() for p in folder.glob("*.mp3")]
+
+
+WIZARD = BUILD / "tests" / "unit" / "client" / "publishing" / "wizard_runner.exe"
+
+
+class Element:
+    def __init__(self, fields, text):
+        self.id = fields[2]
+        self.left, self.top, self.right, self.bottom = map(int, fields[3:7])
+        self.visible, self.enabled, self.checked, self.focused = (f == "1" for f in fields[7:11])
+        self.value = " ".join(fields[11:])[len("value="):]
+        self.text = text or self.value
+
+
+class Wizard:
+    """The game-items wizard as a game opens it, seen and worked as its user would."""
+
+    def __init__(self, world, folder, title_id, item_file, account="alice", user_id=1001):
+        self.world = world
+        self.layout = Path(folder) / "wizard.layout"
+        self.result_file = Path(folder) / "wizard.result"
+        for path in (self.layout, self.result_file):
+            path.unlink(missing_ok=True)
+        login, password = ACCOUNTS[account]
+        self.process = world.start(WIZARD, title_id, windows_path(item_file), login, password, user_id,
+                                   windows_path(self.layout), windows_path(self.result_file))
+
+    def elements(self):
+        try:
+            lines = self.layout.read_text(encoding="utf-8", errors="replace").splitlines()
+        except OSError:
+            return {}
+        texts = {}
+        for line in lines:
+            if line.startswith("text "):
+                _, _, element_id, *rest = line.split(" ")
+                texts[element_id] = " ".join(rest)
+        return {fields[2]: Element(fields, texts.get(fields[2], ""))
+                for fields in (line.split(" ") for line in lines if line.startswith("element "))}
+
+    def until(self, element_id, check, what, timeout=20):
+        return wait_for(lambda: (lambda e: e if e is not None and check(e) else None)(self.elements().get(element_id)),
+                        timeout, what)
+
+    def click(self, element_id):
+        element = self.until(element_id, lambda e: e.visible and e.enabled and e.right > e.left,
+                             f"{element_id} to be shown and enabled")
+        self.world.click((element.left + element.right) // 2, (element.top + element.bottom) // 2)
+
+    def type_into(self, element_id, text):
+        self.click(element_id)
+        self.until(element_id, lambda e: e.focused, f"the focus in {element_id}")
+        self.world.type(text)
+        self.until(element_id, lambda e: e.value == text, f"{element_id} to hold the typed text")
+
+    def result(self, timeout=30):
+        def read():
+            try:
+                return self.result_file.read_text().strip().partition("=")[2] or None
+            except OSError:
+                return None
+
+        return wait_for(read, timeout, "the wizard to end")

@@ -1,0 +1,37 @@
+"""The client refuses to start beside its own setup's updater: a running "kupdate" program keeps it out."""
+
+from test_client_session import Client, fresh_settings  # noqa: F401
+
+
+def test_a_running_updater_keeps_the_client_from_starting(world):
+    client = Client(world)
+    notepad = world.prefix / "drive_c" / "windows" / "system32" / "notepad.exe"
+    updater = world.prefix / "drive_c" / "kupdate_client.exe"
+    updater.write_bytes(notepad.read_bytes())
+    world.start(updater)
+    world.window(title="Notepad")
+    blocked = world.run(client.exe)
+    assert blocked.returncode == 0
+    assert client.main_window() is None
+    assert not [w for w in world.windows() if w.cls == "__winex11_standalone_tray"], "no tray icon was added"
+
+
+def test_a_damaged_engine_resource_ends_the_start_with_1(world):
+    from harness import BUILD
+
+    image = (BUILD / "client" / "core" / "htmlayout.image").read_bytes()
+    program = (world.dist / "Kestra" / "Kestra.exe").read_bytes()
+    at = program.find(image[:4096])
+    assert at > 0, "the engine's image is not in the program"
+    header = int.from_bytes(image[0x3C:0x40], "little")
+    damaged = bytearray(program)
+    damaged[at + header:at + header + 4] = b"XX\0\0"  # no PE signature
+    folder = world.dist / "Damaged"
+    folder.mkdir(exist_ok=True)
+    (folder / "Kestra.exe").write_bytes(bytes(damaged))
+    (folder / "Kestra.ini").write_bytes((world.dist / "Kestra" / "Kestra.ini").read_bytes())
+    result = world.run(folder / "Kestra.exe")
+    assert result.returncode == 1
+    client = Client(world)
+    assert client.main_window() is None
+    assert not [w for w in world.windows() if w.cls == "__winex11_standalone_tray"], "no tray icon was added"

@@ -1,0 +1,86 @@
+"""The achievement publisher against the stand-in: achievements the manifest no longer lists are offered for
+deactivation and the rest arrive with their texts and icons; a service that does not answer ends the run without
+the success box."""
+
+import pytest
+
+from publishing import Publisher, serving, png
+
+SUCCESS = ("XML file processed", "XML file successfully processed.")
+
+
+@pytest.fixture
+def publisher(world, service, tmp_path):
+    serving(service)
+    return Publisher(world, tmp_path)
+
+
+def manifest(folder):
+    (folder / "icons").mkdir(exist_ok=True)
+    (folder / "icons" / "first.png").write_bytes(png(240, 240))
+    (folder / "icons" / "ferry.png").write_bytes(png(240, 240, (200, 80, 40)))
+    path = folder / "achievements.xml"
+    path.write_text("""<?xml version="1.0" encoding="UTF-8"?>
+<titles>
+  <achievements>
+    <title_id>HRW</title_id>
+    <achievement>
+      <id>first_steps</id>
+      <icon>icons/first.png</icon>
+      <description>
+        <en><name>First steps</name><description>Finish the tutorial.</description></en>
+        <de><name>Erste Schritte</name><description>Schlie\u00dfe das Tutorial ab.</description></de>
+      </description>
+    </achievement>
+    <achievement>
+      <id>ferryman</id>
+      <hidden/>
+      <icon>icons/ferry.png</icon>
+      <description>
+        <en><name>Ferryman</name><description>Take the ferry ten times.</description></en>
+      </description>
+    </achievement>
+  </achievements>
+</titles>
+""", encoding="utf-8")
+    return path
+
+
+def test_surplus_achievements_are_offered_and_the_rest_arrive(publisher, service, tmp_path):
+    boxes = publisher.run("achievements", manifest(tmp_path), answers=["yes"])
+    assert boxes[0][0] == "Achievements management"
+    assert "2 achievements" in boxes[0][1] and "harrowed; night_watch" in boxes[0][1]
+    assert boxes[1:] == [SUCCESS]
+
+    achievements = service.state()["titles"]["HRW"]["achievements"]
+    assert achievements["harrowed"]["active"] is False and achievements["night_watch"]["active"] is False
+    assert achievements["ferryman"]["hidden"] is True and achievements["ferryman"]["icon"]
+    assert achievements["first_steps"]["texts"]["de"] == {"name": "Erste Schritte",
+                                                         "desc": "Schlie\u00dfe das Tutorial ab."}
+
+
+def test_declining_the_deactivation_still_publishes(publisher, service, tmp_path):
+    boxes = publisher.run("achievements", manifest(tmp_path), answers=["no"])
+    assert boxes[1:] == [SUCCESS]
+    achievements = service.state()["titles"]["HRW"]["achievements"]
+    assert achievements["night_watch"].get("active", True) is True
+    assert "ferryman" in achievements
+
+
+def test_no_success_box_while_the_service_does_not_answer(publisher, service, tmp_path):
+    service.stop()
+    assert publisher.run("achievements", manifest(tmp_path)) == []
+
+
+def test_an_unanswered_deactivation_ends_the_run(publisher, service, tmp_path):
+    service.fault("/achievements.php", "bytes", body="", once=True)
+    boxes = publisher.run("achievements", manifest(tmp_path), answers=["yes"])
+    assert [caption for caption, _ in boxes] == ["Achievements management"]
+    assert "ferryman" not in service.state()["titles"]["HRW"]["achievements"]
+
+
+def test_the_service_list_is_read_as_utf8_without_empty_ids(publisher, service, tmp_path):
+    service.fault("/achievements_list.php", "bytes", body="first_steps;ferryman;\u0436\u0443\u043a;", once=True)
+    boxes = publisher.run("achievements", manifest(tmp_path), answers=["no"])
+    assert boxes[0] == ("Achievements management", "Are you really want to make inactive achievement \u0436\u0443\u043a?")
+    assert boxes[1:] == [SUCCESS]

@@ -1,0 +1,110 @@
+// Opening, closing and moving between tabs.
+#include "tests/unit/client/chat/fakes.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::ElementsAre;
+
+TEST(ChatTabs, AReopenedTabIsTheSameTabWithItsLines)
+{
+    ChatFixture f;
+    f.window->openTab(L"bob");
+    f.page.input = L"hi";
+    f.window->sendInput();
+    f.window->onButtonClick(computeTextId(L"CHAN_CLOSE_bob"));
+    EXPECT_FALSE(f.page.isTabOpen(L"bob"));
+    f.window->openTab(L"bob");
+    EXPECT_EQ(f.page.tabs.size(), 1u);
+    EXPECT_TRUE(f.page.isTabOpen(L"bob"));
+    EXPECT_EQ(f.page.linesOf(L"bob").size(), 1u);
+}
+
+TEST(ChatTabs, ClosingActivatesTheNearestOpenTabRightFirst)
+{
+    ChatFixture f;
+    for (const wchar_t* t : {L"a", L"b", L"c", L"d"})
+        f.window->openTab(t);
+    f.window->hideTab(L"c");
+    EXPECT_EQ(f.page.current, ktWString(L"d"));
+    f.page.activateTab(L"b");
+    f.window->hideTab(L"b"); // c is closed: d is next
+    EXPECT_EQ(f.page.current, ktWString(L"d"));
+    f.window->hideTab(L"d"); // rightmost: back to a over the closed ones
+    EXPECT_EQ(f.page.current, ktWString(L"a"));
+    f.window->hideTab(L"a");
+    EXPECT_EQ(f.page.current, ktWString(L"a"));
+}
+
+TEST(ChatTabs, ScrollButtonsPassOverClosedTabs)
+{
+    ChatFixture f;
+    for (const wchar_t* t : {L"a", L"b", L"c"})
+        f.window->openTab(t);
+    EXPECT_TRUE(f.page.leftEnabled);
+    EXPECT_FALSE(f.page.rightEnabled);
+    f.page.setTabOpen(L"b", false);
+    f.window->updateTabScroll();
+    EXPECT_TRUE(f.page.leftEnabled);
+    f.window->onButtonClick("CHAT_SCROLL_LEFT"_id);
+    EXPECT_EQ(f.page.current, ktWString(L"a"));
+    EXPECT_FALSE(f.page.leftEnabled);
+    EXPECT_TRUE(f.page.rightEnabled);
+    f.window->onButtonClick("CHAT_SCROLL_LEFT"_id);
+    EXPECT_EQ(f.page.current, ktWString(L"a"));
+    f.window->onButtonClick("CHAT_SCROLL_RIGHT"_id);
+    EXPECT_EQ(f.page.current, ktWString(L"c"));
+
+    f.page.setTabOpen(L"a", false);
+    f.window->updateTabScroll();
+    EXPECT_FALSE(f.page.leftEnabled);
+
+    f.page.fits = false;
+    f.window->onSize();
+    EXPECT_TRUE(f.page.scrollShown);
+}
+
+TEST(ChatTabs, ACloseButtonWhoseIdCollidesClosesTheCurrentTab)
+{
+    ASSERT_EQ(computeTextId(L"CHAN_CLOSE_#abba"), computeTextId(L"CHAN_CLOSE_#baab"));
+    ChatFixture f;
+    f.connected();
+    f.joined(L"#abba", L"anna");
+    f.joined(L"#baab", L"anna");
+    f.page.activateTab(L"#abba");
+    f.window->onButtonClick(computeTextId(L"CHAN_CLOSE_#abba"));
+    EXPECT_THAT(f.api.take(), ElementsAre("part #abba"));
+    f.page.activateTab(L"#baab");
+    f.window->onButtonClick(computeTextId(L"CHAN_CLOSE_#baab"));
+    EXPECT_THAT(f.api.take(), ElementsAre("part #baab"));
+}
+
+TEST(ChatTabs, SwitchingMarksTheTabReadOnlyWhileTheWindowShows)
+{
+    ChatFixture f;
+    f.window->openTab(L"a");
+    f.window->openTab(L"b");
+    f.deliver([](ktChatListenerW& l) { l.onPrivateMessage(L"a", L"anna", L"x"); });
+    f.page.activateTab(L"a");
+    EXPECT_TRUE(f.page.find(L"a")->unread);
+    f.page.visible = true;
+    f.page.activateTab(L"b");
+    f.page.activateTab(L"a");
+    EXPECT_FALSE(f.page.find(L"a")->unread);
+    EXPECT_FALSE(f.window->hasUnreadChannels());
+
+    // Showing the window before any tab: the template's entry, at 0.
+    ChatFixture g;
+    g.window->onShowWindow(true);
+    EXPECT_EQ(g.window->unreadTabs().at(L"HIDDEN"), 0u);
+}
+
+TEST(ChatTabs, CaptionButtonHidesTheWindowAndKeepsTheSession)
+{
+    ChatFixture f;
+    f.connected();
+    f.page.visible = true;
+    f.window->onButtonClick("APP_MINIMIZE"_id);
+    EXPECT_FALSE(f.page.visible);
+    EXPECT_TRUE(f.window->sink().connected());
+}

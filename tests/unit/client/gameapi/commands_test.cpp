@@ -1,0 +1,217 @@
+// Pipe commands end to end inside the process: a request goes to the dispatcher, its worker asks the fake service,
+// and the reply arrives at the game's end of the outcome pipe.
+#include "client/base/files/files.h"
+#include "client/gameapi/dispatch.h"
+#include "client/gameapi/messages.h"
+#include "tests/unit/client/gameapi/fakeclient.h"
+#include "tests/unit/client/gameapi/gamepeer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+class PipeCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fakeClient().reset();
+        fakeClient().loggedIn = true;
+    }
+
+    ktByteBuffer ask(const ktByteBuffer& request)
+    {
+        dispatchPipeRequest(new ktByteBuffer(request));
+        ktByteBuffer reply;
+        EXPECT_TRUE(peer.next(reply)) << "no reply";
+        return reply;
+    }
+
+    static std::uint32_t statusOf(const ktByteBuffer& reply) { return word(reply, 8); }
+    static std::uint32_t word(const ktByteBuffer& reply, std::size_t at)
+    {
+        std::uint32_t value = 0;
+        std::memcpy(&value, reply.data() + at, 4);
+        return value;
+    }
+
+    ktGamePeer peer;
+};
+
+TEST_F(PipeCommands, RefusedAndUnknownRequests)
+{
+    fakeClient().loggedIn = false;
+    ktByteBuffer reply = ask(gameRequest(5, 7));
+    const ktByteBuffer expected = ktByteBuffer{7, 0, 0, 0, 5, 0, 0, 0, 16, 0, 0, 0};
+    EXPECT_EQ(reply, expected);
+
+    // While the client refuses games, every request gets 18 under its own code.
+    fakeClient().accepting = false;
+    reply = ask(gameRequest(0x1D, 8));
+    EXPECT_EQ(word(reply, 4), 0x1Du);
+    EXPECT_EQ(statusOf(reply), 18u);
+    fakeClient().accepting = true;
+
+    for (const std::uint32_t code : {0x18u, 0x42u, 0u})
+        dispatchPipeRequest(new ktByteBuffer(gameRequest(code, 9)));
+    dispatchPipeRequest(new ktByteBuffer(ktByteBuffer(11, 5)));
+    EXPECT_TRUE(peer.quiet());
+}
+
+TEST_F(PipeCommands, StatisticNamesCannotAddFields)
+{
+    ktByteBuffer entries;
+    entries << L"HRW" << 2u << 0u << L"kills" << 1u << 0u << 2u << L"a&b=c[" << 7u << 0u;
+    fakeClient().replies["/set_game_stats.php"] = {"DONE"};
+    EXPECT_EQ(statusOf(ask(gameRequest(6, 1, entries))), 0u);
+    EXPECT_EQ(fakeClient().posts.back().body,
+              "title_id=HRW&vars[kills][act]=inc&vars[kills][val]=1&vars[a%26b%3dc%5b][act]=set"
+              "&vars[a%26b%3dc%5b][val]=7");
+
+    // An unknown action refuses the whole request before any is sent.
+    ktByteBuffer bad;
+    bad << L"HRW" << 1u << 3u << L"x" << 1u << 0u;
+    const std::size_t posts = fakeClient().posts.size();
+    EXPECT_EQ(statusOf(ask(gameRequest(7, 2, bad))), 1u);
+    EXPECT_EQ(fakeClient().posts.size(), posts);
+
+    // A count that the request cannot hold is no request at all.
+    ktByteBuffer huge;
+    huge << L"HRW" << 0x7FFFFFFFu;
+    dispatchPipeRequest(new ktByteBuffer(gameRequest(6, 3, huge)));
+    EXPECT_TRUE(peer.quiet());
+}
+
+TEST_F(PipeCommands, UserStatisticsComeSortedWithTheNamesAsked)
+{
+    fakeClient().replies["/get_user_stats.php"] = {"kills=12\ndeaths=-3"};
+    ktByteBuffer names;
+    names << L"HRW" << 3u << L"b" << L"a" << L"b";
+    const ktByteBuffer reply = ask(gameRequest(0x1C, 1, names));
+    ktBufferReader payload(reply.data() + 12, reply.size() - 12);
+    std::uint32_t values = 0, asked = 0;
+    ASSERT_TRUE(payload.readU32(values) && payload.readU32(asked));
+    EXPECT_EQ(values, 2u);
+    EXPECT_EQ(asked, 2u);
+    ktWString name;
+    std::int64_t value = 0;
+    ASSERT_TRUE(payload.readWString(name) && payload.readI64(value));
+    EXPECT_EQ(name, L"deaths");
+    EXPECT_EQ(value, -3);
+    EXPECT_EQ(fakeClient().posts.back().body, "user_id=1001&title_id=HRW&vars[]=a&vars[]=b");
+}
+
+TEST_F(PipeCommands, AnUploadGoesInChunksAndOnlyTheFirstCarriesThePassword)
+{
+    fakeClient().replies["/set_user_data.php"] = {"DONE"};
+    ktByteBuffer data;
+    data << L"HRW" << 0x40001u;
+    data.resize(data.size() + 0x40001, 0x5A);
+    EXPECT_EQ(statusOf(ask(gameRequest(9, 1, data))), 0u);
+    const auto posts = fakeClient().postsTo("/set_user_data.php");
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_NE(posts[0].body.find("name=\"pass\""), std::string::npos);
+    EXPECT_NE(posts[0].body.find("name=\"initial\""), std::string::npos);
+    EXPECT_EQ(posts[1].body.find("name=\"pass\""), std::string::npos);
+    EXPECT_EQ(posts[0].boundary.size(), 32u);
+
+    // Empty data needs no request at all.
+    ktByteBuffer empty;
+    empty << L"HRW" << 0u;
+    EXPECT_EQ(statusOf(ask(gameRequest(9, 2, empty))), 0u);
+    EXPECT_EQ(fakeClient().postsTo("/set_user_data.php").size(), 2u);
+}
+
+TEST_F(PipeCommands, TheMenuSendsChildSectionsBeforeItems)
+{
+    fakeClient().replies["/game_items_menu.php"] = {
+        "<menu><items><item guid=\"G1\" title=\"One\" tags=\"a,,b\" price=\"0.01\" date=\"21/12/2025\" voted=\"2\">"
+        "<short>s</short><full>f</full></item></items>"
+        "<sect id=\"\" title=\"Top\" items=\"5\"><item guid=\"G1\"/><sect id=\"c\" title=\"Child\" items=\"0\"/>"
+        "<item guid=\"missing\"/></sect></menu>"};
+    ktByteBuffer query;
+    query << L"HRW" << L"" << L"en" << 0u << 10u;
+    const ktByteBuffer reply = ask(gameRequest(0x14, 1, query));
+    EXPECT_EQ(statusOf(reply), 0u);
+    ktBufferReader payload(reply.data() + 12, reply.size() - 12);
+    ktWString text;
+    std::uint32_t number = 0;
+    ASSERT_TRUE(payload.readWString(text) && payload.readWString(text) && payload.readWString(text));
+    EXPECT_EQ(text, L"Top");
+    ASSERT_TRUE(payload.readU32(number));
+    EXPECT_EQ(number, 5u);
+    ASSERT_TRUE(payload.readU32(number));
+    EXPECT_EQ(number, 1u); // the child section first
+    ASSERT_TRUE(payload.readWString(text) && payload.readWString(text));
+    EXPECT_EQ(text, L"Child");
+    std::uint32_t childCounts[3] = {};
+    ASSERT_TRUE(payload.readU32(childCounts[0]) && payload.readU32(childCounts[1]) && payload.readU32(childCounts[2]));
+    ASSERT_TRUE(payload.readU32(number));
+    EXPECT_EQ(number, 2u); // both references, the unknown one empty
+    ASSERT_TRUE(payload.readWString(text));
+    EXPECT_EQ(text, L"G1");
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(payload.readWString(text));
+    std::uint32_t price = 0, comments = 0, likes = 0, dislikes = 0, voted = 0, day = 0, month = 0, year = 0, tags = 0;
+    ASSERT_TRUE(payload.readU32(price) && payload.readU32(comments) && payload.readU32(likes) &&
+                payload.readU32(dislikes) && payload.readU32(voted) && payload.readU32(day) && payload.readU32(month) &&
+                payload.readU32(year) && payload.readU32(tags));
+    EXPECT_EQ(price, 0u); // 0.01 is no price
+    EXPECT_EQ(voted, 1u);
+    EXPECT_EQ(day * 10000 + month * 100000000 + year, 210000u + 1200000000u + 2025u);
+    EXPECT_EQ(tags, 3u);
+}
+
+TEST_F(PipeCommands, AGuidThatLeavesTheFolderIsRefused)
+{
+    fakeClient().replies["/game_item_get.php"] = {"the item's bytes"};
+    for (const wchar_t* guid : {L"..\\up", L"C:x", L"a/b", L""}) {
+        ktByteBuffer item;
+        item << L"HRW" << guid;
+        EXPECT_EQ(statusOf(ask(gameRequest(0xD, 1, item))), 1u) << guid;
+    }
+    EXPECT_TRUE(fakeClient().postsTo("/game_item_get.php").empty());
+}
+
+TEST_F(PipeCommands, DownloadStateReportsCompleteFiles)
+{
+    const ktWString folder = tempFilePath(ktWString(L"kestra-state-test"));
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const char metainfo[] = "3 a.bin\n3 b.bin\n3 c.bin";
+    writeWholeFile(combinePath(folder, ktWString(L"item.kestra")), metainfo, sizeof metainfo - 1);
+    for (const wchar_t* name : {L"a.bin", L"b.bin", L"c.bin"})
+        writeWholeFile(combinePath(folder, ktWString(name)), "xyz", 3);
+    ktByteBuffer query;
+    query << 1u << L"item" << folder.c_str();
+    dispatchPipeRequest(new ktByteBuffer(gameRequest(0x17, 4, query)));
+    std::uint32_t percents[3] = {};
+    for (std::uint32_t& percent : percents) {
+        ktByteBuffer event;
+        ASSERT_TRUE(peer.next(event));
+        EXPECT_EQ(word(event, 4), 0x18u);
+        percent = word(event, 12);
+    }
+    EXPECT_EQ(percents[0], 33u);
+    EXPECT_EQ(percents[1], 66u);
+    EXPECT_EQ(percents[2], 100u);
+    ktByteBuffer done;
+    ASSERT_TRUE(peer.next(done));
+    EXPECT_EQ(statusOf(done), 0u);
+
+    // A short file ends its item's check: a.bin counts, c.bin is not looked at.
+    writeWholeFile(combinePath(folder, ktWString(L"b.bin")), "xy", 2);
+    ktByteBuffer events;
+    dispatchPipeRequest(new ktByteBuffer(gameRequest(0x17, 5, query)));
+    ASSERT_TRUE(peer.next(events));
+    EXPECT_EQ(word(events, 12), 33u);
+    ASSERT_TRUE(peer.next(events));
+    EXPECT_EQ(word(events, 4), 0x17u);
+    EXPECT_EQ(statusOf(events), 22u);
+
+    ktByteBuffer missing;
+    missing << 1u << L"item" << L"Z:\\no\\such\\folder";
+    EXPECT_EQ(statusOf(ask(gameRequest(0x17, 6, missing))), 21u);
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+// The overlay host with real windows: a game window, and client windows drawn into its shared image.
+#include "client/gameapi/overlay/overlay.h"
+#include "tests/unit/client/gameapi/fakeclient.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+HWND popup(int x, int y, int width, int height)
+{
+    static const ATOM windowClass = [] {
+        WNDCLASSW definition{};
+        definition.lpfnWndProc = DefWindowProcW;
+        definition.hInstance = GetModuleHandleW(nullptr);
+        definition.lpszClassName = L"KestraOverlayTestWindow";
+        return RegisterClassW(&definition);
+    }();
+    return CreateWindowExW(0, MAKEINTATOM(windowClass), L"", WS_POPUP | WS_VISIBLE, x, y, width, height, nullptr,
+                           nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+// A window whose region covers its whole client area, less the four corner pixels when asked.
+void shape(HWND window, int width, int height, bool cutCorners)
+{
+    HRGN region = CreateRectRgn(0, 0, width, height);
+    if (cutCorners) {
+        for (const POINT corner :
+             {POINT{0, 0}, POINT{width - 1, 0}, POINT{0, height - 1}, POINT{width - 1, height - 1}}) {
+            HRGN pixel = CreateRectRgn(corner.x, corner.y, corner.x + 1, corner.y + 1);
+            CombineRgn(region, region, pixel, RGN_DIFF);
+            DeleteObject(pixel);
+        }
+    }
+    SetWindowRgn(window, region, FALSE);
+}
+
+const std::uint8_t* pixelAt(const ktOverlaySession& session, int x, int y)
+{
+    return session.pixels.data() + static_cast<std::size_t>(session.height - 1 - y) * session.pitch + 4 * x;
+}
+
+TEST(OverlayHost, PitchIsThePowerOfTwoAboveTheRow)
+{
+    const struct {
+        std::uint32_t width;
+        std::uint32_t pitch;
+    } cases[] = {{0, 2}, {1, 8}, {256, 2048}, {800, 4096}, {1024, 8192}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ktOverlayHost::pitchFor(c.width), c.pitch) << c.width;
+}
+
+TEST(OverlayHost, SessionsImagesAndTheirEnd)
+{
+    ktOverlayHost& host = ktOverlayHost::instance();
+    const HWND first = popup(0, 0, 64, 48);
+    const HWND second = popup(0, 0, 64, 48);
+    const std::uint32_t id = host.registerSession(first);
+    EXPECT_EQ(host.registerSession(first), id);
+    EXPECT_EQ(host.registerSession(second), id + 1);
+    ktOverlaySession& session = *host.findSession(id);
+    EXPECT_EQ(host.shareImage(session, GetCurrentProcessId()), 0);
+    EXPECT_EQ(host.resizeSession(session, 800, 600), 1);
+    EXPECT_EQ(host.resizeSession(session, 800, 600), 0);
+    EXPECT_EQ(session.pitch, 4096u);
+    // An image that cannot fit in 32 bits is refused.
+    EXPECT_EQ(host.resizeSession(session, 65535, 65535), 0);
+    EXPECT_EQ(host.resizeSession(session, 64, 48), 1);
+    EXPECT_NE(host.shareImage(session, GetCurrentProcessId()), 0);
+
+    // A game whose window is gone leaves no session behind, nor an active overlay.
+    bool handled = false;
+    host.handleMessage(nullptr, RegisterWindowMessageA("OV_GAME_WINMODE_CHANGED"), id + 1, 1, handled);
+    EXPECT_TRUE(handled);
+    EXPECT_TRUE(host.isOverlayActive());
+    DestroyWindow(second);
+    EXPECT_FALSE(host.isOverlayActive());
+    EXPECT_EQ(host.findSession(id + 1), nullptr);
+    EXPECT_EQ(host.removeSession(id), 1);
+    EXPECT_EQ(host.removeSession(id), 0);
+    DestroyWindow(first);
+}
+
+TEST(OverlayHost, BlendsTheWindowInsideItsRegion)
+{
+    ktOverlayHost& host = ktOverlayHost::instance();
+    const HWND game = popup(100, 100, 64, 48);
+    const HWND dialog = popup(110, 120, 20, 10);
+    shape(dialog, 20, 10, true);
+    const std::uint32_t id = host.registerSession(game);
+    ktOverlaySession& session = *host.findSession(id);
+    ASSERT_EQ(host.resizeSession(session, 64, 48), 1);
+    host.addWindow(dialog);
+    host.renderOverlay();
+
+    EXPECT_EQ(pixelAt(session, 10 + 5, 20 + 5)[0], 208);
+    EXPECT_EQ(pixelAt(session, 10 + 5, 20 + 5)[3], 208);
+    EXPECT_EQ(pixelAt(session, 10, 20)[3], 0); // a cut corner
+    EXPECT_EQ(pixelAt(session, 9, 25)[3], 0);  // beside the window
+    EXPECT_EQ(pixelAt(session, 10 + 19, 20 + 9)[3], 0);
+
+    // Shrunk, then back to its bitmap's size: the mask follows the window, not the bitmap.
+    SetWindowPos(dialog, nullptr, 0, 0, 20, 5, SWP_NOMOVE | SWP_NOZORDER);
+    shape(dialog, 20, 5, true);
+    host.renderOverlay();
+    EXPECT_EQ(pixelAt(session, 10, 20 + 4)[3], 0);
+    EXPECT_EQ(pixelAt(session, 15, 20 + 7)[3], 0);
+    SetWindowPos(dialog, nullptr, 0, 0, 20, 10, SWP_NOMOVE | SWP_NOZORDER);
+    shape(dialog, 20, 10, true);
+    host.renderOverlay();
+    EXPECT_EQ(pixelAt(session, 15, 20 + 7)[3], 208);
+    EXPECT_EQ(pixelAt(session, 10 + 19, 20 + 9)[3], 0);
+
+    // After the last window one cleared frame follows, then nothing touches the image.
+    host.removeWindow(dialog);
+    host.renderOverlay();
+    EXPECT_EQ(pixelAt(session, 15, 25)[3], 0);
+    EXPECT_FALSE(session.shown);
+    host.removeSession(id);
+    DestroyWindow(dialog);
+    DestroyWindow(game);
+}
+
+} // namespace
