@@ -222,12 +222,21 @@ bool ensureThread()
     return true;
 }
 
+// The UI thread waits for the player, and still answers the messages that other programs send to its window.
+void waitAnsweringSentMessages(HANDLE event)
+{
+    while (MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+        MSG message;
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
 void run(Command command, Request& request)
 {
     if (!g_thread)
         return;
     if (PostThreadMessageW(g_threadId, command, 0, reinterpret_cast<LPARAM>(&request)))
-        WaitForSingleObject(request.done.get(), INFINITE);
+        waitAnsweringSentMessages(request.done.get());
 }
 
 } // namespace

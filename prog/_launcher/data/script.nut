@@ -57,7 +57,7 @@ function onInitComplete() {
     setValueStr("LANGUAGE", getLanguage());
     fillAddonsList("CUR_ADDON", "MOD", "onAddonDownload", "onAddonStop", "onAddonDelete");
     setValueStr("MOD", savedString("mod", NO_MOD));
-    display("RUN_UPDATE", false);
+    hide("RUN_UPDATE");
     refreshKestra();
 }
 
@@ -73,10 +73,11 @@ function onClose() {
 
 // The game gets the choices saved on the settings page.
 function gameArguments() {
-    local size = split(savedString("resolution", getDefResolution()), " x");
+    local size = savedString("resolution", getDefResolution());
     local text = "-lang " + getLanguage() + " -fullscreen " + savedInt("fullscreen", 1);
-    if (size.len() == 2)
-        text += " -width " + size[0] + " -height " + size[1];
+    local x = size.find("x");
+    if (x != null)
+        text += " -width " + strip(size.slice(0, x)) + " -height " + strip(size.slice(x + 1));
     local mod = savedString("mod", NO_MOD);
     if (mod != NO_MOD && mod != "")
         text += " -mod \"" + mod + "\"";
@@ -125,7 +126,7 @@ function onCheckUpdates() {
     setTextRaw("UPDATE_STATUS", getLocText("updates_checking"));
     setTextRaw("UPDATE_INFO", "");
     setValueInt("UPDATE_PROGRESS", 0);
-    display("RUN_UPDATE", false);
+    hide("RUN_UPDATE");
     checkUpdates(onUpdateFound, onUpdateNone, onUpdateProgress);
 }
 
@@ -134,7 +135,7 @@ function onUpdateFound() {
     setTextRaw("UPDATE_STATUS", getLocText("updates_found"));
     setTextRaw("UPDATE_INFO", getUpdatesInfo());
     setValueInt("UPDATE_PROGRESS", 0);
-    display("RUN_UPDATE", true);
+    show("RUN_UPDATE");
 }
 
 function onUpdateNone() {
@@ -154,7 +155,7 @@ function onRunUpdate() {
 function onUpdateDownloaded() {
     setTextRaw("UPDATE_STATUS", getLocText("updates_ready"));
     setValueInt("UPDATE_PROGRESS", 100);
-    display("RUN_UPDATE", false);
+    hide("RUN_UPDATE");
 }
 
 // ---- add-ons and mods -------------------------------------------------------------------------------------------

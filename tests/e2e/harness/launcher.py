@@ -6,6 +6,7 @@ texts of elements to the trace, where `Game.probed` finds them.
 """
 
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -26,6 +27,39 @@ TABS = {"news": (124, 207), "settings": (124, 247), "updates": (124, 287), "addo
 PLAY = (763, 499)
 CLOSE = (864, 50)
 PANEL = (236, 190)  # the panel's outer top left
+
+
+def patient(look):
+    """A look at the windows, or None when Wine was too busy starting a program to answer in time."""
+    try:
+        return look()
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def unescape(text):
+    """A line as Wine's debug channel quotes it: C escapes, and \\xNN or \\uNNNN for what is not printable."""
+    out, i = [], 0
+    simple = {"n": "\n", "r": "\r", "t": "\t", "\\": "\\", '"': '"', "'": "'", "0": "\0"}
+    while i < len(text):
+        c = text[i]
+        if c == "\\" and i + 1 < len(text):
+            n = text[i + 1]
+            if n in simple:
+                out.append(simple[n])
+                i += 2
+                continue
+            if n == "x" and re.fullmatch(r"[0-9a-fA-F]{2}", text[i + 2:i + 4]):
+                out.append(chr(int(text[i + 2:i + 4], 16)))
+                i += 4
+                continue
+            if n == "u" and re.fullmatch(r"[0-9a-fA-F]{4}", text[i + 2:i + 6]):
+                out.append(chr(int(text[i + 2:i + 6], 16)))
+                i += 6
+                continue
+        out.append(c)
+        i += 1
+    return "".join(out)
 
 
 def windows_path(path):
@@ -77,6 +111,11 @@ class Game:
         self.folder = world.prefix.parent / name
         self.log = world.prefix.parent / f"{name}-launcher.log"
         self.process = None
+        self._started = 0
+        # A folder of the same name from an earlier test of the file starts over.
+        shutil.rmtree(self.folder, ignore_errors=True)
+        if self.log.exists():
+            self.log.unlink()
         self.folder.mkdir(parents=True, exist_ok=True)
         for item in ("launcher.exe", "launcherr.dat", "htmlayout.dll"):
             shutil.copy(DIST / item, self.folder / item)
@@ -114,6 +153,7 @@ class Game:
     # Running
 
     def start(self, *args, data=None, env=None):
+        self._started = len(self.trace())
         arguments = list(args)
         if data is not None:
             arguments.append("-data=" + data.name)
@@ -131,7 +171,12 @@ class Game:
         return process.wait(timeout)
 
     def window(self, timeout=60):
-        return self.world.window(cls=WINDOW_CLASS, timeout=timeout)
+        # The page's first status check ends its start; Wine can stall a look at the windows made before that.
+        mark = self._started
+        wait_for(lambda: any("KTC_" in line or "KESTRA_LOGGED_IN" in line for line in self.trace()[mark:]), timeout,
+                 "the launcher's page to start")
+        return wait_for(lambda: patient(lambda: next((w for w in self.world.windows() if w.cls == WINDOW_CLASS),
+                                                     None)), timeout, "the launcher's window")
 
     def origin(self, window=None):
         """The top left of the window's client area on the screen."""
@@ -163,7 +208,8 @@ class Game:
             text = raw[at + len(marker):].rstrip()
             if text.endswith('"'):
                 text = text[:-1]
-            lines.append(text.replace("\\n", "").replace('\\"', '"').replace("\\\\", "\\"))
+            text = unescape(text)
+            lines.append(text[:-1] if text.endswith("\n") else text)
         return lines
 
     def traced(self, text):
@@ -201,6 +247,7 @@ class FtpServer:
         self.root = self.base / "root"
         self.rate = rate
         self.process = None
+        shutil.rmtree(self.base, ignore_errors=True)
         self.root.mkdir(parents=True, exist_ok=True)
         (self.base / "empty").mkdir(exist_ok=True)
 
@@ -223,6 +270,8 @@ class FtpServer:
         os.chmod(self.root, 0o755)
         self.process = subprocess.Popen(["/usr/sbin/vsftpd", str(config)], stdin=subprocess.DEVNULL,
                                         stdout=open(self.base / "vsftpd.out", "ab"), stderr=subprocess.STDOUT)
+        # The world ends it with the test.
+        self.world.processes.append(self.process)
         wait_for(self.listening, 20, "vsftpd to listen")
         return self
 
@@ -232,11 +281,12 @@ class FtpServer:
             return s.connect_ex(("127.0.0.1", 21)) == 0
 
     def transfers(self):
-        """The files sent so far, as vsftpd logged them."""
+        """The paths of the files sent so far, as vsftpd logged them."""
         log = self.base / "vsftpd.log"
         if not log.exists():
             return []
-        return [line for line in log.read_text(errors="replace").splitlines() if "OK DOWNLOAD" in line]
+        lines = [line for line in log.read_text(errors="replace").splitlines() if "OK DOWNLOAD" in line]
+        return [re.findall(r'"([^"]*)"', line)[1] for line in lines]
 
     def stop(self):
         if self.process and self.process.poll() is None:
@@ -248,3 +298,17 @@ class FtpServer:
 def settle(seconds):
     """For a few places where the thing waited for is an absence: nothing may happen within the time."""
     time.sleep(seconds)
+
+
+def wine_settled(world):
+    """Waits until Wine answers again: a Wine server that an earlier test ended may still be going."""
+    def answers():
+        try:
+            world.wintool("windows", timeout=10)
+            return True
+        except subprocess.TimeoutExpired:
+            return False
+
+    wait_for(answers, 120, "Wine to answer")
+    # Each test starts with no saved choices of the game.
+    subprocess.run(["wine", "reg", "delete", r"HKCU\Software\Corvane", "/f"], capture_output=True, timeout=60)

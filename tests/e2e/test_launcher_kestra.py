@@ -1,0 +1,126 @@
+"""The Kestra client as the launcher's page shows it: its status as it is installed, started, logged in and gone,
+the login that the page starts, the nick it then shows, and an end that no waiting login holds up."""
+
+import time
+
+import pytest
+
+from harness import wait_for
+from harness.launcher import CLOSE, Game, patient, wine_settled
+from harness.service import ACCOUNTS
+
+LOG_IN = (782, 425)
+# The probe reads the page in the ANSI code page, so the nick keeps to its letters.
+NICK = "Zo\u00eb \u00d8rsted-\u00d1u\u00f1o"
+STATUS = {0: "Kestra is not installed.", 1: "Kestra is installed but not running.",
+          2: "Kestra is running; nobody is logged in.", 3: "Logged in to Kestra as"}
+
+
+@pytest.fixture(autouse=True)
+def settled_wine(world):
+    wine_settled(world)
+
+
+def start(game):
+    mark = game.mark()
+    game.start(data=game.use_data_folder())
+    game.window()
+    return mark
+
+
+def status(game, value, after=0, timeout=30):
+    game.wait_probed("ACCOUNT_STATUS", lambda text: text == STATUS[value], timeout, after)
+
+
+def client_window(world):
+    return patient(lambda: world.find_class("Kestra_main_window_class__"))
+
+
+def test_the_status_follows_the_client_as_it_is_installed_started_logged_in_and_gone(world):
+    game = Game(world)
+    status(game, 0, start(game))
+    game.click(*CLOSE)
+    game.wait_exit()
+
+    peer = game.install_peer(nick=NICK, loggedIn=False, loginDelayMs=300)
+    status(game, 1, start(game))
+    client = world.start(peer / "Kestra.exe")
+    wait_for(lambda: client_window(world), 30, "the client to run")
+    status(game, 2)
+    game.tab("account")
+    mark = game.mark()
+    game.click(*LOG_IN)
+    status(game, 3, mark)
+    game.wait_probed("ACCOUNT_NICK", lambda text: text == NICK, after=mark)
+    game.wait_probed("KESTRA_BAR", lambda text: text == "Kestra: " + NICK, after=mark)
+
+    mark = game.mark()
+    hwnd, _ = client_window(world)
+    world.wintool("post", hwnd, 0x10, 0, 0)  # WM_CLOSE: the client stops
+    client.wait(30)
+    status(game, 1, mark)
+    game.wait_probed("ACCOUNT_NICK", lambda text: text == "", after=mark)
+
+
+def test_log_in_starts_the_client_and_the_nick_shows_every_time(world):
+    game = Game(world)
+    game.install_peer(nick=NICK, loggedIn=False, loginDelayMs=500)
+    status(game, 1, start(game))
+    game.tab("account")
+    mark = game.mark()
+    game.click(*LOG_IN)
+    wait_for(lambda: client_window(world), 60, "the launcher to start the client")
+    game.wait_probed("ACCOUNT_NICK", lambda text: text == NICK, timeout=60, after=mark)
+    for _ in range(3):
+        game.click(*CLOSE)
+        assert game.wait_exit() == 0
+        mark = start(game)
+        game.wait_probed("ACCOUNT_NICK", lambda text: text == NICK, after=mark)
+    log = (game.folder / "Kestra" / "peer.log").read_text()
+    assert log.count("request 3 ") == 1, "one login for all the starts"
+    assert log.count("request 5 ") == 4, "one nick request for each start"
+
+
+def test_the_real_client_logs_in_through_its_dialog_and_the_page_shows_its_nick(world, service):
+    state = service.state()
+    for account in state["accounts"].values():
+        if account["email"] == ACCOUNTS["alice"][0]:
+            account["nick"] = NICK
+    service._control("/control/state", {"accounts": state["accounts"]})
+    game = Game(world)
+    game.install_client()
+    status(game, 1, start(game))
+    game.tab("account")
+    mark = game.mark()
+    game.click(*LOG_IN)
+    dialog = world.window(cls="Kestra_interim_dialog__", timeout=90)
+    edits = [child for child in world.children(dialog) if child.cls.lower() == "edit"]
+    for edit, text in zip(edits, ACCOUNTS["alice"]):
+        world.click(*edit.centre)
+        world.key("ctrl+a")
+        world.type(text)
+    world.click(*next(c for c in world.children(dialog) if c.title == "Log in").centre)
+    status(game, 3, mark, timeout=90)
+    game.wait_probed("ACCOUNT_NICK", lambda text: text == NICK, after=mark)
+
+
+@pytest.mark.parametrize("case", ["a login waits", "the client was killed"])
+def test_closing_ends_the_launcher_with_0_well_within_five_seconds(world, case):
+    game = Game(world)
+    peer = game.install_peer(nick="Bob", loggedIn=case != "a login waits", loginDelayMs=-1)
+    client = world.start(peer / "Kestra.exe")
+    wait_for(lambda: client_window(world), 30, "the client to run")
+    mark = start(game)
+    if case == "a login waits":
+        status(game, 2, mark)
+        game.tab("account")
+        game.click(*LOG_IN)
+        wait_for(lambda: "request 3" in (peer / "peer.log").read_text(), 30, "the login request")
+    else:
+        status(game, 3, mark)
+        client.kill()
+        client.wait(30)
+    started = time.monotonic()
+    game.click(*CLOSE)
+    assert game.wait_exit(timeout=10) == 0
+    assert time.monotonic() - started < 5

@@ -1,0 +1,102 @@
+"""Game updates from the FTP server: the description that the installed version names, its download, and the
+update program, which runs at the launcher's end only with the publisher's signature."""
+
+import subprocess
+
+import pytest
+
+from harness import BUILD, ROOT, wait_for
+from harness.launcher import CLOSE, PROGRAMS, FtpServer, Game, windows_path, wine_settled
+
+CHECK = (767, 425)
+DOWNLOAD = (604, 425)
+PUBLISHER = "Corvane Games"
+DESCRIPTION = "Harrow 1.3: the northern stair is open, and the storm gives way.\r\nSaves carry over."
+
+
+@pytest.fixture(autouse=True)
+def settled_wine(world):
+    wine_settled(world)
+
+
+@pytest.fixture
+def signed(world):
+    """The update program signed by the game's publisher, with the publisher's authority trusted."""
+    folder = world.prefix.parent / "codesign"
+    subprocess.run(["bash", str(ROOT / "standin" / "make_certs.sh"), str(folder), PUBLISHER], check=True,
+                   capture_output=True)
+    assert world.run(BUILD / "tests" / "programs" / "trustca" / "trustca.exe", folder / "ca.cer").returncode == 0
+    out = world.prefix.parent / "harrow_update_signed.exe"
+    out.unlink(missing_ok=True)
+    subprocess.run(["osslsigncode", "sign", "-pkcs12", str(folder / "codesign.pfx"), "-pass", "", "-n",
+                    "Harrow update", "-in", str(PROGRAMS / "updater" / "updater.exe"), "-out", str(out)],
+                   check=True, capture_output=True)
+    return out.read_bytes()
+
+
+def tampered(program):
+    data = bytearray(program)
+    data[0x400] ^= 0xFF  # inside the code, which the signature covers
+    return bytes(data)
+
+
+def serve(world, program, version="1.2.0.15"):
+    ftp = FtpServer(world)
+    ftp.put(f"updates/{version}.txt", "harrow_update_1.3.exe\r\n\r\n" + DESCRIPTION)
+    ftp.put("updates/files/harrow_update_1.3.exe", program)
+    return ftp.start()
+
+
+def run_update(world, game):
+    data = game.use_data_folder()
+    log = world.prefix.parent / "updater.log"
+    log.unlink(missing_ok=True)
+    game.start(data=data, env={"UPDATER_LOG": windows_path(log)})
+    game.window()
+    game.tab("updates")
+    game.click(*CHECK)
+    game.wait_trace("PROBE event onUpdateFound", 60)
+    assert game.probed("UPDATE_INFO") == DESCRIPTION
+    mark = game.mark()
+    game.click(*DOWNLOAD)
+    wait_for(lambda: "PROBE event onUpdateDownloaded" in game.trace()[mark:], 60, "the update's download")
+    game.click(*CLOSE)
+    assert game.wait_exit() == 0
+    return log
+
+
+def test_check_shows_the_versions_description_and_the_signed_update_runs_at_the_end(world, signed):
+    serve(world, signed)
+    game = Game(world)
+    game.ftp_account()
+    log = run_update(world, game)
+    line = wait_for(lambda: log.exists() and log.read_text(encoding="utf-8").strip(), 30, "the update program")
+    assert line.startswith("ran ") and "harrow_update_1.3.exe" in line
+
+
+@pytest.mark.parametrize("kind", ["unsigned", "tampered"])
+def test_an_update_without_the_publishers_valid_signature_does_not_run(world, signed, kind):
+    serve(world, tampered(signed) if kind == "tampered" else (PROGRAMS / "updater" / "updater.exe").read_bytes())
+    game = Game(world)
+    game.ftp_account()
+    log = run_update(world, game)
+    assert game.traced("is not signed by the publisher; not started")
+    assert not log.exists()
+
+
+def test_without_a_description_for_the_version_or_the_fallback_nothing_is_offered(world):
+    ftp = FtpServer(world)
+    ftp.put("updates/0.9.txt", "old.exe\r\n\r\nold")
+    ftp.put("updates/common/1.0.0.0.txt", "only one line")
+    ftp.start()
+    game = Game(world)
+    game.ftp_account()
+    game.start(data=game.use_data_folder())
+    game.window()
+    game.tab("updates")
+    game.click(*CHECK)
+    game.wait_trace("PROBE event onUpdateNone", 60)
+    assert game.probed("UPDATE_STATUS") == "Your game is up to date."
+    names = ftp.transfers()
+    assert any("1.2.0.15.txt" in line for line in game.trace()), "the installed version names the description"
+    assert any(name.endswith("1.0.0.0.txt") for name in names), names
