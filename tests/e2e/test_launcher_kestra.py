@@ -93,13 +93,13 @@ def test_the_real_client_logs_in_through_its_dialog_and_the_page_shows_its_nick(
     game.tab("account")
     mark = game.mark()
     game.click(*LOG_IN)
-    dialog = world.window(cls="Kestra_interim_dialog__", timeout=90)
-    edits = [child for child in world.children(dialog) if child.cls.lower() == "edit"]
-    for edit, text in zip(edits, ACCOUNTS["alice"]):
-        world.click(*edit.centre)
+    # The client's own login dialog: the e-mail field, then the password field, under their labels.
+    dialog = world.window(title="Log in please", cls="ktHTMLBasedDlg", timeout=90)
+    for (x, y), text in zip(((193, 89), (193, 141)), ACCOUNTS["alice"]):
+        world.click(dialog.left + x, dialog.top + y)
         world.key("ctrl+a")
         world.type(text)
-    world.click(*next(c for c in world.children(dialog) if c.title == "Log in").centre)
+    world.key("Return")
     status(game, 3, mark, timeout=90)
     game.wait_probed("ACCOUNT_NICK", lambda text: text == NICK, after=mark)
 
