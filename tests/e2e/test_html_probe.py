@@ -8,7 +8,6 @@ from htmlview import Probe, windows_path
 
 UISHOW = BUILD / "tests" / "programs" / "uishow" / "uishow.exe"
 
-pytestmark = pytest.mark.skipif(not UISHOW.exists(), reason="this build has no dialog test program")
 
 
 def test_the_probe_reads_a_dialog_and_its_answers_follow_the_users_input(world):

@@ -5,7 +5,6 @@ import pytest
 
 from publishing import WIZARD, Wizard, serving
 
-pytestmark = pytest.mark.skipif(not WIZARD.exists(), reason="this build has no HTML engine to show the wizard with")
 
 TITLE = "Tom's <marsh> map"
 

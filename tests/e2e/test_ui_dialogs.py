@@ -16,7 +16,6 @@ from harness import BUILD, wait_for
 
 UISHOW = BUILD / "tests" / "programs" / "uishow" / "uishow.exe"
 
-pytestmark = pytest.mark.skipif(not UISHOW.exists(), reason="this build has no HTML engine to show dialogs with")
 
 
 def windows_path(path):

@@ -8,7 +8,6 @@ import pytest
 from harness import wait_for
 from test_ui_dialogs import UISHOW, Dialog
 
-pytestmark = pytest.mark.skipif(not UISHOW.exists(), reason="this build has no HTML engine to show dialogs with")
 
 
 def drag(world, start, end):
