@@ -1,7 +1,6 @@
 """The probe that lets end-to-end tests of the client find an element by id, read its text and state and learn
 where to click, in a program that maps the engine from memory."""
 
-import pytest
 
 from harness import BUILD, wait_for
 from htmlview import Probe, windows_path

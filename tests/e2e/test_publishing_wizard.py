@@ -3,7 +3,7 @@ whose name holds ' and <, updates it and deletes it; Cancel ends the wizard with
 
 import pytest
 
-from publishing import WIZARD, Wizard, serving
+from publishing import Wizard, serving
 
 
 TITLE = "Tom's <marsh> map"

@@ -10,7 +10,6 @@ import select
 import socket
 import subprocess
 
-import pytest
 
 from harness import BUILD, wait_for
 

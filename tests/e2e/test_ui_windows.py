@@ -3,10 +3,9 @@ and what a dialog leaves behind when it has been opened and closed many times.""
 
 import subprocess
 
-import pytest
 
 from harness import wait_for
-from test_ui_dialogs import UISHOW, Dialog
+from test_ui_dialogs import Dialog
 
 
 
