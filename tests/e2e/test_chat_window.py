@@ -1,0 +1,130 @@
+"""The chat in the real client against a real IRC server: after the login the client joins its language's channel
+and talks there and privately with a second, independent IRC client, as two players would."""
+
+import os
+import subprocess
+import time
+from pathlib import Path
+
+import pytest
+
+from harness import BUILD, ROOT, wait_for
+from harness.irc import InspIRCd, IrcClient
+from harness.service import ACCOUNTS, Service
+from htmlview import Probe, windows_path
+from test_client_session import PUBLISHER, Client, fresh_settings, start_service  # noqa: F401
+
+PUT_CLIPBOARD = BUILD / "tests" / "unit" / "client" / "chat" / "put_clipboard.exe"
+SHOTS = Path(os.environ.get("KESTRA_SHOTS", ROOT / "build" / "test-results" / "chat-shots"))
+CHAT_ROWS = ["Open the chat", None, "Online", "Busy", None, "Offline"]
+CHANNEL = "#kestra_en"
+
+
+@pytest.fixture
+def service(world):
+    running = start_service(Service(world))
+    yield running
+    running.stop()
+
+
+@pytest.fixture
+def ircd(tmp_path):
+    server = InspIRCd(tmp_path / "ircd").start()
+    yield server
+    server.stop()
+
+
+class Chat:
+    """The client's chat window, worked as its user: the tray's chat menu, the window's elements through the probe,
+    pasted text and Ctrl+Enter."""
+
+    def __init__(self, world, client):
+        self.world = world
+        self.client = client
+        self.probe = Probe(world)
+
+    def choose(self, label):
+        menu = self.client.open_menu()
+        self.client.click_row(menu, PUBLISHER, "Chat")
+        submenu = wait_for(lambda: len(self.client.menus()) > 1 and
+                           next(m for m in self.client.menus() if m.hwnd != menu.hwnd), 10, "the chat menu")
+        self.client.click_row(submenu, CHAT_ROWS, label)
+
+    def window(self):
+        return self.world.window(title="Chat", cls="ktHTMLBasedDlg")
+
+    def open(self):
+        self.choose("Open the chat")
+        window = self.window()
+        self.probe.element("CHAT_TEXT")
+        return window
+
+    def text(self, element_id):
+        found = self.probe.find(element_id)
+        return found.text if found else None
+
+    def area(self, target):
+        return self.text(f"CHAT_AREA_{target}") or ""
+
+    def wait_area(self, target, text, timeout=20):
+        return wait_for(lambda: text in self.area(target), timeout, f"{text!r} in the tab {target}")
+
+    def select(self, selector):
+        fields = self.probe.query("select", selector).split("\t")
+        return fields[8] if fields[0] == "ok" and len(fields) > 8 else None
+
+    def paste(self, text, send=True):
+        """Puts the text on the clipboard and pastes it into the input; Ctrl+Enter sends it."""
+        source = self.world.prefix.parent / f"paste-{time.monotonic_ns()}.txt"
+        source.write_bytes(text.encode("utf-8"))
+        assert self.world.run(PUT_CLIPBOARD, windows_path(source)).returncode == 0
+        self.world.click(*self.probe.element("CHAT_TEXT").centre)
+        self.world.key("ctrl+a", "ctrl+v")
+        if send:
+            self.world.key("ctrl+Return")
+
+    def shot(self, name):
+        return self.world.screenshot(SHOTS / f"{name}.png")
+
+
+def log_in_to_chat(world, service, observer, account="alice"):
+    """Starts the client, logs in and waits for its nick to join the language channel, where `observer` sits."""
+    client = Client(world).start()
+    client.log_in(*ACCOUNTS[account])
+    observer.wait_line(lambda p: p[1] == "JOIN" and p[0] == account, 60, f"{account} to join the chat")
+    return client, Chat(world, client)
+
+
+def test_the_login_joins_the_language_channel_with_roles_and_text_passes_both_ways(world, service, ircd):
+    carol = IrcClient("carol")
+    carol.join(CHANNEL)
+    bob = IrcClient("bob")
+    bob.join(CHANNEL)
+    carol.mode(CHANNEL, "+y", "bob")
+    carol.wait_line(lambda p: p[1] == "MODE" and p[2][1:] == ["+y", "bob"])
+    client, chat = log_in_to_chat(world, service, carol)
+    assert "alice" in [n.lstrip("@!") for n in carol.names(CHANNEL)]
+    wait_for(lambda: any("_ktclient_in_chat" in str(r) for r in service.requests("/set_status.php")), 30,
+             "the chat's presence to be published")
+
+    chat.open()
+    wait_for(lambda: chat.select("#PEOPLE_LIST option.chat_operator") == "carol", 20, "carol listed as operator")
+    assert chat.select("#PEOPLE_LIST option.chat_admin") == "bob"
+    people = chat.text("PEOPLE_LIST")
+    assert all(nick in people for nick in ("alice", "bob", "carol")), people
+
+    greeting = "Привет 😀 <b>x</b>"
+    carol.say(CHANNEL, greeting)
+    chat.wait_area(CHANNEL, greeting)
+    chat.shot("channel")
+
+    chat.paste("Здравствуй 🎉")
+    carol.wait_line(lambda p: p[1] == "PRIVMSG" and p[0] == "alice" and p[2] == [CHANNEL, "Здравствуй 🎉"], 20, "alice's answer")
+
+    carol.say("alice", "лично 🙂")
+    chat.wait_area("carol", "лично 🙂")
+    chat.world.click(*chat.probe.element("CHAN_NAME_carol").centre)
+    chat.paste("и тебе 👍", send=False)
+    chat.shot("private")
+    chat.world.key("ctrl+Return")
+    carol.wait_line(lambda p: p[1] == "PRIVMSG" and p[0] == "alice" and p[2] == ["carol", "и тебе 👍"], 20, "alice's private answer")
