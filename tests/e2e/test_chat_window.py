@@ -128,3 +128,67 @@ def test_the_login_joins_the_language_channel_with_roles_and_text_passes_both_wa
     chat.shot("private")
     chat.world.key("ctrl+Return")
     carol.wait_line(lambda p: p[1] == "PRIVMSG" and p[0] == "alice" and p[2] == ["carol", "и тебе 👍"], 20, "alice's private answer")
+
+
+def text_of(raw):
+    """The text of a PRIVMSG line, strictly decoded: a piece cut inside a character fails here."""
+    return raw.split(b" :", 1)[1].decode("utf-8")
+
+
+def test_a_long_paste_arrives_as_ordered_paced_lines_and_a_line_feed_never_starts_a_command(world, service, ircd):
+    carol = IrcClient("carol")
+    carol.join(CHANNEL)
+    client, chat = log_in_to_chat(world, service, carol)
+    chat.open()
+    # Two, three and four bytes a character, so that pieces end at every kind of boundary.
+    text = ("Жж€😀" * 280)[:1092]
+    assert len(text.encode("utf-8")) >= 3000
+    chat.paste(text)
+    got = wait_for(lambda: (lambda m: len(b"".join(m)) >= len(text.encode()) and m)(
+        [raw.split(b" :", 1)[1] for raw, _ in carol.messages("alice", CHANNEL)]), 60, "the whole paste")
+    lines = carol.messages("alice", CHANNEL)
+    assert "".join(text_of(raw) for raw, _ in lines) == text
+    assert len(lines) >= 8, len(lines)
+    # Paced: the server's flood limits would drop a burst. Gaps vary with the library's flushes; the total does not.
+    assert lines[-1][1] - lines[0][1] >= 0.15 * (len(lines) - 1)
+
+    chat.paste("first\nQUIT :gone\rMODE alice +i")
+    wait_for(lambda: len(carol.messages("alice", CHANNEL)) >= len(lines) + 3, 20, "the three lines")
+    assert [text_of(raw) for raw, _ in carol.messages("alice", CHANNEL)[len(lines):]] == \
+        ["first", "QUIT :gone", "MODE alice +i"]
+    assert "alice" in [n.lstrip("@!") for n in carol.names(CHANNEL)]
+    assert not [p for p in carol.parsed() if p[0] == "alice" and p[1] == "QUIT"]
+
+
+def tray_pixels(client):
+    icon = client.tray_icon()
+    shot = subprocess.run(["import", "-window", "root", "-crop",
+                           f"{icon.right - icon.left}x{icon.bottom - icon.top}+{icon.left}+{icon.top}", "rgb:-"],
+                          capture_output=True, check=True)
+    return shot.stdout
+
+
+def test_a_private_message_to_the_hidden_window_makes_a_tab_and_a_closed_tab_keeps_its_last_lines(world, service,
+                                                                                                  ircd):
+    from test_client_network import reg_add
+
+    reg_add(r"HKCU\Software\Kestra\alice@example.com", "chat_strings", "REG_DWORD", 3)
+    carol = IrcClient("carol")
+    carol.join(CHANNEL)
+    client, chat = log_in_to_chat(world, service, carol)
+    quiet = wait_for(lambda: tray_pixels(client), 10, "the tray icon")
+    for n in range(1, 6):
+        carol.say("alice", f"line {n}")
+    wait_for(lambda: tray_pixels(client) != quiet, 20, "the tray icon to tell of the message")
+
+    chat.open()
+    chat.wait_area("carol", "line 5")
+    kept = chat.area("carol")
+    assert "line 2" not in kept and all(f"line {n}" in kept for n in (3, 4, 5)), kept
+    world.click(*chat.probe.element("CHAN_CLOSE_carol").centre)
+    wait_for(lambda: not chat.probe.find("CHAN_NAME_carol").visible, 10, "the tab to close")
+    carol.say("alice", "line 6")
+    wait_for(lambda: chat.probe.find("CHAN_NAME_carol").visible, 20, "the tab to come back")
+    chat.wait_area("carol", "line 6")
+    kept = chat.area("carol")
+    assert "line 3" not in kept and all(f"line {n}" in kept for n in (4, 5, 6)), kept

@@ -52,6 +52,7 @@ PICTURES = {
     "img/icons/arrow_refresh.png": (["refresh.svg"], 16),
     "icons/application.ico": (["application.svg"], (16, 32, 48)),
     "icons/error.ico": (["error.svg"], (16, 32)),
+    "icons/unread_msg.ico": (["unread_msg.svg"], (16, 32)),
     "icons/status_online.ico": (["status_online.svg"], (16,)),
     "icons/status_busy.ico": (["status_busy.svg"], (16,)),
     "icons/status_offline.ico": (["status_offline.svg"], (16,)),

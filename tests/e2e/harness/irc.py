@@ -101,6 +101,7 @@ class IrcClient:
         self.nick = nick
         self.lines = []
         self.raw = []
+        self.times = []
         self._lock = threading.Lock()
         self.sock = socket.create_connection((host, port), timeout=timeout)
         self.sock.settimeout(None)
@@ -134,6 +135,7 @@ class IrcClient:
                     self.send(f"NOTICE {nick} :{params[-1]}")
                 with self._lock:
                     self.raw.append(raw)
+                    self.times.append(time.monotonic())
                     self.lines.append(line)
 
     def send(self, line):
@@ -187,9 +189,12 @@ class IrcClient:
         return names
 
     def messages(self, source=None, target=None):
-        """(sender, target, text) of the PRIVMSG lines received, from `source` and to `target` when given."""
-        return [(n, p[0], p[1]) for n, c, p in self.parsed()
-                if c == "PRIVMSG" and (source is None or n == source) and (target is None or p[0] == target)]
+        """(raw bytes, arrival time) of the PRIVMSG lines received, from `source` and to `target` when given."""
+        with self._lock:
+            lines = list(zip(self.raw, self.times))
+        return [(raw, at) for raw, at in lines
+                if (lambda n, c, p: c == "PRIVMSG" and (source is None or n == source) and
+                    (target is None or p[0] == target))(*parse(raw.decode("utf-8", "replace")))]
 
     def quit(self, reason="bye"):
         try:
