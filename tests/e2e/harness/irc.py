@@ -188,6 +188,14 @@ class IrcClient:
                 names += params[3].split()
         return names
 
+    def online(self, nick, timeout=20):
+        """Whether the server knows the nick now."""
+        count = len([p for p in self.parsed() if p[1] == "303"])
+        self.send(f"ISON {nick}")
+        self.wait_line(lambda p: p[1] == "303" and len([q for q in self.parsed() if q[1] == "303"]) > count, timeout,
+                       "the server's answer to ISON")
+        return nick in [p for p in self.parsed() if p[1] == "303"][count][2][-1].split()
+
     def messages(self, source=None, target=None):
         """(raw bytes, arrival time) of the PRIVMSG lines received, from `source` and to `target` when given."""
         with self._lock:
@@ -214,7 +222,8 @@ class IrcClient:
 
 class ScriptedServer:
     """A server that says only what the test tells it, for the exact bytes: it accepts connections on the port one
-    at a time, keeps every byte each one sent, and sends what the test gives it."""
+    at a time, keeps every byte each one sent, and sends what the test gives it. Like every server it ends a
+    connection that sent QUIT."""
 
     def __init__(self, host=HOST, port=PORT):
         self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -248,6 +257,11 @@ class ScriptedServer:
                     return
                 record["data"] += data
                 record["times"].append((time.monotonic(), len(record["data"])))
+                quit = re.search(rb"(^|\r\n)QUIT( [^\r\n]*)?\r\n", bytes(record["data"]))
+            if quit:
+                record["sock"].close()
+                record["closed"] = True
+                return
 
     def connection(self, index=-1, timeout=30):
         wait_for(lambda: len(self.connections) > (index if index >= 0 else 0), timeout, "a connection")
@@ -280,6 +294,11 @@ class ScriptedServer:
         sock.close()
 
     def close(self):
+        # A blocked accept holds the port until the socket is shut down.
+        try:
+            self.listener.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
         self.listener.close()
         for record in self.connections:
             try:
