@@ -479,16 +479,20 @@ int overlayCommand(int argc, wchar_t** argv)
                 keys.push_back(static_cast<WORD>(std::atoi(rest.c_str())));
             for (const char c : command == "type" ? rest : std::string())
                 keys.push_back(static_cast<WORD>(VkKeyScanW(static_cast<wchar_t>(c))));
+            // What a game's window procedure got from the system: the key, and its scan code in the parameter.
+            auto forward = [&](WORD virtualKey, bool down) {
+                const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)) << 16;
+                send(down ? "OV_GAME_KEYDOWN" : "OV_GAME_KEYUP", MAKEWPARAM(session, virtualKey),
+                     scan | (down ? 1 : static_cast<LPARAM>(0xC0000001)));
+            };
             for (const WORD key : keys) {
                 const bool shift = (key & 0x100) != 0;
-                const WPARAM shiftKey = MAKEWPARAM(session, VK_SHIFT);
                 if (shift)
-                    send("OV_GAME_KEYDOWN", shiftKey, 1);
-                const WPARAM down = MAKEWPARAM(session, LOBYTE(key));
-                send("OV_GAME_KEYDOWN", down, 1);
-                send("OV_GAME_KEYUP", down, static_cast<LPARAM>(0xC0000001));
+                    forward(VK_SHIFT, true);
+                forward(LOBYTE(key), true);
+                forward(LOBYTE(key), false);
                 if (shift)
-                    send("OV_GAME_KEYUP", shiftKey, static_cast<LPARAM>(0xC0000001));
+                    forward(VK_SHIFT, false);
             }
             say("typed");
         } else if (command == "shutdown") {
