@@ -92,3 +92,8 @@ class Probe:
 
     def element(self, element_id, timeout=15):
         return wait_for(lambda: self.find(element_id), timeout, f"the element {element_id}")
+
+    def select(self, selector):
+        """The first element that the CSS selector matches, or None."""
+        fields = self.query("select", selector).split("\t")
+        return Element(fields) if fields[0] == "ok" else None
