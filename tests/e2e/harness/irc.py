@@ -287,12 +287,6 @@ class ScriptedServer:
         self.wait_received(rb"USER [^\r\n]*\r\n", index)
         self.send(f":{SERVER_NAME} 001 {nick} :Welcome\r\n".encode(), index)
 
-    def reset(self, index=-1):
-        """Ends the connection with a reset, as a broken link does."""
-        sock = self.connection(index)["sock"]
-        sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\x00\x00\x00\x00\x00\x00\x00")
-        sock.close()
-
     def close(self):
         # A blocked accept holds the port until the socket is shut down.
         try:
