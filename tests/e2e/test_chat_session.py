@@ -11,7 +11,7 @@ from harness import wait_for
 from harness.irc import IrcClient, ScriptedServer
 from harness.service import ACCOUNTS
 from test_chat_window import CHANNEL, Chat, ircd, log_in_to_chat, service  # noqa: F401
-from test_client_session import Client, fresh_settings  # noqa: F401
+from test_client_session import Client, fields_of, fresh_settings  # noqa: F401
 
 
 @pytest.fixture
@@ -49,6 +49,8 @@ def test_offline_parts_and_quits_and_a_closed_port_ends_offline_within_seconds(w
     wait_for(lambda: not carol.online("alice"), 20, "alice to quit", interval=0.5)
     wait_for(lambda: status(chat) == "Offline", 10, "the status Offline")
     assert CHANNEL not in (chat.text("PEOPLE_LIST") or "")
+    wait_for(lambda: any(fields_of(r).get("clear[_ktclient_in_chat]") == "1"
+                         for r in service.requests("/set_status.php")), 30, "the chat's presence to be withdrawn")
     chat.shot("offline")
 
     ircd.stop()

@@ -12,7 +12,7 @@ from harness import BUILD, ROOT, wait_for
 from harness.irc import InspIRCd, IrcClient
 from harness.service import ACCOUNTS, Service
 from htmlview import Probe, windows_path
-from test_client_session import PUBLISHER, Client, fresh_settings, start_service  # noqa: F401
+from test_client_session import PUBLISHER, Client, fields_of, fresh_settings, start_service  # noqa: F401
 
 PUT_CLIPBOARD = BUILD / "tests" / "unit" / "client" / "chat" / "put_clipboard.exe"
 SHOTS = Path(os.environ.get("KESTRA_SHOTS", ROOT / "build" / "test-results" / "chat-shots"))
@@ -104,8 +104,8 @@ def test_the_login_joins_the_language_channel_with_roles_and_text_passes_both_wa
     carol.wait_line(lambda p: p[1] == "MODE" and p[2][1:] == ["+y", "bob"])
     client, chat = log_in_to_chat(world, service, carol)
     assert "alice" in [n.lstrip("@!") for n in carol.names(CHANNEL)]
-    wait_for(lambda: any("_ktclient_in_chat" in str(r) for r in service.requests("/set_status.php")), 30,
-             "the chat's presence to be published")
+    wait_for(lambda: any(fields_of(r).get("set[_ktclient_in_chat][]") == "1"
+                         for r in service.requests("/set_status.php")), 30, "the chat's presence to be published")
 
     chat.open()
     wait_for(lambda: chat.select("#PEOPLE_LIST option.chat_operator") == "carol", 20, "carol listed as operator")
