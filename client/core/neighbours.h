@@ -23,4 +23,3 @@
 #include <cstdint>
 
 class ktApplication;
-

@@ -7,7 +7,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 from harness import wait_for
 from harness.irc import IrcClient
-from test_chat_window import CHANNEL, Chat, ircd, log_in_to_chat, service  # noqa: F401
+from test_chat_window import CHANNEL, ircd, log_in_to_chat, service  # noqa: F401
 from test_client_session import fresh_settings  # noqa: F401
 
 BORDER, ROW, SEPARATOR = 3, 16, 9

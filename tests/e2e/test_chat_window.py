@@ -10,21 +10,14 @@ import pytest
 
 from harness import BUILD, ROOT, wait_for
 from harness.irc import InspIRCd, IrcClient
-from harness.service import ACCOUNTS, Service
+from harness.service import ACCOUNTS
 from htmlview import Probe, windows_path
-from test_client_session import PUBLISHER, Client, fields_of, fresh_settings, start_service  # noqa: F401
+from test_client_session import PUBLISHER, Client, fields_of, fresh_settings, service  # noqa: F401
 
 PUT_CLIPBOARD = BUILD / "tests" / "unit" / "client" / "chat" / "put_clipboard.exe"
 SHOTS = Path(os.environ.get("KESTRA_SHOTS", ROOT / "build" / "test-results" / "chat-shots"))
 CHAT_ROWS = ["Open the chat", None, "Online", "Busy", None, "Offline"]
 CHANNEL = "#kestra_en"
-
-
-@pytest.fixture
-def service(world):
-    running = start_service(Service(world))
-    yield running
-    running.stop()
 
 
 @pytest.fixture
@@ -144,8 +137,8 @@ def test_a_long_paste_arrives_as_ordered_paced_lines_and_a_line_feed_never_start
     text = ("Жж€😀" * 280)[:1092]
     assert len(text.encode("utf-8")) >= 3000
     chat.paste(text)
-    got = wait_for(lambda: (lambda m: len(b"".join(m)) >= len(text.encode()) and m)(
-        [raw.split(b" :", 1)[1] for raw, _ in carol.messages("alice", CHANNEL)]), 60, "the whole paste")
+    wait_for(lambda: sum(len(raw.split(b" :", 1)[1]) for raw, _ in carol.messages("alice", CHANNEL)) >=
+             len(text.encode()), 60, "the whole paste")
     lines = carol.messages("alice", CHANNEL)
     assert "".join(text_of(raw) for raw, _ in lines) == text
     assert len(lines) >= 8, len(lines)
