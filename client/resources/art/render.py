@@ -23,6 +23,7 @@ SAMPLES = 6  # sub-samples per pixel side
 # output file -> (drawing, sizes); a sprite stacks several drawings vertically.
 PICTURES = {
     "img/common/close00.png": (["close.svg", "close_hover.svg"], 16),
+    "img/common/tab_close.png": (["tab_close.svg", "close_hover.svg"], 16),
     "img/common/checkbox00.png": (["checkbox_off.svg"], 16),
     "img/common/checkbox01.png": (["checkbox_on.svg"], 16),
     "img/common/checkbox02.png": (["checkbox_disabled.svg"], 16),
