@@ -156,9 +156,7 @@ void trackForwardedKey(std::array<BYTE, 256>& keys, UINT message, UINT virtualKe
     if (virtualKey > 0xFF)
         return;
     const bool down = message == WM_KEYDOWN;
-    auto follow = [&](UINT key) {
-        keys[key] = static_cast<BYTE>(down ? keys[key] | kPressed : keys[key] & ~kPressed);
-    };
+    auto follow = [&](UINT key) { keys[key] = static_cast<BYTE>(down ? keys[key] | kPressed : keys[key] & ~kPressed); };
     if (down && (virtualKey == VK_CAPITAL || virtualKey == VK_NUMLOCK || virtualKey == VK_SCROLL) &&
         !(keys[virtualKey] & kPressed))
         keys[virtualKey] ^= kToggled;

@@ -141,8 +141,7 @@ std::wstring forward(ktOverlayHost& host, std::uint32_t id, std::initializer_lis
         const UINT message = RegisterWindowMessageA(down ? "OV_GAME_KEYDOWN" : "OV_GAME_KEYUP");
         const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
         bool handled = false;
-        EXPECT_EQ(host.handleMessage(nullptr, message, MAKEWPARAM(id, key), scan | (down ? 1 : 0xC0000001),
-                                     handled),
+        EXPECT_EQ(host.handleMessage(nullptr, message, MAKEWPARAM(id, key), scan | (down ? 1 : 0xC0000001), handled),
                   1);
     }
     MSG message;
