@@ -39,6 +39,17 @@ constexpr const char* kMessageNames[OV_MESSAGE_COUNT] = {
 constexpr std::uint32_t kHeaderBytes = 16;
 constexpr DWORD kProcessAllAccess = 0x1F0FFF;
 
+// The characters that TranslateMessage queued for a forwarded key, handed over at once. The game's keys come as sent
+// messages, which the thread handles ahead of anything queued: left in the queue, the characters of a typed word
+// would reach the field only after a later Enter had already taken its text.
+void deliverPostedCharacters(HWND window)
+{
+    MSG character;
+    while (PeekMessageW(&character, window, WM_CHAR, WM_DEADCHAR, PM_REMOVE) ||
+           PeekMessageW(&character, window, WM_SYSCHAR, WM_SYSDEADCHAR, PM_REMOVE))
+        DispatchMessageW(&character);
+}
+
 HANDLE duplicateInto(DWORD processId, HANDLE handle)
 {
     const UniqueHandle process(OpenProcess(kProcessAllAccess, FALSE, processId));
@@ -201,6 +212,7 @@ LRESULT ktOverlayHost::forwardKey(ktOverlaySession& session, UINT message, WPARA
     ActivateKeyboardLayout(gameLayout, 0);
     TranslateMessage(&key);
     SendMessageW(key.hwnd, key.message, key.wParam, key.lParam);
+    deliverPostedCharacters(key.hwnd);
     ActivateKeyboardLayout(ownLayout, 0);
     if (ownKeysRead)
         SetKeyboardState(ownKeys);
