@@ -39,6 +39,14 @@ constexpr const char* kMessageNames[OV_MESSAGE_COUNT] = {
 constexpr std::uint32_t kHeaderBytes = 16;
 constexpr DWORD kProcessAllAccess = 0x1F0FFF;
 
+// Forwarded input comes as sent messages, which a waiting GetMessage handles without returning: a dialog that a
+// forwarded click or key ends would leave its modal loop asleep until some unrelated message came. Real input is
+// posted, so the loop looks again after it; this posts the same wake-up for the thread.
+void wakeMessageLoop()
+{
+    PostMessageW(nullptr, WM_NULL, 0, 0);
+}
+
 // The characters that TranslateMessage queued for a forwarded key, handed over at once. The game's keys come as sent
 // messages, which the thread handles ahead of anything queued: left in the queue, the characters of a typed word
 // would reach the field only after a later Enter had already taken its text.
@@ -155,6 +163,8 @@ LRESULT ktOverlayHost::forwardMouse(UINT message, LPARAM point, bool answerEmpty
         if (client.x < 0 || client.y < 0 || client.x > area.right || client.y > area.bottom)
             continue;
         SendMessageW(entry->window, message, 0, MAKELPARAM(client.x, client.y));
+        if (message != WM_MOUSEMOVE)
+            wakeMessageLoop();
         break;
     }
     return 1;
@@ -213,6 +223,7 @@ LRESULT ktOverlayHost::forwardKey(ktOverlaySession& session, UINT message, WPARA
     TranslateMessage(&key);
     SendMessageW(key.hwnd, key.message, key.wParam, key.lParam);
     deliverPostedCharacters(key.hwnd);
+    wakeMessageLoop();
     ActivateKeyboardLayout(ownLayout, 0);
     if (ownKeysRead)
         SetKeyboardState(ownKeys);

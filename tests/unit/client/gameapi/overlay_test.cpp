@@ -173,6 +173,10 @@ TEST(OverlayHost, ForwardedKeysTypeWithTheGamesModifiers)
     // Each key's character is there before the next key comes, with no message loop turning in between: the field
     // has its text when Enter arrives.
     EXPECT_EQ(forward(host, id, {{'O', down}, {'O', up}, {'K', down}, {'K', up}, {VK_RETURN, down}}, false), L"ok|\r");
+    // A modal loop waiting in GetMessage wakes up after forwarded input, as it does after real input, and can see
+    // that the key closed its dialog.
+    MSG wakeUp;
+    EXPECT_TRUE(PeekMessageW(&wakeUp, reinterpret_cast<HWND>(-1), WM_NULL, WM_NULL, PM_REMOVE));
     // The client's own keyboard state is left as it was.
     forward(host, id, {{VK_SHIFT, down}});
     EXPECT_FALSE(GetKeyState(VK_SHIFT) & 0x8000);
