@@ -113,7 +113,7 @@ def test_the_login_dialog_shows_in_the_game_and_takes_its_input(world, service, 
 
         # The game's clicks and keys log in; capitals and symbols come with the Shift that the game forwards.
         overlay.command(f"click {dialog.left + SessionClient.PASSWORD[0]} {dialog.top + SessionClient.PASSWORD[1]}")
-        probe = Probe(world)
+        probe = Probe(world, title="Log in please")
         overlay.command("type Kestra-Demo1!")
         def field():
             found = probe.find("PASSWORD")
