@@ -209,8 +209,9 @@ def test_fast_registration_waits_for_the_licence_box_and_its_link_opens(world):
     dialog.click("EULA_LINK")
     assert dialog.result("open_url").endswith("/eula.php")
     dialog.fresh()
-    if not dialog.element("EULA_ACCEPT").checked:
-        dialog.click("EULA_ACCEPT", left_edge=True)
+    assert not dialog.element("EULA_ACCEPT").checked, "the link only opens, it leaves the box alone"
+    assert not dialog.element("OK").enabled
+    dialog.click("EULA_ACCEPT", left_edge=True)
     dialog.until("EULA_ACCEPT", lambda e: e.checked, "the licence box ticked")
     dialog.until("OK", lambda e: e.enabled, "OK enabled by the licence box")
     for field in ("FAST_LOGIN", "FAST_LOGIN2"):
@@ -318,6 +319,25 @@ def test_an_own_password_must_be_strong_and_confirmed(world):
     dialog.click("OK")
     log = dialog.finished()
     assert (log["result"], log["generate"], log["new_password"]) == ("1", "0", "kestrel42x")
+
+
+def test_a_too_simple_password_is_refused_with_a_message_in_two_lines(world):
+    dialog = Dialog(world, "pass-own")
+    dialog.click("PASS_USER")
+    dialog.until("USER_PASS_FRAME", lambda e: e.visible, "the own-password part")
+    for field in ("PASS", "PASS2"):
+        dialog.focus(field)
+        world.type("aaaabbbb")
+    dialog.click("OK")
+    box = world.window(title="Too simple password", cls="#32770")
+    # The message's line break ends wintool's line, so its output is read whole.
+    listing = world.wintool("children", box.hwnd)[1].replace("\r", "")
+    assert "hackers.\nFollow our recommendations" in listing and "\\n" not in listing, listing
+    world.key("Return")
+    wait_for(lambda: not any(w.cls == "#32770" for w in world.windows()), 10, "the message closed")
+    dialog.until("PASS", lambda e: e.focused, "the focus back in the password")
+    world.key("Escape")
+    dialog.finished()
 
 
 def test_the_generated_password_returns_empty(world):
