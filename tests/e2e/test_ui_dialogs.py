@@ -10,6 +10,8 @@ import select
 import socket
 import subprocess
 
+import pytest
+
 
 from harness import BUILD, wait_for
 
@@ -296,6 +298,33 @@ def test_escape_in_the_options_stores_nothing(world):
     assert log["result"] == "2"
     counts = ("handles", "gdi_objects", "user_objects", "private_bytes")
     assert not [key for key in log if key != "result" and not key.startswith(counts)]
+
+
+# Each drop-down of the options, on its tab, with the row of its open list to click and what that row stores.
+DROP_DOWNS = [("GUI_DESC", "POPUP_POSITION", 0, "popups_pos", "0"),
+              ("KT_NETWORK_DESC", "UPD_STATUS_TIME", 3, "friends_status_upd_time", "10"),
+              ("CHAT_OPTIONS_DESC", "CHAT_CHANNELS_UPD", 0, "chat_channels_upd_time", "1")]
+
+
+@pytest.mark.parametrize("close", ["OK", "Escape"])
+def test_each_options_drop_down_opens_and_chooses_and_only_ok_stores_the_choice(world, close):
+    dialog = Dialog(world, "options")
+    for tab, list_id, row, _, value in DROP_DOWNS:
+        dialog.click(tab)
+        box = dialog.click(list_id)
+        # The open list's rows lie below the box; a click there reaches an option only while the list is open.
+        world.click((box.left + box.right) // 2, box.bottom + 10 + 20 * row)
+        dialog.until(list_id, lambda e: e.value == value, f"{list_id} showing the chosen row")
+    if close == "OK":
+        dialog.click("OK")
+    else:
+        world.key("Escape")
+    log = dialog.finished()
+    stored = {key: log.get(key) for _, _, _, key, _ in DROP_DOWNS}
+    if close == "OK":
+        assert log["result"] == "1" and stored == {key: value for _, _, _, key, value in DROP_DOWNS}
+    else:
+        assert log["result"] == "2" and stored == {key: None for key in stored}
 
 
 # ---- The small dialogs
