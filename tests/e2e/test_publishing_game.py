@@ -13,12 +13,11 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "programs" / "testg
 from driver import Client, Game, request, string  # noqa: E402
 from harness import wait_for  # noqa: E402
 from harness.service import ACCOUNTS  # noqa: E402
-from htmlview import Probe, windows_path  # noqa: E402
-from publishing import serving  # noqa: E402
+from htmlview import windows_path  # noqa: E402
+from publishing import DISABLED, ClientPage, serving  # noqa: E402
 from test_client_session import fresh_settings  # noqa: E402,F401 (each test starts without the settings before)
 
 TITLE = "Tom's <marsh> map"
-DISABLED, FOCUSED = 0x80, 0x08
 ALICE_ID = 1001
 
 
@@ -39,48 +38,6 @@ class GameRequest:
         return reply.status
 
 
-class Wizard:
-    """The wizard's page in Kestra.exe, read through the probe."""
-
-    def __init__(self, world):
-        self.world = world
-        self.probe = Probe(world)
-
-    def until(self, element_id, check, what, timeout=30):
-        seen = []
-
-        def holds():
-            element = self.probe.find(element_id)
-            seen[:] = [element]
-            return element if element is not None and check(element) else None
-
-        try:
-            return wait_for(holds, timeout, what, interval=0.2)
-        except AssertionError as failure:
-            raise AssertionError(f"{failure}; {element_id} was {vars(seen[0]) if seen and seen[0] else None}") from None
-
-    def click(self, element_id):
-        element = self.until(element_id, lambda e: e.visible and e.w > 0 and not e.state & DISABLED,
-                             f"{element_id} to be shown and enabled")
-        self.world.click(*element.centre)
-
-    def choose_item(self, service, guid):
-        """Picks the item in the drop-down of the user's items, which lists them by title."""
-        mine = [g for g, item in sorted(service.state()["game_items"].items(), key=lambda entry: entry[1]["title"])
-                if item["title_id"] == "HRW" and item["author"] == ALICE_ID]
-        box = self.until("EXISTING_ITEMS", lambda e: e.visible and not e.state & DISABLED, "the user's items to arrive")
-        self.world.click(*box.centre)
-        # The open list's rows lie below the box, one for each item.
-        self.world.click(box.x + box.w // 2, box.y + box.h + 10 + 20 * mine.index(guid))
-
-    def type_into(self, element_id, text, expected=None):
-        self.click(element_id)
-        self.until(element_id, lambda e: e.state & FOCUSED, f"the focus in {element_id}")
-        self.world.key("End")
-        self.world.type(text)
-        self.until(element_id, lambda e: e.value == (expected or text), f"{element_id} to hold the typed text")
-
-
 @pytest.fixture
 def game(world, service):
     serving(service)
@@ -89,7 +46,7 @@ def game(world, service):
     assert game.login(*ACCOUNTS["alice"]) == 0
     service.wait_for_request("/friends.php", timeout=60)
     # The news that greet a login are read and closed first: the wizard is then the client's only page.
-    news = Wizard(world)
+    news = ClientPage(world)
     news.click("CLOSE")
     wait_for(lambda: world.find_class("ktHTMLBasedDlg") is None, 20, "the news to close")
     return game
@@ -102,13 +59,23 @@ def item_file(tmp_path):
     return path
 
 
+def choose_item(page, service, guid):
+    """Picks the item in the drop-down of the user's items, which lists them by title."""
+    mine = [g for g, item in sorted(service.state()["game_items"].items(), key=lambda entry: entry[1]["title"])
+            if item["title_id"] == "HRW" and item["author"] == ALICE_ID]
+    box = page.until("EXISTING_ITEMS", lambda e: e.visible and not e.state & DISABLED, "the user's items to arrive")
+    page.world.click(*box.centre)
+    # The open list's rows lie below the box, one for each item.
+    page.world.click(box.x + box.w // 2, box.y + box.h + 10 + 20 * mine.index(guid))
+
+
 def own_items(service):
     return [item for item in service.state()["game_items"].values() if item["title"] == TITLE]
 
 
 def test_the_game_opens_the_wizard_to_publish_update_and_delete_an_item(world, service, game, item_file):
     asked = GameRequest(game, 31, item_file)
-    wizard = Wizard(world)
+    wizard = ClientPage(world)
     wizard.until("STEP_1", lambda e: e.visible, "the wizard's first page")
     wizard.click("NEXT")
     wizard.until("STEP_2", lambda e: e.visible, "the item's page")
@@ -123,7 +90,7 @@ def test_the_game_opens_the_wizard_to_publish_update_and_delete_an_item(world, s
     asked = GameRequest(game, 32, item_file)
     wizard.click("GAME_ITEM_UPDATE")
     wizard.click("NEXT")
-    wizard.choose_item(service, item["guid"])
+    choose_item(wizard, service, item["guid"])
     # The service's title comes back into the page as text, not as markup.
     wizard.until("TITLE", lambda e: e.value == TITLE, "the item's title loaded into the page")
     wizard.type_into("SHORT_DESCRIPTION_EN", " again", "A map of the marsh again")
@@ -137,7 +104,7 @@ def test_the_game_opens_the_wizard_to_publish_update_and_delete_an_item(world, s
     wizard.click("GAME_ITEM_DELETE")
     wizard.click("NEXT")
     wizard.until("NEXT", lambda e: e.text == "Delete", "the page to offer the deletion")
-    wizard.choose_item(service, item["guid"])
+    choose_item(wizard, service, item["guid"])
     wizard.until("TITLE", lambda e: e.value == TITLE, "the item's title shown for the deletion")
     wizard.click("NEXT")
     assert asked.status() == 0
@@ -147,7 +114,7 @@ def test_the_game_opens_the_wizard_to_publish_update_and_delete_an_item(world, s
 def test_cancel_answers_the_game_with_one_and_changes_nothing(world, service, game, item_file):
     before = dict(service.state()["game_items"])
     asked = GameRequest(game, 41, item_file)
-    wizard = Wizard(world)
+    wizard = ClientPage(world)
     wizard.until("STEP_1", lambda e: e.visible, "the wizard's first page")
     wizard.click("CANCEL")
     assert asked.status() == 1
