@@ -3,6 +3,7 @@
 window, once the window's page has stopped changing; then a sheet per language."""
 import argparse
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -38,6 +39,9 @@ DIALOGS = [
     ("popup_user_online", ["popup-online"]),
     ("popup_connection", ["popup-connection"]),
 ]
+
+
+MISSING_TEXT = re.compile(r"\[\d{4,10}\]")
 
 
 def serve_avatars():
@@ -127,6 +131,11 @@ def shoot(name, arguments, language, out, work):
                 layout = settle(layout_file, time.monotonic() + 15)
         if not layout:
             print(f"screens: {name} in {language} showed no window", file=sys.stderr)
+            return None
+        # A text the table lacks shows as its id in brackets.
+        missing = sorted(set(MISSING_TEXT.findall(layout)))
+        if missing:
+            print(f"screens: {name} in {language} shows ids of missing texts: {' '.join(missing)}", file=sys.stderr)
             return None
         left, top, right, bottom = window_box(layout)
         target = out / language / f"{name}.png"
