@@ -1,11 +1,13 @@
 """The interface in the real Kestra.exe, opened from its tray menu and worked with mouse and keys; the page is read
 through the engine's probe and what was stored from the registry after the client ended."""
 
+import subprocess
+
 import pytest
 
 from harness import wait_for
 from harness.service import ACCOUNTS
-from publishing import DISABLED, ClientPage, serving
+from publishing import DISABLED, FOCUSED, ClientPage, serving
 from test_client_session import LOGGED_OUT, PUBLISHER, Client, fresh_settings  # noqa: F401 (the fixture by name)
 
 PROXY_FIELDS = ("NET_PROXY_SERVER", "NET_PROXY_PORT", "NET_PROXY_LOGIN", "NET_PROXY_PASS")
@@ -74,7 +76,7 @@ def test_a_saved_account_is_suggested_and_down_enter_then_enter_log_in(world, se
     page.until("LOGIN", lambda e: e.value == email, "the saved account in the field")
     assert world.find_class("ktHTMLBasedDlg"), "picking the account must not close the dialog"
     world.key("Tab")
-    page.until("PASSWORD", lambda e: e.state & 0x08, "the focus in the password")
+    page.until("PASSWORD", lambda e: e.state & FOCUSED, "the focus in the password")
     world.type(password)
     world.key("Return")
     wait_for(lambda: len(service.requests("/check_login.php")) > logins, 30, "the login with the picked account")
@@ -103,4 +105,36 @@ def test_the_news_page_forward_and_close_marks_them_read(world, service):
     service.wait_for_request("/get_news.php", count=news_asked + 1, timeout=60)
     service.wait_for_request("/friends.php", count=2, timeout=60)
     assert not [w for w in world.windows() if w.title.startswith("Kestra specialities")]
+    assert client.exit() == 0
+
+
+def test_the_login_fields_remove_a_word_walk_with_tab_and_cut_and_paste_cyrillic_from_the_menu(world):
+    client = Client(world).start()
+    client.choose(LOGGED_OUT, "Log in...")
+    page = ClientPage(world)
+    page.type_into("LOGIN", "hello big world")
+    world.key("ctrl+BackSpace")
+    page.until("LOGIN", lambda e: e.value == "hello big ", "the last word removed")
+    world.key("Tab")
+    page.until("PASSWORD", lambda e: e.state & FOCUSED, "Tab to the password")
+
+    page.click("NEW_USER")
+    page.until("NEW_USER_TAB", lambda e: e.visible, "the registration part")
+    page.click("FAST_LOGIN")
+    page.until("FAST_LOGIN", lambda e: e.state & FOCUSED, "the focus in the address")
+    # Letters outside the keyboard's layout reach the program once the X server has mapped them: at a person's pace.
+    subprocess.run(["xdotool", "type", "--delay", "200", "Привет мир"], check=True)
+    page.until("FAST_LOGIN", lambda e: e.value == "Привет мир", "the Cyrillic text in the field")
+    # The menu is worked with its keys, in its order: Cut, Copy, Paste, Delete, Select all (Up wraps to it).
+    for field, keys in (("FAST_LOGIN", ("Up", "Return")), ("FAST_LOGIN", ("Down", "Return")),
+                        ("FAST_LOGIN2", ("Down", "Down", "Down", "Return"))):
+        box = page.until(field, lambda e: e.visible, f"the field {field}")
+        world.click(*box.centre, 3)
+        wait_for(lambda: client.menus(), 10, "the edit menu")
+        subprocess.run(["xdotool", "key", "--delay", "250", *keys], check=True)
+        wait_for(lambda: not client.menus(), 10, "the edit menu closed")
+    page.until("FAST_LOGIN", lambda e: e.value == "", "the field emptied by Cut")
+    page.until("FAST_LOGIN2", lambda e: e.value == "Привет мир", "the text pasted into the field clicked")
+    world.key("Escape")
+    dialog_gone(world, "the login dialog to close")
     assert client.exit() == 0
