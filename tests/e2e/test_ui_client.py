@@ -1,13 +1,17 @@
 """The interface in the real Kestra.exe, opened from its tray menu and worked with mouse and keys; the page is read
 through the engine's probe and what was stored from the registry after the client ended."""
 
+import os
+import stat
 import subprocess
+from pathlib import Path
 
 import pytest
 
 from harness import wait_for
 from harness.service import ACCOUNTS
 from publishing import DISABLED, FOCUSED, ClientPage, serving
+from test_client_network import reg_add
 from test_client_session import LOGGED_OUT, PUBLISHER, Client, fresh_settings  # noqa: F401 (the fixture by name)
 
 PROXY_FIELDS = ("NET_PROXY_SERVER", "NET_PROXY_PORT", "NET_PROXY_LOGIN", "NET_PROXY_PASS")
@@ -135,6 +139,33 @@ def test_the_login_fields_remove_a_word_walk_with_tab_and_cut_and_paste_cyrillic
         wait_for(lambda: not client.menus(), 10, "the edit menu closed")
     page.until("FAST_LOGIN", lambda e: e.value == "", "the field emptied by Cut")
     page.until("FAST_LOGIN2", lambda e: e.value == "Привет мир", "the text pasted into the field clicked")
+    world.key("Escape")
+    dialog_gone(world, "the login dialog to close")
+    assert client.exit() == 0
+
+
+def test_fast_registration_waits_for_the_licence_box_whose_link_only_opens(world):
+    # The browser is a script that notes the address it was asked to open.
+    opened = Path(os.environ["KESTRA_SANDBOX"]) / "opened.txt"
+    browser = Path(os.environ["KESTRA_SANDBOX"]) / "browser.sh"
+    browser.write_text(f'#!/bin/sh\necho "$1" >> {opened}\n')
+    browser.chmod(browser.stat().st_mode | stat.S_IEXEC)
+    reg_add(r"HKCU\Software\Wine\WineBrowser", "Browsers", "REG_SZ", str(browser))
+
+    client = Client(world).start()
+    client.choose(LOGGED_OUT, "Log in...")
+    page = ClientPage(world)
+    page.click("NEW_USER")
+    page.until("NEW_USER_TAB", lambda e: e.visible, "the registration part")
+    assert page.probe.find("OK").state & DISABLED
+    page.click("EULA_LINK")
+    address = wait_for(lambda: opened.exists() and opened.read_text().strip(), 30, "the browser to be asked")
+    assert address.endswith("/eula.php"), address
+    licence = page.probe.find("EULA_ACCEPT")
+    assert not licence.checked and page.probe.find("OK").state & DISABLED, "the link leaves the box alone"
+    world.click(licence.x + 8, licence.y + licence.h // 2)
+    page.until("EULA_ACCEPT", lambda e: e.checked, "the licence box ticked")
+    page.until("OK", lambda e: not e.state & DISABLED, "OK enabled by the licence box")
     world.key("Escape")
     dialog_gone(world, "the login dialog to close")
     assert client.exit() == 0
