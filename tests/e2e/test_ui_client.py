@@ -169,3 +169,15 @@ def test_fast_registration_waits_for_the_licence_box_whose_link_only_opens(world
     world.key("Escape")
     dialog_gone(world, "the login dialog to close")
     assert client.exit() == 0
+
+
+def test_about_from_the_tray_shows_the_version_and_ok_closes_it(world):
+    client = Client(world).start()
+    client.choose(LOGGED_OUT, "About Kestra...")
+    page = ClientPage(world)
+    page.until("ABOUT_PROGRAM", lambda e: "Version 0.7.16" in e.text, "the version in the about text")
+    page.click("TAB_3DPARTY_DESC")
+    page.until("NOTICES_DESC", lambda e: e.visible and "components" in e.text, "the licences")
+    page.click("OK")
+    dialog_gone(world, "the about dialog to close")
+    assert client.exit() == 0

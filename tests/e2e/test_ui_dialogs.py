@@ -332,7 +332,7 @@ def test_each_options_drop_down_opens_and_chooses_and_only_ok_stores_the_choice(
 
 def test_about_shows_the_version_and_ok_returns_one(world):
     dialog = Dialog(world, "about")
-    dialog.until("ABOUT_PROGRAM", lambda e: "1.4.2" in e.text, "the version in the about text")
+    dialog.until("ABOUT_PROGRAM", lambda e: "0.7.16" in e.text, "the version in the about text")
     dialog.click("OK")
     assert dialog.finished()["result"] == "1"
 
