@@ -1,7 +1,7 @@
 // Speed figures of the HTML engine, as ratios measured within one run so that the machine's speed cancels out:
 //   append: adding a line to a 300-line log against a 10-line log (at most 2)
 //   input:  a keystroke, and a hover, against loading a dialog's page (at most 0.1); both include the repaint
-//   repaint: the area a hover repaints against the two buttons it leaves and enters (at most 1.5)
+//   repaint: the area a hover repaints against the two tabs it leaves and enters (at most 1.5)
 //   scale:  loading ten times the document against once (at most 12)
 // Prints one ROW line per figure for scripts/bench; HTMLBENCH_DETAIL adds a breakdown on stderr.
 #include <windows.h>
@@ -221,8 +221,8 @@ long long areaOf(const RECT& r)
 }
 
 // What a hover makes the window repaint: the update region that moving the pointer from one button onto the other
-// leaves, against the area of the two buttons. Painting limited to what changed keeps it near 1; a page repainted
-// whole gives the window's area over the buttons'.
+// leaves, against the area of the two elements. Painting limited to what changed keeps it near 1; a page repainted
+// whole gives the window's area over theirs.
 double hoverRepaint(HWND hwnd, const RECT& from, const RECT& to)
 {
     SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(from.left + 5, from.top + 5));
@@ -279,9 +279,11 @@ int main()
         UpdateWindow(hwnd);
     }
     figures.push_back({"html_keystroke_vs_load", (now() - start) / keys / loading, 0.1});
+    // Two tabs with a hover style, at the top of the page where the window shows them: a pointer over a part that
+    // lies outside the window would repaint nothing.
     RECT a{}, b{};
-    HTMLayoutGetElementLocation(find(hwnd, "#OK"), &a, HL_VIEW_RELATIVE | HL_BORDER_BOX);
-    HTMLayoutGetElementLocation(find(hwnd, "#CANCEL"), &b, HL_VIEW_RELATIVE | HL_BORDER_BOX);
+    HTMLayoutGetElementLocation(find(hwnd, "[panel=a]"), &a, HL_VIEW_RELATIVE | HL_BORDER_BOX);
+    HTMLayoutGetElementLocation(find(hwnd, "[panel=b]"), &b, HL_VIEW_RELATIVE | HL_BORDER_BOX);
     start = now();
     for (int i = 0; i < keys; ++i) {
         const RECT& r = i % 2 ? a : b;
@@ -289,7 +291,7 @@ int main()
         UpdateWindow(hwnd);
     }
     figures.push_back({"html_hover_vs_load", (now() - start) / keys / loading, 0.1});
-    figures.push_back({"html_hover_repaint_vs_buttons", hoverRepaint(hwnd, a, b), 1.5});
+    figures.push_back({"html_hover_repaint_vs_changed", hoverRepaint(hwnd, a, b), 1.5});
     if (getenv("HTMLBENCH_DETAIL")) {
         BITMAPINFO info{};
         info.bmiHeader = {sizeof(BITMAPINFOHEADER), 640, 480, 1, 24};
