@@ -353,6 +353,8 @@ int main()
         std::printf("ROW %s %.3f %g\n", f.name, f.value, f.limit);
     std::printf("NOTE html: the input figures include the repaint of what changed, on a dialog-sized page, typing into "
                 "a field of a name's length\n");
+    std::printf("NOTE html: that painting goes through one buffer has no figure: it shows as the absence of flicker, "
+                "which no timing catches\n");
     DestroyWindow(hwnd);
     return 0;
 }
