@@ -39,6 +39,25 @@ constexpr const char* kMessageNames[OV_MESSAGE_COUNT] = {
 constexpr std::uint32_t kHeaderBytes = 16;
 constexpr DWORD kProcessAllAccess = 0x1F0FFF;
 
+// Forwarded input comes as sent messages, which a waiting GetMessage handles without returning: a dialog that a
+// forwarded click or key ends would leave its modal loop asleep until some unrelated message came. Real input is
+// posted, so the loop looks again after it; this posts the same wake-up for the thread.
+void wakeMessageLoop()
+{
+    PostMessageW(nullptr, WM_NULL, 0, 0);
+}
+
+// The characters that TranslateMessage queued for a forwarded key, handed over at once. The game's keys come as sent
+// messages, which the thread handles ahead of anything queued: left in the queue, the characters of a typed word
+// would reach the field only after a later Enter had already taken its text.
+void deliverPostedCharacters(HWND window)
+{
+    MSG character;
+    while (PeekMessageW(&character, window, WM_CHAR, WM_DEADCHAR, PM_REMOVE) ||
+           PeekMessageW(&character, window, WM_SYSCHAR, WM_SYSDEADCHAR, PM_REMOVE))
+        DispatchMessageW(&character);
+}
+
 HANDLE duplicateInto(DWORD processId, HANDLE handle)
 {
     const UniqueHandle process(OpenProcess(kProcessAllAccess, FALSE, processId));
@@ -144,27 +163,70 @@ LRESULT ktOverlayHost::forwardMouse(UINT message, LPARAM point, bool answerEmpty
         if (client.x < 0 || client.y < 0 || client.x > area.right || client.y > area.bottom)
             continue;
         SendMessageW(entry->window, message, 0, MAKELPARAM(client.x, client.y));
+        if (message != WM_MOUSEMOVE)
+            wakeMessageLoop();
         break;
     }
     return 1;
 }
 
-// The character that a key makes follows the game's keyboard layout, not the client's.
+void trackForwardedKey(std::array<BYTE, 256>& keys, UINT message, UINT virtualKey)
+{
+    constexpr BYTE kPressed = 0x80;
+    constexpr BYTE kToggled = 0x01;
+    if (virtualKey > 0xFF)
+        return;
+    const bool down = message == WM_KEYDOWN;
+    auto follow = [&](UINT key) { keys[key] = static_cast<BYTE>(down ? keys[key] | kPressed : keys[key] & ~kPressed); };
+    if (down && (virtualKey == VK_CAPITAL || virtualKey == VK_NUMLOCK || virtualKey == VK_SCROLL) &&
+        !(keys[virtualKey] & kPressed))
+        keys[virtualKey] ^= kToggled;
+    follow(virtualKey);
+    struct Sides {
+        UINT generic, left, right;
+    };
+    constexpr Sides kModifiers[] = {
+        {VK_SHIFT, VK_LSHIFT, VK_RSHIFT},
+        {VK_CONTROL, VK_LCONTROL, VK_RCONTROL},
+        {VK_MENU, VK_LMENU, VK_RMENU},
+    };
+    for (const Sides& sides : kModifiers) {
+        if (virtualKey == sides.left || virtualKey == sides.right) {
+            follow(sides.generic);
+        } else if (virtualKey == sides.generic && !down) {
+            // A generic release lets go of both sides, so that no side stays pressed behind it.
+            follow(sides.left);
+            follow(sides.right);
+        }
+    }
+}
+
+// The character that a key makes follows the game's keyboard layout and the game's modifiers, not the client's:
+// the keys come as sent messages alone, so the thread's keyboard state is the session's while a key is handled.
 LRESULT ktOverlayHost::forwardKey(ktOverlaySession& session, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (m_windows.empty())
         return 0;
+    const UINT virtualKey = HIWORD(wParam);
+    trackForwardedKey(session.keys, message, virtualKey);
     const HKL gameLayout = GetKeyboardLayout(GetWindowThreadProcessId(session.gameWindow, nullptr));
     const HKL ownLayout = GetKeyboardLayout(0);
+    BYTE ownKeys[256];
+    const bool ownKeysRead = GetKeyboardState(ownKeys) != FALSE;
     MSG key{};
     key.hwnd = m_windows.back().window;
     key.message = message;
-    key.wParam = HIWORD(wParam);
+    key.wParam = virtualKey;
     key.lParam = lParam;
+    SetKeyboardState(session.keys.data());
     ActivateKeyboardLayout(gameLayout, 0);
     TranslateMessage(&key);
     SendMessageW(key.hwnd, key.message, key.wParam, key.lParam);
+    deliverPostedCharacters(key.hwnd);
+    wakeMessageLoop();
     ActivateKeyboardLayout(ownLayout, 0);
+    if (ownKeysRead)
+        SetKeyboardState(ownKeys);
     return 1;
 }
 
