@@ -1,7 +1,7 @@
 """What an overlay with no window costs the game: a game attaches its window, the login dialog shows in its image
-and goes, and after the one cleared frame that follows, the client writes no frame at all. The figure is how many
-of twenty looks at the image, a quarter of a second apart, found a frame written since the look before (at most 0).
-Runs inside a sandbox (scripts/bench), and prints its row "ROW name value limit"."""
+and is cancelled, and after the one cleared frame that follows, the client writes no frame at all. The figure is
+how many of twenty looks at the image, a quarter of a second apart, found a frame written since the look before
+(at most 0). Runs inside a sandbox (scripts/bench), and prints its row "ROW name value limit"."""
 
 import sys
 import time
@@ -13,41 +13,34 @@ sys.path.insert(0, str(ROOT / "tests" / "programs" / "testgame"))
 
 from driver import Client, Game, request  # noqa: E402
 from harness import World, wait_for  # noqa: E402
-from harness.service import ACCOUNTS, Service  # noqa: E402
-from test_client_session import Client as SessionClient  # noqa: E402
+from harness.service import Service  # noqa: E402
 from test_game_overlay import OverlayGame  # noqa: E402
 
+VK_ESCAPE = 27
 LOOKS = 20
 LOOK_EVERY_S = 0.25
 
 
 def show_and_close_a_dialog(world, game, overlay, image_file):
-    """The login dialog in the overlay, logged in through the game's forwarded input; then its cleared frame."""
-    assert game.login(*ACCOUNTS["alice"]) == 0
-    assert game.sync(0x11, 1)[0] == 1
+    """The login dialog in the overlay, cancelled with Escape through the game's forwarded input; then the cleared
+    frame that follows it."""
     session = game.listen()
     try:
         session.send(request(3, 51))
-        dialog = world.window(title="Log in please", cls="ktHTMLBasedDlg", timeout=30)
-
-        def drawn():
-            flag, image = overlay.snap(image_file)
-            return flag == 1 and not image.blank()
-
-        wait_for(drawn, 20, "the dialog in the game's image")
-        overlay.command(f"click {dialog.left + SessionClient.PASSWORD[0]} {dialog.top + SessionClient.PASSWORD[1]}")
-        overlay.command("type " + ACCOUNTS["alice"][1])
-        overlay.command("key 13")
-        assert session.wait_reply(lambda r: r.request_id == 51, timeout=30).status == 0
+        world.window(title="Log in please", cls="ktHTMLBasedDlg", timeout=30)
+        wait_for(lambda: snapped(overlay, image_file, blank=False), 20, "the dialog in the game's image")
+        overlay.command(f"key {VK_ESCAPE}")
+        assert session.wait_reply(lambda r: r.request_id == 51, timeout=30).status == 1
     finally:
         session.close()
-
-    def cleared():
-        flag, image = overlay.snap(image_file)
-        return flag == 1 and image.blank()
-
-    wait_for(cleared, 20, "the cleared frame")
+    wait_for(lambda: snapped(overlay, image_file, blank=True), 20, "the cleared frame")
     overlay.command("clearflag")
+
+
+def snapped(overlay, image_file, blank):
+    """True when the client has written a frame, blank or not as asked."""
+    flag, image = overlay.snap(image_file)
+    return flag == 1 and image.blank() == blank
 
 
 def main():
