@@ -1,7 +1,7 @@
 // The fuzz driver: mutates each reader's seeds from a given random seed and feeds every input to the reader, each
 // against a guard page. A fault, a failed check of the standard library or of the undefined-behaviour traps, an
 // escaped exception and an input that runs past the time limit end the run with the input kept.
-//   kestra_fuzz [--seed N] [--count N | --seconds S] [--timeout-ms MS] [--out DIR] [--keep-current] [--list]
+//   kestra_fuzz [--seed N] [--count N] [--seconds S] [--timeout-ms MS] [--out DIR] [--keep-current] [--list]
 //               [READER...]
 // Paths are relative to the source tree, where the driver runs; every kept case and seed is replayed first.
 // --keep-current writes each input to <out>/<reader>-current.bin before it runs.
@@ -32,8 +32,8 @@ constexpr std::size_t kGuardCapacity = 1 << 20;
 
 struct Options {
     std::uint64_t seed = 1;
-    std::uint64_t count = 0; // 0: until the time is up
-    double seconds = 10;
+    std::uint64_t count = 0; // 0: no limit of inputs
+    double seconds = -1;     // below 0: no limit of time; 10 s when neither limit is given
     DWORD timeoutMs = 10000;
     std::string outDir = "build/fuzz/found";
     std::vector<std::string> readers;
@@ -213,7 +213,8 @@ std::uint64_t fuzzReader(const FuzzReader& reader, const Options& options, Guard
     const std::size_t maxSize = std::min(reader.maxSize, guard.capacity());
     const DWORD start = GetTickCount();
     for (std::uint64_t index = 0;; ++index) {
-        if (options.count ? index >= options.count : GetTickCount() - start >= options.seconds * 1000)
+        if ((options.count && index >= options.count) ||
+            (options.seconds >= 0 && GetTickCount() - start >= options.seconds * 1000))
             break;
         Random random(inputSeed(options.seed, reader.name, index));
         const Bytes input = mutate(random, seeds, reader.tokens, maxSize);
@@ -232,10 +233,12 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: kestra_fuzz [--seed N] [--count N | --seconds S] [--timeout-ms MS] [--out DIR] "
+        std::fprintf(stderr, "usage: kestra_fuzz [--seed N] [--count N] [--seconds S] [--timeout-ms MS] [--out DIR] "
                              "[--keep-current] [--list] [READER...]\n");
         return 2;
     }
+    if (!options.count && options.seconds < 0)
+        options.seconds = 10;
     if (options.list) {
         for (const FuzzReader& reader : fuzzReaders())
             std::printf("%s\n", reader.name);
