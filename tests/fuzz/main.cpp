@@ -98,6 +98,25 @@ LONG WINAPI onFault(EXCEPTION_POINTERS* info)
                        : code == EXCEPTION_ACCESS_VIOLATION  ? "access violation"
                        : code == EXCEPTION_STACK_OVERFLOW    ? "stack overflow"
                                                              : "fault";
+    // The place, for addr2line on the driver; an access violation also tells the address it touched.
+    const EXCEPTION_RECORD& record = *info->ExceptionRecord;
+    std::fprintf(stdout, "\nat %p", record.ExceptionAddress);
+    if (code == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2)
+        std::fprintf(stdout, ", %s %p", record.ExceptionInformation[0] ? "writing" : "reading",
+                     reinterpret_cast<void*>(record.ExceptionInformation[1]));
+    // Words on the faulting stack that point into the driver's code: candidates for return addresses.
+    const auto image = reinterpret_cast<std::uintptr_t>(GetModuleHandleW(nullptr));
+    const auto* stack = reinterpret_cast<const std::uintptr_t*>(info->ContextRecord->Esp);
+    std::fprintf(stdout, "\nstack:");
+    for (int i = 0, shown = 0; i < 2048 && shown < 24; ++i) {
+        MEMORY_BASIC_INFORMATION page{};
+        if (VirtualQuery(stack + i, &page, sizeof page) == 0 || page.State != MEM_COMMIT)
+            break;
+        if (stack[i] > image && stack[i] < image + 0x2000000) {
+            std::fprintf(stdout, " %p", reinterpret_cast<void*>(stack[i]));
+            ++shown;
+        }
+    }
     keepInputAndExit(what, code);
     return EXCEPTION_EXECUTE_HANDLER;
 }
