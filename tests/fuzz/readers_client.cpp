@@ -16,6 +16,7 @@
 #include "client/publishing/bencode/value.h"
 #include "client/publishing/manifest/item.h"
 #include "client/publishing/manifest/rewrite.h"
+#include "client/system/update/client.h"
 #include "client/web/friends.h"
 #include "client/web/items.h"
 #include "client/web/news.h"
@@ -86,6 +87,10 @@ void readServiceReply(std::span<const std::uint8_t> input)
     parseItemInfo(reply, targets);
 
     delete parseNewsReply(text.c_str());
+
+    ktByteBuffer check = reply;
+    ktClientUpdater updater;
+    updater.applyCheckReply(check);
 
     ktFriendLists lists;
     storeFriendsReply(lists, reply);
