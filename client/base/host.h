@@ -33,8 +33,8 @@ void setProgressWindow(ktProgressDlg* window, std::int32_t percent, const ktWStr
 void closeProgressWindow(ktProgressDlg* window, bool destroy);
 
 // The HTML layer's edit operations on a window's focused element; each does nothing without one.
-void cutSelection(HWND window);
-void copySelection(HWND window);
-void pasteText(HWND window);
-void deleteSelection(HWND window);
-void selectAllText(HWND window);
+void cutFocusedText(HWND window);
+void copyFocusedText(HWND window);
+void pasteIntoFocused(HWND window);
+void deleteFocusedText(HWND window);
+void selectAllFocused(HWND window);

@@ -10,21 +10,13 @@
 #include "client/base/threads/event.h"
 #include "client/core/neighbours.h"
 #include "client/core/presence.h"
+#include "client/ui/behaviors/behaviors.h"
 #include "client/web/connectivity.h"
 #include "client/web/friends.h"
 
 #include <cstdint>
 #include <deque>
 #include <memory>
-
-// What opens an address for a page's link.
-class ktUrlOpener {
-public:
-    virtual void openUrl(const ktWString& url) = 0;
-
-protected:
-    ~ktUrlOpener() = default;
-};
 
 struct ktBalloonAction {
     void (*action)(std::uintptr_t context);

@@ -1,18 +1,78 @@
-"""The demo's world, run inside a sandbox: the stand-in service, the client and the launcher, with the accounts to log
-in with. With --shots DIR it logs in by itself, opens the main windows, writes their screenshots and ends; otherwise it
-waits for Ctrl+C."""
+"""The demo's world, run inside a sandbox: the stand-in service and its peers (the game's FTP server), the client and
+the launcher, with the accounts to log in with. With --shots DIR it logs in by itself, opens the main windows, writes
+their screenshots and ends; otherwise it waits for Ctrl+C."""
 
 import argparse
+import io
 import os
 import signal
+import subprocess
 import sys
 import threading
+import zipfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
+ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 
-from harness import World, wait_for  # noqa: E402
+from harness import BUILD, World, wait_for  # noqa: E402
+from harness.launcher import PROGRAMS, FtpServer, Game  # noqa: E402
 from harness.service import ACCOUNTS, Service  # noqa: E402
+
+# The game's side: the version that the installed game names, and whom its launcher trusts to sign an update.
+GAME_VERSION = "1.2.0.15"
+PUBLISHER = "Corvane Games"
+UPDATE = "harrow_update_1.3.exe"
+# Slow enough that a download's progress can be watched.
+FTP_RATE = 256 * 1024
+
+
+def blk(**values):
+    return "".join(f'{key}:t="{value}"\n' for key, value in values.items())
+
+
+def zipped(files):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
+        for name, data in files.items():
+            archive.writestr(name, data)
+    return buffer.getvalue()
+
+
+def signed_update(world):
+    """The update program signed by the game's publisher, whose authority the prefix then trusts; unsigned, which
+    the launcher refuses to start, when the signing tool is missing."""
+    program = PROGRAMS / "updater" / "updater.exe"
+    folder = world.prefix.parent / "codesign"
+    out = world.prefix.parent / UPDATE
+    try:
+        subprocess.run(["bash", str(ROOT / "standin" / "make_certs.sh"), str(folder), PUBLISHER], check=True,
+                       capture_output=True)
+        world.run(BUILD / "tests" / "programs" / "trustca" / "trustca.exe", folder / "ca.cer")
+        out.unlink(missing_ok=True)
+        subprocess.run(["osslsigncode", "sign", "-pkcs12", str(folder / "codesign.pfx"), "-pass", "", "-n",
+                        "Harrow update", "-in", str(program), "-out", str(out)], check=True, capture_output=True)
+        return out.read_bytes()
+    except (OSError, subprocess.CalledProcessError):
+        return program.read_bytes()
+
+
+def start_ftp(world):
+    """The game's FTP server, holding an update for the installed version, two add-ons and a mod."""
+    ftp = FtpServer(world, rate=FTP_RATE)
+    ftp.put(f"updates/{GAME_VERSION}.txt",
+            f"{UPDATE}\r\n\r\nHarrow 1.3: the northern stair is open, and the storm gives way.\r\nSaves carry over.")
+    ftp.put(f"updates/files/{UPDATE}", signed_update(world))
+    offers = [
+        ("addons", "ashen_keep", "Ashen Keep", "A ruined fortress for four players.", 900 * 1024),
+        ("addons", "salt_marsh", "Salt Marsh", "Fog, reeds and a long way round.", 400 * 1024),
+        ("mods", "long_winter", "Long Winter", "Snow on every map, and shorter days.", 200 * 1024),
+    ]
+    for kind, name, title, text, size in offers:
+        ftp.put(f"{kind}/info/{name}.blk", blk(caption=title, description=text, title=title))
+        ftp.put(f"{kind}/files/{name}.zip",
+                zipped({f"{name}/readme.txt": f"{title}\r\n{text}\r\n", f"{name}/data.bin": os.urandom(size)}))
+    return ftp.start()
 
 
 def tray_icon(world):
@@ -32,15 +92,18 @@ def main():
     print("The stand-in service runs. Accounts (e-mail / password):")
     for nick, (mail, password) in ACCOUNTS.items():
         print(f"  {mail} / {password}   ({nick})")
+    ftp = start_ftp(world)
+    print("The game's FTP server runs, with an update, two add-ons and a mod.")
 
     world.start(dist / "Kestra" / "Kestra.exe")
     wait_for(lambda: (found := world.find_class("Kestra_main_window_class__")) and found[1] & 1, 60,
              "the client to be ready")
     print("Kestra runs in the system tray.")
-    launcher = dist / "launcher.exe"
-    if launcher.exists():
-        world.start(launcher)
-        print("The launcher of Harrow runs.")
+    # The game installed beside the product copy, its launcher pointed at the FTP server.
+    game = Game(world)
+    game.ftp_account()
+    game.start()
+    print(f"The launcher of Harrow runs, from {game.folder}.")
 
     if args.shots is None:
         print("Ctrl+C ends everything.")
@@ -50,6 +113,8 @@ def main():
     else:
         shots = args.shots
         shots.mkdir(parents=True, exist_ok=True)
+        # Before the login, whose news would open over the launcher.
+        launcher_shots(world, game, ftp, shots)
         x, y = tray_icon(world)
         world.click(x, y, button=3)
         # Wine keeps a menu's items inside its process, so "Log in..." is found by the menu's layout: below the
@@ -73,8 +138,34 @@ def main():
         world.key("Escape")
         world.screenshot(shots / "desktop.png")
         print(f"Screenshots are in {shots}.")
+    ftp.stop()
     service.stop()
     world.close()
+
+
+def launcher_shots(world, game, ftp, shots):
+    """The launcher's update check and add-on list, each shown once its files have come from the FTP server."""
+    window = game.window()
+    game.tab("updates")
+    game.click(*CHECK, window=window)
+    game.wait_trace("element RUN_UPDATE attr set: visibility = visible", 60)
+    world.screenshot(shots / "launcher-updates.png")
+
+    game.tab("addons")
+    game.click(*LOOK, window=window)
+    wanted = ("addons/info/ashen_keep.blk", "addons/info/salt_marsh.blk", "mods/info/long_winter.blk")
+    wait_for(lambda: all(any(name.endswith(w) for name in ftp.transfers()) for w in wanted), 60,
+             "the launcher to fetch the add-ons' descriptions")
+    # The lists are filled when the check ends; the page's next status tick comes after that.
+    mark = game.mark()
+    wait_for(lambda: any("KTC_" in line or "KESTRA_LOGGED_IN" in line for line in game.trace()[mark:]), 30,
+             "the launcher's next tick")
+    world.screenshot(shots / "launcher-addons.png")
+
+
+# Where the launcher's check buttons are, in its client area.
+CHECK = (767, 425)
+LOOK = (775, 425)
 
 
 if __name__ == "__main__":

@@ -76,12 +76,14 @@ class Probe:
     """Asks the engine windows of another program (the client) about their elements, through the probe that the
     test host loads into that program: find an element by id, read its text and state, learn where to click."""
 
-    def __init__(self, world, window_class="ktHTMLBasedDlg"):
+    def __init__(self, world, window_class="ktHTMLBasedDlg", title=None):
         self.world = world
         self.window_class = window_class
+        self.title = title
 
     def query(self, *command):
-        result = self.world.run(HTMLVIEW, "--query", "--class", self.window_class, "--inject", *command, timeout=30)
+        window = ["--class", self.window_class] + (["--title", self.title] if self.title else [])
+        result = self.world.run(HTMLVIEW, "--query", *window, "--inject", *command, timeout=30)
         return result.stdout.decode("utf-8", "replace").rstrip("\r\n")
 
     def find(self, element_id):
@@ -90,3 +92,8 @@ class Probe:
 
     def element(self, element_id, timeout=15):
         return wait_for(lambda: self.find(element_id), timeout, f"the element {element_id}")
+
+    def select(self, selector):
+        """The first element that the CSS selector matches, or None."""
+        fields = self.query("select", selector).split("\t")
+        return Element(fields) if fields[0] == "ok" else None

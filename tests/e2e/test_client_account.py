@@ -1,5 +1,6 @@
 """What the account's own commands send: a registration that logs the new account in, a password reset, and the
-purchases page opened in the browser with a one-time login token."""
+purchases page opened in the browser with a one-time login token; and a change of account that keeps each account's
+options and friends its own."""
 
 import os
 import stat
@@ -9,8 +10,10 @@ from pathlib import Path
 import pytest
 
 from harness import wait_for
+from htmlview import Probe
 from harness.service import ACCOUNTS, Service
-from test_client_session import LOGGED_OUT, PUBLISHER, Client, fields_of, fresh_settings, start_service  # noqa: F401
+from test_client_session import (LOGGED_OUT, NON_PUBLISHER, PUBLISHER, Client, fields_of,  # noqa: F401
+                                 fresh_settings, start_service)
 
 ACCOUNT_MENU = ["My purchases", "My profile on the site", "Related items", None, "Change account...", "Log out"]
 
@@ -93,4 +96,83 @@ def test_the_purchases_page_opens_with_a_fresh_token(world, service):
     assert token, address
     user_id = account_id(service, ACCOUNTS["alice"][0])
     assert address.endswith(f"&ret=/user.php?view=purchases%26login={user_id}"), address
+    client.exit()
+
+
+SEEDED_USERS = (1001, 1002, 1003, 1004)
+
+
+def change_account(client, rows, email, password):
+    """Through the account menu's change of account: the login dialog comes filled with the current account."""
+    menu = client.open_menu()
+    client.click_row(menu, rows, "account")
+    submenu = wait_for(lambda: len(client.menus()) > 1 and next(m for m in client.menus() if m.hwnd != menu.hwnd),
+                       10, "the account menu")
+    client.click_row(submenu, ACCOUNT_MENU, "Change account...")
+    dialog = client.login_dialog()
+    for place, text in ((Client.EMAIL, email), (Client.PASSWORD, password)):
+        client.click_in(dialog, place)
+        client.world.key("ctrl+a")
+        client.world.type(text)
+    client.world.key("Return")
+
+
+def alert_option(world, client, rows, toggle=False):
+    """Whether the options dialog shows "My friend become online" ticked; with `toggle`, untick or tick it first and
+    keep the change with OK, else leave with Cancel."""
+    client.choose(rows, "Options...")
+    world.window(title="Settings", cls="ktHTMLBasedDlg", timeout=20)
+    options = Probe(world, title="Settings")
+    world.click(*options.element("KT_NETWORK_DESC").centre)
+    box = wait_for(lambda: (e := options.find("KTNET_ALERT_FRIEND_ONLINE")) and e.visible and e, 15, "the alert box")
+    ticked = box.checked
+    if toggle:
+        world.click(box.x + 8, box.y + box.h // 2)
+        wait_for(lambda: options.find("KTNET_ALERT_FRIEND_ONLINE").checked != ticked, 15, "the box toggled")
+        ticked = not ticked
+    world.click(*options.element("OK" if toggle else "CANCEL").centre)
+    wait_for(lambda: not [w for w in world.windows() if w.title == "Settings"], 15, "the options to close")
+    return ticked
+
+
+def listed_friends(world, client, rows, expected):
+    """The friends dialog's two lists, as user ids, once they show `expected`."""
+    client.choose(rows, "Friends")
+    world.window(title="Friends", cls="ktHTMLBasedDlg", timeout=20)
+    friends = Probe(world, title="Friends")
+
+    def lists():
+        shown = tuple(tuple(user for user in SEEDED_USERS if friends.select(f"#{name} option[value='u{user}']"))
+                      for name in ("FRIENDS_LIST", "BLACK_LIST"))
+        return shown if shown == expected else None
+
+    try:
+        return wait_for(lists, 20, f"the lists {expected}")
+    finally:
+        world.wintool("post", world.window(title="Friends", cls="ktHTMLBasedDlg").hwnd, 0x0010, 0, 0)
+        wait_for(lambda: not [w for w in world.windows() if w.title == "Friends"], 15, "the friends to close")
+
+
+def test_each_account_keeps_its_own_options_and_friends(world, service):
+    alice, bob = ACCOUNTS["alice"], ACCOUNTS["bob"]
+    client = Client(world).start()
+    client.log_in(*alice)
+    service.wait_for_request("/friends.php")
+    for news in [w for w in world.windows() if w.cls == "ktHTMLBasedDlg"]:
+        world.wintool("post", news.hwnd, 0x0010, 0, 0)
+    assert alert_option(world, client, PUBLISHER, toggle=True) is False
+    assert listed_friends(world, client, PUBLISHER, ((1002,), ()))
+
+    count = len(service.requests("/friends.php"))
+    change_account(client, PUBLISHER, *bob)
+    service.wait_for_request("/friends.php", count=count + 1)
+    assert fields_of(service.requests("/check_login.php")[-1])["login"] == bob[0]
+    assert alert_option(world, client, NON_PUBLISHER) is True, "bob's options came from alice"
+    assert listed_friends(world, client, NON_PUBLISHER, ((1001,), (1004,)))
+
+    count = len(service.requests("/friends.php"))
+    change_account(client, NON_PUBLISHER, *alice)
+    service.wait_for_request("/friends.php", count=count + 1)
+    assert alert_option(world, client, PUBLISHER) is False, "alice's options were lost"
+    assert listed_friends(world, client, PUBLISHER, ((1002,), ()))
     client.exit()

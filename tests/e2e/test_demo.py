@@ -1,5 +1,6 @@
-"""The demo's display-less run, as CI runs it: the stand-in, the client and the launcher start, a login from the
-tray reaches the service, and the screenshots are written."""
+"""The demo's display-less run, as CI runs it: the stand-in and the game's FTP server, the client and the launcher
+start, a login from the tray reaches the service, the launcher's checks reach the FTP server, and the screenshots are
+written."""
 
 import subprocess
 import sys
@@ -13,5 +14,6 @@ def test_the_demo_logs_in_and_writes_its_screenshots(tmp_path):
                             capture_output=True, text=True, timeout=300)
     assert result.returncode == 0, result.stdout + result.stderr
     assert "alice@example.com / kestra-demo1" in result.stdout
-    for shot in ("login.png", "tray-menu.png", "desktop.png"):
+    assert "FTP server runs" in result.stdout
+    for shot in ("login.png", "tray-menu.png", "desktop.png", "launcher-updates.png", "launcher-addons.png"):
         assert (tmp_path / shot).stat().st_size > 10000, shot

@@ -15,6 +15,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "programs" / "testg
 from driver import TESTGAME, Client, Game, request, text_mapping  # noqa: E402
 from harness import wait_for  # noqa: E402
 from harness.service import ACCOUNTS  # noqa: E402
+from htmlview import Probe  # noqa: E402
 from test_client_session import Client as SessionClient  # noqa: E402
 
 WIDTH, HEIGHT = 1280, 800
@@ -108,8 +109,14 @@ def test_the_login_dialog_shows_in_the_game_and_takes_its_input(world, service, 
         assert middle[3] == 208 and max(middle[:3]) <= 208
         assert image.pixel(dialog.left - 2, (top + bottom) // 2) == (0, 0, 0, 0)
 
-        # The game's clicks and keys log in.
+        # The game's clicks and keys log in; capitals and symbols come with the Shift that the game forwards.
         overlay.command(f"click {dialog.left + SessionClient.PASSWORD[0]} {dialog.top + SessionClient.PASSWORD[1]}")
+        probe = Probe(world)
+        overlay.command("type Kestra-Demo1!")
+        wait_for(lambda: probe.find("PASSWORD").value == "Kestra-Demo1!", 15, "the shifted text in the field")
+        for _ in "Kestra-Demo1!":
+            overlay.command("key 8")
+        wait_for(lambda: probe.find("PASSWORD").value == "", 15, "the field emptied")
         overlay.command("type " + ACCOUNTS["alice"][1])
         overlay.command("key 13")
         assert session.wait_reply(lambda r: r.request_id == 31, timeout=30).status == 0

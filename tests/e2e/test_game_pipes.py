@@ -8,9 +8,10 @@ import pytest
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "programs" / "testgame"))
 
-from driver import Client, Game, Reader, blob, i64, request, string, u32  # noqa: E402
+from driver import Client, Game, Reader, blob, i64, request, string, text_mapping, u32  # noqa: E402
 from harness import wait_for  # noqa: E402
 from harness.service import ACCOUNTS  # noqa: E402
+from htmlview import Probe  # noqa: E402
 
 ALICE = ACCOUNTS["alice"]
 HARROW = "3F2A9C4E-7B1D-4E8A-9C2F-5D6E7A8B9C01"
@@ -105,6 +106,14 @@ def test_every_command_while_logged_in(game, service, world):
     assert game.ask(request(8, 6, string("HRW") + string("harrowed"))).status == 0
     assert last_request(service, "/achievements_set.php")["user_lang"] == "en"
     assert game.ask(request(8, 7, string("HRW") + string("harrowed"))).status == 17
+    # Its popup shows what the service tells of it, and it is listed afterwards.
+    probe = Probe(world)
+    wait_for(lambda: (header := probe.find("ACHIEVEMENT_HEADER")) and header.visible and header.text == "Harrowed", 30,
+             "the achievement's popup")
+    assert probe.find("ACHIEVEMENT_DESC").text == "Reach the true ending."
+    answer, seen = game.sync(0x18, 0, {"title_id": text_mapping("HRW", 20)}, exchange=True)
+    listed = Reader(seen["exchange"])
+    assert "harrowed" in [listed.string() for _ in range(listed.u32())]
 
     # Item questions.
     reply = game.ask(request(0xE, 8, string(HARROW)))

@@ -6,19 +6,19 @@ void routeEditCommand(HWND window, unsigned command)
 {
     switch (command) {
     case EDIT_CUT:
-        cutSelection(window);
+        cutFocusedText(window);
         break;
     case EDIT_COPY:
-        copySelection(window);
+        copyFocusedText(window);
         break;
     case EDIT_PASTE:
-        pasteText(window);
+        pasteIntoFocused(window);
         break;
     case EDIT_DELETE:
-        deleteSelection(window);
+        deleteFocusedText(window);
         break;
     case EDIT_SELECT_ALL:
-        selectAllText(window);
+        selectAllFocused(window);
         break;
     default:
         break;

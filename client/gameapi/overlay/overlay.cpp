@@ -149,22 +149,63 @@ LRESULT ktOverlayHost::forwardMouse(UINT message, LPARAM point, bool answerEmpty
     return 1;
 }
 
-// The character that a key makes follows the game's keyboard layout, not the client's.
+void trackForwardedKey(std::array<BYTE, 256>& keys, UINT message, UINT virtualKey)
+{
+    constexpr BYTE kPressed = 0x80;
+    constexpr BYTE kToggled = 0x01;
+    if (virtualKey > 0xFF)
+        return;
+    const bool down = message == WM_KEYDOWN;
+    auto follow = [&](UINT key) {
+        keys[key] = static_cast<BYTE>(down ? keys[key] | kPressed : keys[key] & ~kPressed);
+    };
+    if (down && (virtualKey == VK_CAPITAL || virtualKey == VK_NUMLOCK || virtualKey == VK_SCROLL) &&
+        !(keys[virtualKey] & kPressed))
+        keys[virtualKey] ^= kToggled;
+    follow(virtualKey);
+    struct Sides {
+        UINT generic, left, right;
+    };
+    constexpr Sides kModifiers[] = {
+        {VK_SHIFT, VK_LSHIFT, VK_RSHIFT},
+        {VK_CONTROL, VK_LCONTROL, VK_RCONTROL},
+        {VK_MENU, VK_LMENU, VK_RMENU},
+    };
+    for (const Sides& sides : kModifiers) {
+        if (virtualKey == sides.left || virtualKey == sides.right) {
+            follow(sides.generic);
+        } else if (virtualKey == sides.generic && !down) {
+            // A generic release lets go of both sides, so that no side stays pressed behind it.
+            follow(sides.left);
+            follow(sides.right);
+        }
+    }
+}
+
+// The character that a key makes follows the game's keyboard layout and the game's modifiers, not the client's:
+// the keys come as sent messages alone, so the thread's keyboard state is the session's while a key is handled.
 LRESULT ktOverlayHost::forwardKey(ktOverlaySession& session, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (m_windows.empty())
         return 0;
+    const UINT virtualKey = HIWORD(wParam);
+    trackForwardedKey(session.keys, message, virtualKey);
     const HKL gameLayout = GetKeyboardLayout(GetWindowThreadProcessId(session.gameWindow, nullptr));
     const HKL ownLayout = GetKeyboardLayout(0);
+    BYTE ownKeys[256];
+    const bool ownKeysRead = GetKeyboardState(ownKeys) != FALSE;
     MSG key{};
     key.hwnd = m_windows.back().window;
     key.message = message;
-    key.wParam = HIWORD(wParam);
+    key.wParam = virtualKey;
     key.lParam = lParam;
+    SetKeyboardState(session.keys.data());
     ActivateKeyboardLayout(gameLayout, 0);
     TranslateMessage(&key);
     SendMessageW(key.hwnd, key.message, key.wParam, key.lParam);
     ActivateKeyboardLayout(ownLayout, 0);
+    if (ownKeysRead)
+        SetKeyboardState(ownKeys);
     return 1;
 }
 

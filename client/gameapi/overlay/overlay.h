@@ -9,6 +9,7 @@
 #include "client/ui/host.h"
 #include "platform/win/handles.h"
 
+#include <array>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -25,7 +26,13 @@ struct ktOverlaySession {
     bool overlayMode = false;
     ktByteBuffer pixels; // pitch × height, where a frame is composed
     bool shown = true;   // the last frame had windows
+    // The keys as the game's forwarded messages left them: the client's own keyboard never sees the game's Shift.
+    std::array<BYTE, 256> keys{};
 };
+
+// Follows one forwarded key in a keyboard-state table: the pressed bit of the key, of its generic form for the
+// left and right modifiers, and the toggle of the lock keys on their press.
+void trackForwardedKey(std::array<BYTE, 256>& keys, UINT message, UINT virtualKey);
 
 struct ktOverlayWindow {
     HWND window = nullptr;

@@ -139,10 +139,15 @@ void ktSettings::loadSettingValues(const ktWString& loginName)
 {
     const ktWString path = loginName.empty() ? ktWString() : joinRegistryPath(m_rootPath, loginName);
     const bool changed = path != m_userKeyPath;
+    // The values in memory belong to the account named before; one that has none stored yet starts from the
+    // defaults. What was chosen before any account was named carries over to the first.
+    const bool fromAnotherAccount = changed && !m_userKeyPath.empty();
     {
         GuardScope guard(m_guard);
         user = loginName;
         m_userKeyPath = path;
+        if (fromAnotherAccount)
+            m_userValues.resetAll();
         if (changed)
             forgetProfile();
     }

@@ -165,29 +165,3 @@ bool showEditMenuFor(HELEMENT element, HWND menuWindow)
     showEditContextMenu(menuWindow, hasSelection, isEmpty, readOnly);
     return true;
 }
-
-// The foundation's edit menu reaches the commands through these names.
-void cutSelection(HWND window)
-{
-    cutFocusedText(window);
-}
-
-void copySelection(HWND window)
-{
-    copyFocusedText(window);
-}
-
-void pasteText(HWND window)
-{
-    pasteIntoFocused(window);
-}
-
-void deleteSelection(HWND window)
-{
-    deleteFocusedText(window);
-}
-
-void selectAllText(HWND window)
-{
-    selectAllFocused(window);
-}

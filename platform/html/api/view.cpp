@@ -26,16 +26,6 @@ constexpr size_t kMaxDocument = 32u * 1024 * 1024;
 
 } // namespace
 
-namespace {
-
-// Fonts stay from the first window to the unloading of the engine: dialogs come and go, and making their fonts anew
-// each time is wasted work. The picture decoder stays running until the process ends.
-struct EngineResources {
-    ~EngineResources() { releaseFonts(); }
-} g_resources;
-
-} // namespace
-
 UINT engineMessage()
 {
     static UINT message = RegisterWindowMessageW(L"Kestra.HtmlEngine.Wake");

@@ -13,29 +13,56 @@ namespace {
 
 using FontKey = std::tuple<std::wstring, int, int, bool, bool, bool>;
 
-std::map<FontKey, FontInfo>& fonts()
-{
-    static std::map<FontKey, FontInfo> cache;
-    return cache;
-}
+// Widths of short pieces of text, per font: words repeat, and measuring through GDI is the costly part of layout.
+struct WidthKey {
+    HFONT font;
+    std::wstring text;
+    bool operator<(const WidthKey& o) const { return font != o.font ? font < o.font : text < o.text; }
+};
 
-HDC g_dc = nullptr;
-HFONT g_selected = nullptr;
+// Everything the measuring keeps, in one object built on first use, so that it is torn down once and in one piece
+// when the engine is unloaded or the process ends: the fonts outlive no map that names them.
+struct FontStore {
+    std::map<FontKey, FontInfo> fonts;
+    std::map<WidthKey, int> widths;
+    HDC dc = nullptr;
+    HFONT selected = nullptr; // what measure() last selected into dc
+
+    FontStore() = default;
+    FontStore(const FontStore&) = delete;
+    FontStore& operator=(const FontStore&) = delete;
+    ~FontStore()
+    {
+        if (dc) {
+            SelectObject(dc, GetStockObject(SYSTEM_FONT));
+            DeleteDC(dc);
+        }
+        for (auto& [key, info] : fonts)
+            DeleteObject(info.font);
+    }
+};
+
+FontStore& store()
+{
+    static FontStore instance;
+    return instance;
+}
 
 } // namespace
 
 HDC measureDC()
 {
-    if (!g_dc)
-        g_dc = CreateCompatibleDC(nullptr);
-    return g_dc;
+    FontStore& s = store();
+    if (!s.dc)
+        s.dc = CreateCompatibleDC(nullptr);
+    return s.dc;
 }
 
 const FontInfo& fontFor(const ComputedStyle& style)
 {
     const int size = std::max(1, static_cast<int>(std::lround(style.fontSize)));
     const FontKey key{style.fontFamily, size, style.fontWeight, style.italic, style.underline, style.lineThrough};
-    auto& cache = fonts();
+    auto& cache = store().fonts;
     auto found = cache.find(key);
     if (found != cache.end())
         return found->second;
@@ -62,24 +89,11 @@ const FontInfo& fontFor(const ComputedStyle& style)
     GetTextExtentPoint32W(dc, L" ", 1, &space);
     info.spaceWidth = space.cx;
     SelectObject(dc, old);
-    g_selected = nullptr;
+    store().selected = nullptr;
     return cache.emplace(key, info).first->second;
 }
 
 namespace {
-
-// Widths of short pieces of text, per font: words repeat, and measuring through GDI is the costly part of layout.
-struct WidthKey {
-    HFONT font;
-    std::wstring text;
-    bool operator<(const WidthKey& o) const { return font != o.font ? font < o.font : text < o.text; }
-};
-
-std::map<WidthKey, int>& widths()
-{
-    static std::map<WidthKey, int> cache;
-    return cache;
-}
 
 int measure(const FontInfo& font, std::wstring_view text);
 
@@ -91,7 +105,7 @@ int textWidth(const FontInfo& font, std::wstring_view text)
         return 0;
     if (text.size() > 32)
         return measure(font, text);
-    auto& cache = widths();
+    auto& cache = store().widths;
     WidthKey key{font.font, std::wstring(text)};
     auto found = cache.find(key);
     if (found != cache.end())
@@ -108,9 +122,10 @@ namespace {
 int measure(const FontInfo& font, std::wstring_view text)
 {
     HDC dc = measureDC();
-    if (g_selected != font.font) {
+    FontStore& s = store();
+    if (s.selected != font.font) {
         SelectObject(dc, font.font);
-        g_selected = font.font;
+        s.selected = font.font;
     }
     SIZE size{};
     int total = 0;
@@ -124,21 +139,5 @@ int measure(const FontInfo& font, std::wstring_view text)
 }
 
 } // namespace
-
-void releaseFonts()
-{
-    if (g_dc) {
-        SelectObject(g_dc, GetStockObject(SYSTEM_FONT));
-        g_selected = nullptr;
-    }
-    for (auto& [key, info] : fonts())
-        DeleteObject(info.font);
-    fonts().clear();
-    widths().clear();
-    if (g_dc) {
-        DeleteDC(g_dc);
-        g_dc = nullptr;
-    }
-}
 
 } // namespace hl

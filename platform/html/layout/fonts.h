@@ -1,5 +1,5 @@
-// Fonts for text layout and painting: one GDI font per family, size, weight and slant, kept for the life of the
-// engine, and measuring on a shared memory device context. UI thread only.
+// Fonts for text layout and painting: one GDI font per family, size, weight and slant, kept until the engine is
+// unloaded, and measuring on a shared memory device context. UI thread only.
 #pragma once
 
 #include <windows.h>
@@ -24,7 +24,5 @@ const FontInfo& fontFor(const ComputedStyle& style);
 int textWidth(const FontInfo& font, std::wstring_view text);
 // The device context the measuring uses; fonts are selected into it by textWidth.
 HDC measureDC();
-// Frees the fonts; called when the last engine window goes.
-void releaseFonts();
 
 } // namespace hl

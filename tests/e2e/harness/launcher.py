@@ -96,8 +96,9 @@ foreach (name in ["onUpdateFound", "onUpdateNone", "onUpdateDownloaded", "onAddo
         local args = [this];
         args.extend(vargv);
         real.acall(args);
-        debug("PROBE event " + tag);
+        // The event line comes last: a test that sees it finds the texts of that moment before it.
         probeDump(probeIds);
+        debug("PROBE event " + tag);
     };
 }
 """

@@ -34,14 +34,17 @@ class Service:
         code = self.world.run(BUILD / "tests" / "programs" / "trustca" / "trustca.exe", certs / "ca.cer").returncode
         assert code == 0, "the stand-in's certificate authority could not be trusted"
         self.folder.mkdir(parents=True, exist_ok=True)
-        log = open(self.folder / "server.out", "ab")
+        out = self.folder / "server.out"
+        # The file keeps what earlier services of this sandbox wrote: only this start's line counts.
+        start = out.stat().st_size if out.exists() else 0
+        log = open(out, "ab")
         self.process = subprocess.Popen(
             ["/usr/bin/python3", str(ROOT / "standin" / "server.py"), "--http-port", "80", "--https-port", "443",
              "--cert", str(certs / "server.pem"), "--key", str(certs / "server.key"), "--state",
              str(self.folder / "state"), "--fresh", "--log", str(self.folder / "requests.log"),
              "--control-port", str(CONTROL_PORT)],
             stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
-        wait_for(lambda: b"standin ready" in (self.folder / "server.out").read_bytes(), 20, "the stand-in to serve")
+        wait_for(lambda: b"standin ready" in out.read_bytes()[start:], 20, "the stand-in to serve")
         return self
 
     def stop(self):

@@ -3,7 +3,7 @@
 // engine the way the client and the launcher do. Not shipped.
 //
 //   htmlview [--memory] [--size WxH] [--title T] [--log FILE] PAGE      show a page
-//   htmlview --query [--class C] [--inject] COMMAND...                  ask a running htmlview about its page
+//   htmlview --query [--class C] [--title T] [--inject] COMMAND...       ask a running htmlview about its page
 //
 // With --inject the window of class C belongs to another program (the client): the probe htmlprobe.dll beside this
 // program is loaded into it first, and answers for its engine windows.
@@ -258,9 +258,9 @@ bool injectProbe(HWND target)
     return ok;
 }
 
-int runQuery(const std::wstring& windowClass, const std::wstring& command, bool inject)
+int runQuery(const std::wstring& windowClass, const wchar_t* title, const std::wstring& command, bool inject)
 {
-    HWND target = FindWindowW(windowClass.c_str(), nullptr);
+    HWND target = FindWindowW(windowClass.c_str(), title);
     if (!target) {
         std::fputs("error no window\n", stdout);
         return 2;
@@ -315,7 +315,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
 {
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    bool memory = false, query = false, inject = false;
+    bool memory = false, query = false, inject = false, titled = false;
     int width = 640, height = 480;
     std::wstring title = L"htmlview", page, windowClass = kClass, command;
     for (int i = 1; i < argc; ++i) {
@@ -330,9 +330,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
             windowClass = argv[++i];
         else if (a == L"--size" && i + 1 < argc)
             swscanf(argv[++i], L"%dx%d", &width, &height);
-        else if (a == L"--title" && i + 1 < argc)
+        else if (a == L"--title" && i + 1 < argc) {
             title = argv[++i];
-        else if (a == L"--log" && i + 1 < argc)
+            titled = true;
+        } else if (a == L"--log" && i + 1 < argc)
             g_logPath = argv[++i];
         else if (query)
             command += (command.empty() ? L"" : L" ") + a;
@@ -340,7 +341,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
             page = a;
     }
     if (query)
-        return runQuery(windowClass, command, inject);
+        return runQuery(windowClass, titled ? title.c_str() : nullptr, command, inject);
     if (page.empty())
         return 64;
 

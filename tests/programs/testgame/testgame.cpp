@@ -17,6 +17,8 @@
 //   testgame bench COUNT                    COUNT nick requests at random moments; prints "median_ms X"
 //   testgame overlay X Y W H                attach a window at X,Y of W×H and follow the overlay commands on
 //                                           standard input (see overlayCommand)
+//   testgame crash-client                   make the client's UI thread run into an access violation, as a defect
+//                                           of the client would; prints "crashed THREAD_ID"
 #include <windows.h>
 
 #include <algorithm>
@@ -479,16 +481,20 @@ int overlayCommand(int argc, wchar_t** argv)
                 keys.push_back(static_cast<WORD>(std::atoi(rest.c_str())));
             for (const char c : command == "type" ? rest : std::string())
                 keys.push_back(static_cast<WORD>(VkKeyScanW(static_cast<wchar_t>(c))));
+            // What a game's window procedure got from the system: the key, and its scan code in the parameter.
+            auto forward = [&](WORD virtualKey, bool down) {
+                const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)) << 16;
+                send(down ? "OV_GAME_KEYDOWN" : "OV_GAME_KEYUP", MAKEWPARAM(session, virtualKey),
+                     scan | (down ? 1 : static_cast<LPARAM>(0xC0000001)));
+            };
             for (const WORD key : keys) {
                 const bool shift = (key & 0x100) != 0;
-                const WPARAM shiftKey = MAKEWPARAM(session, VK_SHIFT);
                 if (shift)
-                    send("OV_GAME_KEYDOWN", shiftKey, 1);
-                const WPARAM down = MAKEWPARAM(session, LOBYTE(key));
-                send("OV_GAME_KEYDOWN", down, 1);
-                send("OV_GAME_KEYUP", down, static_cast<LPARAM>(0xC0000001));
+                    forward(VK_SHIFT, true);
+                forward(LOBYTE(key), true);
+                forward(LOBYTE(key), false);
                 if (shift)
-                    send("OV_GAME_KEYUP", shiftKey, static_cast<LPARAM>(0xC0000001));
+                    forward(VK_SHIFT, false);
             }
             say("typed");
         } else if (command == "shutdown") {
@@ -496,6 +502,44 @@ int overlayCommand(int argc, wchar_t** argv)
             break;
         }
     }
+    return 0;
+}
+
+// No channel of a game can crash a sound client, so the fault is put in from outside: the UI thread is stopped,
+// sent to an address that is never mapped, and woken up. It faults on its own stack, inside the client's guard.
+int crashClientCommand()
+{
+    const HWND client = findClient();
+    if (!client) {
+        say("no client");
+        return 2;
+    }
+    const DWORD threadId = GetWindowThreadProcessId(client, nullptr);
+    const HANDLE thread =
+        OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, threadId);
+    if (!thread) {
+        say("no thread");
+        return 2;
+    }
+    constexpr DWORD kNeverMapped = 0x10;
+    CONTEXT context{};
+    context.ContextFlags = CONTEXT_CONTROL;
+    bool moved = false;
+    if (SuspendThread(thread) != static_cast<DWORD>(-1)) {
+        if (GetThreadContext(thread, &context)) {
+            context.Eip = kNeverMapped;
+            moved = SetThreadContext(thread, &context) != FALSE;
+        }
+        ResumeThread(thread);
+    }
+    CloseHandle(thread);
+    if (!moved) {
+        say("not crashed");
+        return 2;
+    }
+    // A thread that waits for messages goes on at the new address once it has one.
+    PostMessageW(client, WM_NULL, 0, 0);
+    say("crashed " + std::to_string(threadId));
     return 0;
 }
 
@@ -522,5 +566,7 @@ int wmain(int argc, wchar_t** argv)
         return benchCommand(argv);
     if (command == L"overlay" && argc > 5)
         return overlayCommand(argc, argv);
+    if (command == L"crash-client")
+        return crashClientCommand();
     return 1;
 }

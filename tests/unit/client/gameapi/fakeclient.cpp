@@ -346,8 +346,8 @@ ktProgressDlg* openProgressWindow(ktTextId)
 }
 void setProgressWindow(ktProgressDlg*, std::int32_t, const ktWString&) {}
 void closeProgressWindow(ktProgressDlg*, bool) {}
-void cutSelection(HWND) {}
-void copySelection(HWND) {}
-void pasteText(HWND) {}
-void deleteSelection(HWND) {}
-void selectAllText(HWND) {}
+void cutFocusedText(HWND) {}
+void copyFocusedText(HWND) {}
+void pasteIntoFocused(HWND) {}
+void deleteFocusedText(HWND) {}
+void selectAllFocused(HWND) {}

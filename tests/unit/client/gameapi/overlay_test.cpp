@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -120,6 +122,77 @@ TEST(OverlayHost, BlendsTheWindowInsideItsRegion)
     host.removeSession(id);
     DestroyWindow(dialog);
     DestroyWindow(game);
+}
+
+// The characters that reach a client window in the overlay, from the game's forwarded key messages alone.
+std::wstring g_typed;
+
+LRESULT CALLBACK recordChars(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CHAR)
+        g_typed += static_cast<wchar_t>(wParam);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+std::wstring forward(ktOverlayHost& host, std::uint32_t id, std::initializer_list<std::pair<UINT, bool>> keys)
+{
+    g_typed.clear();
+    for (const auto& [key, down] : keys) {
+        const UINT message = RegisterWindowMessageA(down ? "OV_GAME_KEYDOWN" : "OV_GAME_KEYUP");
+        const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
+        bool handled = false;
+        EXPECT_EQ(host.handleMessage(nullptr, message, MAKEWPARAM(id, key), scan | (down ? 1 : 0xC0000001),
+                                     handled),
+                  1);
+    }
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&message);
+    return g_typed;
+}
+
+TEST(OverlayHost, ForwardedKeysTypeWithTheGamesModifiers)
+{
+    ktOverlayHost& host = ktOverlayHost::instance();
+    const HWND game = popup(0, 0, 64, 48);
+    const HWND dialog = popup(0, 0, 20, 10);
+    SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(recordChars));
+    const std::uint32_t id = host.registerSession(game);
+    host.addWindow(dialog);
+
+    constexpr bool down = true, up = false;
+    EXPECT_EQ(forward(host, id, {{'K', down}, {'K', up}}), L"k");
+    EXPECT_EQ(forward(host, id, {{VK_SHIFT, down}, {'K', down}, {'K', up}, {'1', down}, {'1', up}, {VK_SHIFT, up}}),
+              L"K!");
+    // The left key stands for Shift too; once released, the next key is plain again.
+    EXPECT_EQ(forward(host, id, {{VK_LSHIFT, down}, {'D', down}, {'D', up}, {VK_LSHIFT, up}, {'D', down}}), L"Dd");
+    EXPECT_EQ(forward(host, id, {{VK_CAPITAL, down}, {VK_CAPITAL, up}, {'E', down}, {'E', up}}), L"E");
+    EXPECT_EQ(forward(host, id, {{VK_CAPITAL, down}, {VK_CAPITAL, up}, {'E', down}, {'E', up}}), L"e");
+    // The client's own keyboard state is left as it was.
+    forward(host, id, {{VK_SHIFT, down}});
+    EXPECT_FALSE(GetKeyState(VK_SHIFT) & 0x8000);
+    forward(host, id, {{VK_SHIFT, up}});
+
+    host.removeWindow(dialog);
+    host.removeSession(id);
+    DestroyWindow(dialog);
+    DestroyWindow(game);
+}
+
+TEST(OverlayHost, TracksModifiersAndLocks)
+{
+    std::array<BYTE, 256> keys{};
+    trackForwardedKey(keys, WM_KEYDOWN, VK_RCONTROL);
+    EXPECT_EQ(keys[VK_CONTROL] & 0x80, 0x80);
+    trackForwardedKey(keys, WM_KEYUP, VK_CONTROL);
+    EXPECT_EQ(keys[VK_CONTROL] | keys[VK_RCONTROL], 0);
+    // A held lock key toggles once, on its first press.
+    trackForwardedKey(keys, WM_KEYDOWN, VK_NUMLOCK);
+    trackForwardedKey(keys, WM_KEYDOWN, VK_NUMLOCK);
+    trackForwardedKey(keys, WM_KEYUP, VK_NUMLOCK);
+    EXPECT_EQ(keys[VK_NUMLOCK], 0x01);
+    trackForwardedKey(keys, WM_KEYDOWN, 0x1FF); // no such key: nothing changes
+    EXPECT_EQ(keys[0xFF], 0);
 }
 
 } // namespace

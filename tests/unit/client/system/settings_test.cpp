@@ -129,6 +129,7 @@ TEST_F(SettingsKey, EachAccountKeepsItsOwnValues)
     settings.loadSettingValues(L"b@example.com");
     EXPECT_EQ(settings.user_nick, L"");
     EXPECT_EQ(settings.userId, kNoUserId);
+    EXPECT_EQ(settings.popups_pos, 1u) << "an account with nothing stored starts from the defaults";
     settings.setUserNick(L"bert");
     settings.setPopupsPos(2);
     settings.loadSettingValues(L"a@example.com");
@@ -138,6 +139,19 @@ TEST_F(SettingsKey, EachAccountKeepsItsOwnValues)
     settings.popups_pos = 4;
     settings.loadSettingValues(L"a@example.com");
     EXPECT_EQ(settings.popups_pos, 4u);
+}
+
+TEST_F(SettingsKey, WhatWasChosenBeforeTheFirstAccountIsKeptForIt)
+{
+    ktSettings settings(root.c_str(), false);
+    settings.loadSettings();
+    settings.setPopupsPos(4);
+    settings.loadSettingValues(L"first@example.com");
+    EXPECT_EQ(settings.popups_pos, 4u);
+    settings.saveSettings();
+    ktSettings reloaded(root.c_str(), false);
+    reloaded.loadSettingValues(L"first@example.com");
+    EXPECT_EQ(reloaded.popups_pos, 4u);
 }
 
 TEST_F(SettingsKey, RetiredValuesGoAndEmptySecretsAreNotStored)

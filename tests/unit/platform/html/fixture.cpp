@@ -4,6 +4,7 @@
 #include "platform/htmlkit/engine.h"
 #include "platform/htmlkit/eventhandler.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <cstdio>
@@ -86,6 +87,22 @@ std::string describe(const RECT& r)
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "(%ld,%ld %ldx%ld)", r.left, r.top, r.right - r.left, r.bottom - r.top);
     return buffer;
+}
+
+unsigned long gdiObjectLevel()
+{
+    if (const DWORD count = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS))
+        return count;
+    constexpr int kBurst = 2000;
+    std::vector<HBRUSH> brushes;
+    unsigned long highest = 0;
+    for (int i = 0; i < kBurst; ++i) {
+        brushes.push_back(CreateSolidBrush(RGB(1, 2, 3)));
+        highest = std::max(highest, static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(brushes.back()) & 0xFFFF));
+    }
+    for (HBRUSH brush : brushes)
+        DeleteObject(brush);
+    return highest > kBurst ? highest - kBurst : 0;
 }
 
 TestView::TestView(int width, int height) : m_width(width), m_height(height)

@@ -45,3 +45,8 @@ private:
 };
 
 std::string describe(const RECT& r);
+
+// The number of GDI objects the process holds, also where the system does not count them: new objects fill the free
+// slots of the handle table before they take unused ones, so after a burst of new objects the highest slot taken,
+// less the burst, is the count of slots in use.
+unsigned long gdiObjectLevel();

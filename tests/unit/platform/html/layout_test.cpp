@@ -119,6 +119,38 @@ TEST(InlineLayout, WrapsLongTextIntoMoreLines)
     EXPECT_EQ(b.bottom - b.top, 20) << describe(b);
 }
 
+// A link sits in the line as any inline element does: the space before it, and after it, stays.
+TEST(InlineLayout, KeepsTheSpacesAroundLinks)
+{
+    const char* cases[] = {
+        "<div>Read the <X id=t href=#>terms</X> now</div>",
+        "<div><b>one</b> <X id=t href=#>two</X> <b>three</b></div>",
+        "<div>one\n  <X id=t href=#>two</X></div>",
+        "<div style='text-align:right'>one <X id=t href=#>two</X></div>",
+        "one <X id=t href=#>two</X>",
+        "<p>one <X id=t href=#>two</X></p>",
+        "<table><tr><td>one <X id=t href=#>two</X></td></tr></table>",
+        "<ul><li>one <X id=t href=#>two</X></li></ul>",
+        "<widget type=htmlarea><text>one <X id=t href=#>two</X></text></widget>",
+        "<div>one <X id=t href=# style='padding:0 2px'>two</X></div>",
+        "<div><img style='width:5px;height:5px'> <X id=t href=#>two</X></div>",
+        "<div><i>one </i><X id=t href=#>two</X></div>",
+    };
+    for (const char* page : cases) {
+        auto with = [&](const std::string& tag) {
+            std::string html = page;
+            for (size_t at; (at = html.find('X')) != std::string::npos;)
+                html.replace(at, 1, tag);
+            TestView view(200, 100);
+            EXPECT_TRUE(view.load("<body style='margin:0'>" + html + "</body>"));
+            return view.box("#t");
+        };
+        const RECT span = with("span"), link = with("a");
+        EXPECT_GT(span.left, 0) << page;
+        EXPECT_EQ(describe(link), describe(span)) << page;
+    }
+}
+
 TEST(TableLayout, SharesTheWidthAmongColumnsAndSpans)
 {
     const char* table = "<table style='width:200px; border-spacing:0'><tr><td id=a style='width:50px; padding:0; "

@@ -104,10 +104,10 @@ TEST(Robustness, WindowsComeAndGoWithoutKeepingSystemObjects)
     };
     round();
     const size_t views = hl::View::count();
-    const DWORD before = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    const unsigned long before = gdiObjectLevel();
     for (int i = 0; i < 30; ++i)
         round();
-    const DWORD after = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    const unsigned long after = gdiObjectLevel();
     EXPECT_LE(after, before + 5) << before << " -> " << after;
     // Every window's state goes with its window.
     EXPECT_EQ(hl::View::count(), views);
