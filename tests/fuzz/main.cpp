@@ -12,6 +12,8 @@
 #include "tests/fuzz/mutate.h"
 #include "tests/fuzz/readers.h"
 
+#include "prog/_launcher/engineStart.h"
+
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -284,6 +286,9 @@ int main(int argc, char** argv)
     std::set_terminate([] { keepInputAndExit("std::terminate", 3); });
     CreateThread(nullptr, 0, watchdog, reinterpret_cast<void*>(static_cast<UINT_PTR>(options.timeoutMs)), 0, nullptr);
 
+    // The launcher's engine is linked in, and with it the operator new of its heap: that heap must take the locks
+    // of a threaded program before any reader starts a thread, as the launcher makes it at start-up.
+    launcher::startEngineKernel();
     GuardedBuffer guard(kGuardCapacity);
     for (const FuzzReader* reader : chosen)
         fuzzReader(*reader, options, guard);

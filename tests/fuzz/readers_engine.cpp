@@ -4,7 +4,6 @@
 #include "tests/fuzz/engine_readers.h"
 #include "tests/fuzz/finding.h"
 
-#include "prog/_launcher/engineStart.h"
 #include "prog/velkaInclude/coreUtil/vel_localization.h"
 #include "prog/velkaInclude/ioSys/vel_dataBlock.h"
 #include "prog/velkaInclude/ioSys/vel_memIo.h"
@@ -55,7 +54,6 @@ void checkRoundTrip(const DataBlock& block)
 
 void prepareEngine()
 {
-    launcher::startEngineKernel();
     set_log_destination(onEngineLog);
 }
 

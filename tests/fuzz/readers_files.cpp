@@ -8,7 +8,6 @@
 
 #include "client/system/settings/proxy.h"
 #include "client/system/settings/settings.h"
-#include "prog/_launcher/engineStart.h"
 #include "prog/_launcher/fileManager.h"
 #include "prog/_launcher/ftpClient/unzip.h"
 #include "prog/_launcher/soundPlayer.h"
@@ -75,7 +74,6 @@ void readFirefoxProfile(std::span<const std::uint8_t> input)
 
 void prepareLauncherFiles()
 {
-    launcher::startEngineKernel();
     g_zipFolder = workFolder("zip");
     g_soundFolder = workFolder("sound");
     fs::create_directories(g_soundFolder / "sounds");
