@@ -198,7 +198,7 @@ void layoutFlow(Element* e, int contentW, int contentH, int& usedH)
             extent = pos - e->box.border[0] - e->box.padding[0];
         }
     }
-    usedH = horizontal ? extent : extent;
+    usedH = extent;
     if (horizontal)
         e->box.contentW = pos - e->box.border[3] - e->box.padding[3];
 }
