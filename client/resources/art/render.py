@@ -57,6 +57,8 @@ PICTURES = {
     "icons/status_online.ico": (["status_online.svg"], (16,)),
     "icons/status_busy.ico": (["status_busy.svg"], (16,)),
     "icons/status_offline.ico": (["status_offline.svg"], (16,)),
+    "icons/connection_on.ico": (["connection_on.svg"], (16, 32)),
+    "icons/connection_off.ico": (["connection_off.svg"], (16, 32)),
 }
 
 # The four window corners: the rows of the top-left corner, cut away from the left edge.
