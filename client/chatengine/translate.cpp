@@ -1,5 +1,6 @@
 #include "client/chatengine/engine.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -86,7 +87,9 @@ void ktChatEngine::onIrcJoin(irc_session_t* irc, const char* channel, const char
             irc_cmd_user_mode(irc, "+i");
         if (ktChatChannelRecord* record = session->findChannel(channel)) {
             record->addUser(nick);
-            ++record->userCount;
+            // The count may come from the server's list reply, which can say anything: it saturates.
+            if (record->userCount < INT32_MAX)
+                ++record->userCount;
         }
         unlockApi();
     }
@@ -98,7 +101,8 @@ void ktChatEngine::onIrcPart(irc_session_t* irc, const char* channel, const char
     if (ktChatSession* session = findSessionByIrc(irc)) {
         if (ktChatChannelRecord* record = session->findChannel(channel)) {
             record->removeUser(nick);
-            --record->userCount;
+            if (record->userCount > INT32_MIN)
+                --record->userCount;
         }
         unlockApi();
     }

@@ -75,6 +75,15 @@ uint32_t read32(const unsigned char* p)
     return v;
 }
 
+// Only plain PCM reaches the device: the wave layer is not made to take whatever a damaged header holds.
+bool isPlainPcm(const WAVEFORMATEX& format)
+{
+    return format.wFormatTag == WAVE_FORMAT_PCM && (format.nChannels == 1 || format.nChannels == 2) &&
+           (format.wBitsPerSample == 8 || format.wBitsPerSample == 16) && format.nSamplesPerSec >= 1000 &&
+           format.nSamplesPerSec <= 192000 && format.nBlockAlign == format.nChannels * format.wBitsPerSample / 8 &&
+           format.nAvgBytesPerSec == format.nSamplesPerSec * format.nBlockAlign;
+}
+
 void start(Sound& sound)
 {
     if (!sound.device)
@@ -101,7 +110,10 @@ void play(Request& request)
         format.nBlockAlign = read16(request.data + 32);
         format.wBitsPerSample = read16(request.data + 34);
         HWAVEOUT device = nullptr;
-        for (UINT attempt = 0, devices = waveOutGetNumDevs(); attempt < devices; ++attempt)
+        const bool playable = isPlainPcm(format);
+        if (playable)
+            header->dwBufferLength -= header->dwBufferLength % format.nBlockAlign;
+        for (UINT attempt = 0, devices = playable ? waveOutGetNumDevs() : 0; attempt < devices; ++attempt)
             if (waveOutOpen(&device, WAVE_MAPPER, &format, g_threadId, 0, CALLBACK_THREAD) == MMSYSERR_NOERROR)
                 break;
             else

@@ -1,6 +1,6 @@
-"""The demo's world, run inside a sandbox: the stand-in service and its peers (the game's FTP server), the client and
-the launcher, with the accounts to log in with. With --shots DIR it logs in by itself, opens the main windows, writes
-their screenshots and ends; otherwise it waits for Ctrl+C."""
+"""The demo's world, run inside a sandbox: the stand-in service and its peers (the chat server, the game's FTP server),
+the client and the launcher, with the accounts to log in with. With --shots DIR it logs in by itself, opens the main
+windows, writes their screenshots and ends; otherwise it waits for Ctrl+C."""
 
 import argparse
 import os
@@ -14,6 +14,7 @@ ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 
 from harness import BUILD, World, wait_for  # noqa: E402
+from harness.irc import InspIRCd  # noqa: E402
 from harness.launcher import PROGRAMS, FtpServer, Game, offer  # noqa: E402
 from harness.service import ACCOUNTS, Service  # noqa: E402
 
@@ -79,6 +80,8 @@ def main():
         print(f"  {mail} / {password}   ({nick})")
     ftp = start_ftp(world)
     print("The game's FTP server runs, with an update, two add-ons and a mod.")
+    chat = InspIRCd(world.prefix.parent / "ircd").start()
+    print("The chat server runs; the client joins it after the login.")
 
     world.start(dist / "Kestra" / "Kestra.exe")
     wait_for(lambda: (found := world.find_class("Kestra_main_window_class__")) and found[1] & 1, 60,
@@ -123,6 +126,7 @@ def main():
         world.key("Escape")
         world.screenshot(shots / "desktop.png")
         print(f"Screenshots are in {shots}.")
+    chat.stop()
     ftp.stop()
     service.stop()
     world.close()

@@ -407,7 +407,6 @@ bool View::scrollbarPress(Element* e, int x, int y)
             const int thumb = ey + b.border[0] + (view - length) * b.scrollY / range;
             if (y < thumb || y >= thumb + length) {
                 const int page = std::max(16, view - 16);
-                b.scrollY > 0 || y >= thumb ? void() : void();
                 e->box.scrollY = std::clamp(b.scrollY + (y < thumb ? -page : page), 0, range);
             }
             m_scrollDrag = e;

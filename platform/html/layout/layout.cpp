@@ -198,7 +198,7 @@ void layoutFlow(Element* e, int contentW, int contentH, int& usedH)
             extent = pos - e->box.border[0] - e->box.padding[0];
         }
     }
-    usedH = horizontal ? extent : extent;
+    usedH = extent;
     if (horizontal)
         e->box.contentW = pos - e->box.border[3] - e->box.padding[3];
 }
@@ -374,17 +374,24 @@ void layoutBlock(Element* e, int containingWidth, int containingHeight, bool shr
     else if (definiteHeight(s, containingHeight))
         ownH = contentSize(s, s.height, containingHeight, extrasH);
     const bool scrollY = s.overflowY >= Overflow::Auto;
-    const bool alwaysY = s.overflowY == Overflow::Scroll;
+    // A fixed-height scrolling box that overflows lays its content out twice, so nested ones would cost twice per
+    // level; inside more than a few of them, a box takes its scroll bar at once.
+    static int s_scrollingDepth = 0;
+    constexpr int kMaxScrollingDepth = 8;
+    const bool measured = scrollY && ownH >= 0;
+    const bool alwaysY = s.overflowY == Overflow::Scroll || (measured && s_scrollingDepth >= kMaxScrollingDepth);
     b.scrollbarV = alwaysY;
     b.scrollbarH = s.overflowX == Overflow::Scroll;
     int innerW = contentW - (b.scrollbarV ? kScrollbarSize : 0);
     int usedH = 0;
+    s_scrollingDepth += measured;
     layoutContent(e, std::max(0, innerW), ownH, usedH);
-    if (scrollY && !b.scrollbarV && ownH >= 0 && usedH > ownH - (b.scrollbarH ? kScrollbarSize : 0)) {
+    if (measured && !b.scrollbarV && usedH > ownH - (b.scrollbarH ? kScrollbarSize : 0)) {
         b.scrollbarV = true;
         innerW = std::max(0, contentW - kScrollbarSize);
         layoutContent(e, innerW, ownH, usedH);
     }
+    s_scrollingDepth -= measured;
     if (s.overflowX >= Overflow::Auto && !b.scrollbarH && b.contentW > innerW + 1)
         b.scrollbarH = true;
     int contentH = ownH >= 0 ? ownH : usedH + (b.scrollbarH ? kScrollbarSize : 0);

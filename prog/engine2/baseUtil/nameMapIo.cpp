@@ -35,12 +35,18 @@ int readLengths(IGenLoad& stream, bool littleEndian, int bytesLeft, Tab<unsigned
         count = swap_bytes32(count);
     bytesLeft -= int(sizeof(count));
     // Every name takes at least its two length bytes, so a count the data cannot hold is refused before anything
-    // is allocated for it.
-    if (count > unsigned(bytesLeft) / 2)
+    // is allocated for it. The announced size may itself exceed the stream: the table grows only with the lengths
+    // that arrive.
+    if (bytesLeft < 0 || count > unsigned(bytesLeft) / 2)
         throw IGenLoad::LoadException("name count beyond the data", stream.position());
-    lengths.resize(int(count));
-    if (count)
-        stream.read(lengths.ptr(), int(count * 2));
+    constexpr unsigned kChunk = 4096;
+    lengths.resize(0);
+    for (unsigned done = 0; done < count;) {
+        const unsigned chunk = count - done < kChunk ? count - done : kChunk;
+        lengths.resize(int(done + chunk));
+        stream.read(lengths.ptr() + done, int(chunk * 2));
+        done += chunk;
+    }
     long long total = 0;
     for (unsigned short& length : lengths) {
         if (!littleEndian)

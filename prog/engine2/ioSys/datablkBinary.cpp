@@ -4,6 +4,7 @@
 #include "prog/velkaInclude/util/vel_nameMap.h"
 #include "prog/velkaInclude/util/vel_string.h"
 
+#include <climits>
 #include <cstdint>
 
 namespace {
@@ -302,7 +303,9 @@ bool DataBlock::loadFromStream(IGenLoad& stream, const char* fileName)
         bool complete = false;
         try {
             const int start = stream.position();
-            const int end = size < 0 ? start : start + size;
+            // A size that cannot be reached from here reads as none: the load then fails.
+            const bool reachable = size >= 0 && size <= INT_MAX - start;
+            const int end = reachable ? start + size : start;
             setValid(true);
             m_nameMap->load(stream, littleEndian, end - start);
             NameMap strings(mem_temp);
@@ -310,7 +313,7 @@ bool DataBlock::loadFromStream(IGenLoad& stream, const char* fileName)
             BinaryReader in(stream, littleEndian, end);
             DataBlockBinary::load(*this, in, strings, 0);
             recordFileNameAfterLoad(fileName);
-            complete = size >= 0 && stream.position() == end;
+            complete = reachable && stream.position() == end;
         } catch (const VelkaException&) {
             reset();
         }

@@ -1,0 +1,1 @@
+user_pref("network.proxy.http","p");user_pref("network.proxy.http_port",1);user_pref("network.proxy.ssl","p");user_pref("network.proxy.ssl_port",1);user_pref("network.proxy.ftp","p");user_pref("network.proxy.ftp_port",1);user_pref("network.proxy.gopher","p");user_pref("network.proxy.gopher_port",1);user_pref("network.proxy.socks","p");user_pref("network.proxy.socks_port",1);
