@@ -102,7 +102,12 @@ bool KestraPeer::start()
         m_windowThread = std::thread([this] { windowThread(); });
         m_changed.wait(lock, [this] { return m_window != nullptr; });
     }
-    m_pipeThread = std::thread([this] { pipeThread(); });
+    // A game that sees the window may write at once: the pipe is there before start returns, as in the client.
+    {
+        std::unique_lock lock(m_lock);
+        m_pipeThread = std::thread([this] { pipeThread(); });
+        m_changed.wait(lock, [this] { return m_listening; });
+    }
     sendToGame(Message(0, 1, 0).bytes());
     return m_mutex != nullptr;
 }
@@ -128,6 +133,7 @@ void KestraPeer::stop(bool announce)
     CloseHandle(m_stop);
     m_mutex = m_stop = nullptr;
     m_window = nullptr;
+    m_listening = false;
 }
 
 void KestraPeer::setReady(bool ready)
@@ -287,6 +293,11 @@ void KestraPeer::pipeThread()
                                          PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
                                          PIPE_UNLIMITED_INSTANCES, 0, 512, 500, nullptr);
     const HANDLE io = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    {
+        const std::lock_guard lock(m_lock);
+        m_listening = true;
+    }
+    m_changed.notify_all();
     const HANDLE wake[] = {ready, m_stop};
     // As the client does: it connects only after a writer has signalled the event.
     for (;;) {

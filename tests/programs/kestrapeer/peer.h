@@ -93,6 +93,7 @@ private:
     HANDLE m_mutex = nullptr;
     HANDLE m_stop = nullptr;
     HWND m_window = nullptr;
+    bool m_listening = false; // the income pipe is up
     UINT m_message = 0;
     std::thread m_windowThread, m_pipeThread;
     std::vector<std::thread> m_helpers;
