@@ -9,7 +9,6 @@
 The yardsticks are built in bench/client/."""
 
 import os
-import re
 import statistics
 import subprocess
 import sys
@@ -51,14 +50,11 @@ def start_to_ready(world, program, window_class):
 
 
 def private_kb(pid):
-    total = 0
-    anonymous = False
-    for line in open(f"/proc/{pid}/smaps"):
-        if re.match(r"^[0-9a-f]+-[0-9a-f]+ ", line):
-            anonymous = len(line.split()) < 6
-        elif line.startswith("Private_Dirty") or (anonymous and line.startswith("Private_Clean")):
-            total += int(line.split()[1])
-    return total
+    """Pages of the process's own: all of its anonymous memory and the copies it made of file pages by writing
+    them. A file page that is merely dirty in the page cache is not among them: the product was copied into the
+    sandbox moments before, and until the kernel writes those pages back, smaps reports every page of the program's
+    image as dirty in the process that maps it."""
+    return sum(int(line.split()[1]) for line in open(f"/proc/{pid}/smaps") if line.startswith("Anonymous:"))
 
 
 def cpu_ticks(pid):

@@ -8,6 +8,7 @@
 #include "prog/velkaInclude/ioSys/vel_dataBlock.h"
 #include "prog/velkaInclude/ioSys/vel_genIo.h"
 #include "prog/velkaInclude/ioSys/vel_memIo.h"
+#include "tests/unit/prog/memStreams.h"
 
 #include <windows.h>
 
@@ -21,27 +22,6 @@ namespace {
 constexpr double kAllowedRatio = 12.0;
 constexpr int kCopies = 200;
 constexpr int kRows = 1000;
-
-// A save stream into memory, for the binary form of the trees.
-class MemorySave : public IBaseSave {
-public:
-    void write(const void* data, int size) override
-    {
-        if (m_position + size > int(bytes.size()))
-            bytes.resize(size_t(m_position + size));
-        bytes.replace(size_t(m_position), size_t(size), static_cast<const char*>(data), size_t(size));
-        m_position += size;
-    }
-    int position() override { return m_position; }
-    void moveTo(int offset) override { m_position = offset; }
-    void moveToEnd(int offset) override { m_position = int(bytes.size()) + offset; }
-    const char* targetName() override { return "(memory)"; }
-
-    std::string bytes;
-
-private:
-    int m_position = 0;
-};
 
 // A load that did not give what it should: the figure would measure something else.
 [[noreturn]] void failed(const char* what)
@@ -145,7 +125,7 @@ int main()
         const std::string& text = out == &binary1 ? text1 : text10;
         DataBlock blk;
         blk.loadText(text.data(), int(text.size()), "bench.blk");
-        MemorySave save;
+        MemorySaveCB save;
         blk.saveToStream(save, true);
         *out = save.bytes;
     }

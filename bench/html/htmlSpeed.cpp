@@ -1,6 +1,7 @@
 // Speed figures of the HTML engine, as ratios measured within one run so that the machine's speed cancels out:
 //   append: adding a line to a 300-line log against a 10-line log (at most 2)
 //   input:  a keystroke, and a hover, against loading a dialog's page (at most 0.1); both include the repaint
+//   repaint: the area a hover repaints against the two tabs it leaves and enters (at most 1.5)
 //   scale:  loading ten times the document against once (at most 12)
 // Prints one ROW line per figure for scripts/bench; HTMLBENCH_DETAIL adds a breakdown on stderr.
 #include <windows.h>
@@ -8,6 +9,7 @@
 #include "platform/html/include/htmlayout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -213,6 +215,38 @@ double loadCost(HWND hwnd, const std::string& html, int rounds)
     return (now() - start) / rounds;
 }
 
+long long areaOf(const RECT& r)
+{
+    return static_cast<long long>(r.right - r.left) * (r.bottom - r.top);
+}
+
+// What a hover makes the window repaint: the update region that moving the pointer from one button onto the other
+// leaves, against the area of the two elements. Painting limited to what changed keeps it near 1; a page repainted
+// whole gives the window's area over theirs.
+double hoverRepaint(HWND hwnd, const RECT& from, const RECT& to)
+{
+    SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(from.left + 5, from.top + 5));
+    UpdateWindow(hwnd);
+    SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(to.left + 5, to.top + 5));
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    long long repainted = 0;
+    if (GetUpdateRgn(hwnd, region, FALSE) > NULLREGION) {
+        std::vector<char> bytes(GetRegionData(region, 0, nullptr));
+        auto* data = reinterpret_cast<RGNDATA*>(bytes.data());
+        if (!bytes.empty() && GetRegionData(region, DWORD(bytes.size()), data)) {
+            const auto* rects = reinterpret_cast<const RECT*>(data->Buffer);
+            for (DWORD i = 0; i < data->rdh.nCount; ++i)
+                repainted += areaOf(rects[i]);
+        }
+    }
+    DeleteObject(region);
+    UpdateWindow(hwnd);
+    // A hover that repaints nothing has lost its feedback: not a number, so the row is short.
+    if (repainted == 0)
+        return std::nan("");
+    return static_cast<double>(repainted) / static_cast<double>(areaOf(from) + areaOf(to));
+}
+
 struct Figure {
     const char* name; // no blanks
     double value;
@@ -245,9 +279,11 @@ int main()
         UpdateWindow(hwnd);
     }
     figures.push_back({"html_keystroke_vs_load", (now() - start) / keys / loading, 0.1});
+    // Two tabs with a hover style, at the top of the page where the window shows them: a pointer over a part that
+    // lies outside the window would repaint nothing.
     RECT a{}, b{};
-    HTMLayoutGetElementLocation(find(hwnd, "#OK"), &a, HL_VIEW_RELATIVE | HL_BORDER_BOX);
-    HTMLayoutGetElementLocation(find(hwnd, "#CANCEL"), &b, HL_VIEW_RELATIVE | HL_BORDER_BOX);
+    HTMLayoutGetElementLocation(find(hwnd, "[panel=a]"), &a, HL_VIEW_RELATIVE | HL_BORDER_BOX);
+    HTMLayoutGetElementLocation(find(hwnd, "[panel=b]"), &b, HL_VIEW_RELATIVE | HL_BORDER_BOX);
     start = now();
     for (int i = 0; i < keys; ++i) {
         const RECT& r = i % 2 ? a : b;
@@ -255,6 +291,7 @@ int main()
         UpdateWindow(hwnd);
     }
     figures.push_back({"html_hover_vs_load", (now() - start) / keys / loading, 0.1});
+    figures.push_back({"html_hover_repaint_vs_changed", hoverRepaint(hwnd, a, b), 1.5});
     if (getenv("HTMLBENCH_DETAIL")) {
         BITMAPINFO info{};
         info.bmiHeader = {sizeof(BITMAPINFOHEADER), 640, 480, 1, 24};
@@ -316,6 +353,8 @@ int main()
         std::printf("ROW %s %.3f %g\n", f.name, f.value, f.limit);
     std::printf("NOTE html: the input figures include the repaint of what changed, on a dialog-sized page, typing into "
                 "a field of a name's length\n");
+    std::printf("NOTE html: that painting goes through one buffer has no figure: it shows as the absence of flicker, "
+                "which no timing catches\n");
     DestroyWindow(hwnd);
     return 0;
 }

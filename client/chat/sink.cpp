@@ -151,6 +151,9 @@ ktWStringSet ktChatSink::collectUsers(const ktWString& target) const
             nicks.insert(nick);
         return nicks;
     }
+    // A channel the window no longer knows (the session ended) has nobody in it, least of all a user of its name.
+    if (!target.empty() && target[0] == L'#')
+        return nicks;
     nicks.insert(target);
     nicks.insert(m_services.settings().nick);
     return nicks;

@@ -14,6 +14,7 @@
 #include "client/core/startup_guard.h"
 #include "client/core/tray.h"
 #include "client/core/waits.h"
+#include "client/publishing/manifest/readers.h"
 #include "client/system/crash/crash_handler.h"
 #include "client/system/settings/settings.h"
 
@@ -76,6 +77,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     ktSettings& settings = getSettings();
     settings.loadSettings();
     loadDialogCornerBitmaps();
+    keepXmlTextAsWritten();
     srand(static_cast<unsigned>(time(nullptr)));
     loadDbgHelp(GetCurrentProcess());
     setCrashFilter(crashFilter);

@@ -4,6 +4,8 @@
 
 #include <tlhelp32.h>
 
+#include "platform/win/handles.h"
+
 #include <cwchar>
 
 namespace {
@@ -24,23 +26,18 @@ bool isUpdaterName(const wchar_t* name)
 
 bool isSetupRunning()
 {
-    const HANDLE setup = CreateMutexW(nullptr, TRUE, kSetupMutex);
-    const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
-    if (setup)
-        CloseHandle(setup);
-    if (existed)
+    const UniqueHandle setup(CreateMutexW(nullptr, TRUE, kSetupMutex));
+    if (GetLastError() == ERROR_ALREADY_EXISTS)
         return true;
 
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
+    const UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot)
         return false;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    bool found = false;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry)) {
-        if (entry.szExeFile[0])
-            found = isUpdaterName(entry.szExeFile);
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+        if (entry.szExeFile[0] && isUpdaterName(entry.szExeFile))
+            return true;
     }
-    CloseHandle(snapshot);
-    return found;
+    return false;
 }

@@ -1,22 +1,21 @@
-"""The demo's world, run inside a sandbox: the stand-in service and its peers (the game's FTP server), the client and
-the launcher, with the accounts to log in with. With --shots DIR it logs in by itself, opens the main windows, writes
-their screenshots and ends; otherwise it waits for Ctrl+C."""
+"""The demo's world, run inside a sandbox: the stand-in service and its peers (the chat server, the game's FTP server),
+the client and the launcher, with the accounts to log in with. With --shots DIR it logs in by itself, opens the main
+windows, writes their screenshots and ends; otherwise it waits for Ctrl+C."""
 
 import argparse
-import io
 import os
 import signal
 import subprocess
 import sys
 import threading
-import zipfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 
 from harness import BUILD, World, wait_for  # noqa: E402
-from harness.launcher import PROGRAMS, FtpServer, Game  # noqa: E402
+from harness.irc import InspIRCd  # noqa: E402
+from harness.launcher import PROGRAMS, FtpServer, Game, offer  # noqa: E402
 from harness.service import ACCOUNTS, Service  # noqa: E402
 
 # The game's side: the version that the installed game names, and whom its launcher trusts to sign an update.
@@ -25,18 +24,6 @@ PUBLISHER = "Corvane Games"
 UPDATE = "harrow_update_1.3.exe"
 # Slow enough that a download's progress can be watched.
 FTP_RATE = 256 * 1024
-
-
-def blk(**values):
-    return "".join(f'{key}:t="{value}"\n' for key, value in values.items())
-
-
-def zipped(files):
-    buffer = io.BytesIO()
-    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
-        for name, data in files.items():
-            archive.writestr(name, data)
-    return buffer.getvalue()
 
 
 def signed_update(world):
@@ -69,9 +56,8 @@ def start_ftp(world):
         ("mods", "long_winter", "Long Winter", "Snow on every map, and shorter days.", 200 * 1024),
     ]
     for kind, name, title, text, size in offers:
-        ftp.put(f"{kind}/info/{name}.blk", blk(caption=title, description=text, title=title))
-        ftp.put(f"{kind}/files/{name}.zip",
-                zipped({f"{name}/readme.txt": f"{title}\r\n{text}\r\n", f"{name}/data.bin": os.urandom(size)}))
+        files = {f"{name}/readme.txt": f"{title}\r\n{text}\r\n".encode(), f"{name}/data.bin": os.urandom(size)}
+        offer(ftp, name, files, title, mod=kind == "mods", caption=title, text=text)
     return ftp.start()
 
 
@@ -94,6 +80,8 @@ def main():
         print(f"  {mail} / {password}   ({nick})")
     ftp = start_ftp(world)
     print("The game's FTP server runs, with an update, two add-ons and a mod.")
+    chat = InspIRCd(world.prefix.parent / "ircd").start()
+    print("The chat server runs; the client joins it after the login.")
 
     world.start(dist / "Kestra" / "Kestra.exe")
     wait_for(lambda: (found := world.find_class("Kestra_main_window_class__")) and found[1] & 1, 60,
@@ -138,6 +126,7 @@ def main():
         world.key("Escape")
         world.screenshot(shots / "desktop.png")
         print(f"Screenshots are in {shots}.")
+    chat.stop()
     ftp.stop()
     service.stop()
     world.close()

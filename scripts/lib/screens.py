@@ -3,10 +3,13 @@
 window, once the window's page has stopped changing; then a sheet per language."""
 import argparse
 import os
+import re
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -32,10 +35,40 @@ DIALOGS = [
     ("progress", ["progress", "--hold"]),
     ("news", ["news"]),
     ("friends", ["friends"]),
-    ("profile", ["profile"]),
+    ("profile", ["profile", "--avatar", "http://127.0.0.1/avatars/99.png"]),
     ("popup_user_online", ["popup-online"]),
     ("popup_connection", ["popup-connection"]),
 ]
+
+
+MISSING_TEXT = re.compile(r"\[\d{4,10}\]")
+
+
+def serve_avatars():
+    """Answers every picture request of the dialogs with one made-up avatar, on the sandbox's own loopback, where the
+    site's name leads as well. Without the port the dialogs show their empty frames."""
+    sys.path.insert(0, str(ROOT / "client" / "resources" / "art"))
+    import render
+
+    picture = render.png_bytes(render.render(str(ROOT / "tests" / "programs" / "uishow" / "avatar.svg"), 96))
+
+    class Avatar(BaseHTTPRequestHandler):
+        def do_GET(self):
+            self.send_response(200)
+            self.send_header("Content-Type", "image/png")
+            self.send_header("Content-Length", str(len(picture)))
+            self.end_headers()
+            self.wfile.write(picture)
+
+        def log_message(self, *args):
+            pass
+
+    try:
+        server = ThreadingHTTPServer(("127.0.0.1", 80), Avatar)
+    except OSError as error:
+        print(f"screens: no avatars ({error})", file=sys.stderr)
+        return
+    threading.Thread(target=server.serve_forever, daemon=True).start()
 
 
 def read_layout(path):
@@ -99,6 +132,11 @@ def shoot(name, arguments, language, out, work):
         if not layout:
             print(f"screens: {name} in {language} showed no window", file=sys.stderr)
             return None
+        # A text the table lacks shows as its id in brackets.
+        missing = sorted(set(MISSING_TEXT.findall(layout)))
+        if missing:
+            print(f"screens: {name} in {language} shows ids of missing texts: {' '.join(missing)}", file=sys.stderr)
+            return None
         left, top, right, bottom = window_box(layout)
         target = out / language / f"{name}.png"
         target.parent.mkdir(parents=True, exist_ok=True)
@@ -120,6 +158,7 @@ def main():
     work = Path(os.environ.get("KESTRA_SANDBOX") or tempfile.gettempdir()) / "screens"
     work.mkdir(parents=True, exist_ok=True)
     wanted = set(filter(None, options.dialog.split(",")))
+    serve_avatars()
     failed = 0
     for language in options.lang.split(","):
         shots = []

@@ -56,8 +56,12 @@ def manage_friends(call):
         account[target].append(other["id"])
         if other["id"] in account[other_list]:
             account[other_list].remove(other["id"])
-    elif other["id"] in account[target]:
-        account[target].remove(other["id"])
+    else:
+        # The client takes a user off its black list with the same call as off its friends list: a removal
+        # without the ban flag clears the user from both.
+        for name in (target,) if form.flag("ban") else ("friends", "black"):
+            if other["id"] in account[name]:
+                account[name].remove(other["id"])
     return word(DONE)
 
 

@@ -9,6 +9,7 @@ import zlib
 from pathlib import Path
 
 from harness import BUILD, wait_for
+from htmlview import Probe
 from harness.service import ACCOUNTS
 
 RUNNER = BUILD / "tests" / "unit" / "client" / "publishing" / "publish_runner.exe"
@@ -160,3 +161,39 @@ class Wizard:
                 return None
 
         return wait_for(read, timeout, "the wizard to end")
+
+
+DISABLED, FOCUSED = 0x80, 0x08
+
+
+class ClientPage:
+    """The page of the real client's dialog in front, read through the engine's probe, and worked with mouse and keys."""
+
+    def __init__(self, world):
+        self.world = world
+        self.probe = Probe(world)
+
+    def until(self, element_id, check, what, timeout=30):
+        seen = []
+
+        def holds():
+            element = self.probe.find(element_id)
+            seen[:] = [element]
+            return element if element is not None and check(element) else None
+
+        try:
+            return wait_for(holds, timeout, what, interval=0.2)
+        except AssertionError as failure:
+            raise AssertionError(f"{failure}; {element_id} was {vars(seen[0]) if seen and seen[0] else None}") from None
+
+    def click(self, element_id):
+        element = self.until(element_id, lambda e: e.visible and e.w > 0 and not e.state & DISABLED,
+                             f"{element_id} to be shown and enabled")
+        self.world.click(*element.centre)
+
+    def type_into(self, element_id, text, expected=None):
+        self.click(element_id)
+        self.until(element_id, lambda e: e.state & FOCUSED, f"the focus in {element_id}")
+        self.world.key("End")
+        self.world.type(text)
+        self.until(element_id, lambda e: e.value == (expected or text), f"{element_id} to hold the typed text")

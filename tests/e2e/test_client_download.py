@@ -1,5 +1,5 @@
 """The client's own update as the user sees it: the installer's download shows its progress while nobody touches the
-mouse, and choosing Exit in the middle of it ends the client."""
+mouse, choosing Exit in the middle of it ends the client, and a download cut off in the middle is not installed."""
 
 import os
 import subprocess
@@ -13,6 +13,7 @@ import pytest
 
 from harness import wait_for
 from htmlview import Probe
+from test_client_crash import temp_folder
 from test_client_session import LOGGED_OUT, Client, fresh_settings, menu_height  # noqa: F401
 
 UPDATE_PORT = 8081
@@ -23,11 +24,14 @@ WITH_UPDATE = LOGGED_OUT[:4] + ["Install the update", None] + LOGGED_OUT[4:]
 
 class UpdateServer:
     """The update page on the loopback address: it announces a newer client and sends the installer slowly, with its
-    length announced, so that the download takes about half a minute."""
+    length announced, so that the download takes about half a minute; or, with `cut_at`, ends the connection after
+    that many bytes."""
 
     def __init__(self):
         self.requests = []
         self.sent = 0
+        self.cut_at = None
+        self.pause = PAUSE
         owner = self
 
         class Handler(BaseHTTPRequestHandler):
@@ -46,11 +50,11 @@ class UpdateServer:
                 self.send_header("Content-Length", str(INSTALLER_SIZE))
                 self.end_headers()
                 try:
-                    while owner.sent < INSTALLER_SIZE:
+                    while owner.sent < (owner.cut_at or INSTALLER_SIZE):
                         self.wfile.write(b"\0" * CHUNK)
                         self.wfile.flush()
                         owner.sent += CHUNK
-                        time.sleep(PAUSE)
+                        time.sleep(owner.pause)
                 except OSError:
                     pass
 
@@ -94,7 +98,8 @@ def changed(before, after):
     return sum(1 for i in range(0, min(len(before), len(after)), 3) if before[i:i + 3] != after[i:i + 3])
 
 
-def test_the_installers_download_shows_its_progress_unprompted_and_exit_ends_it(world, update_server):
+def start_the_update(world, update_server):
+    """Starts the client and chooses the update that the tray menu offers once the check has announced it."""
     client = Client(world).start()
     wait_for(lambda: "check" in update_server.acts(), 30, "the update check")
 
@@ -107,7 +112,11 @@ def test_the_installers_download_shows_its_progress_unprompted_and_exit_ends_it(
         return None
 
     client.click_row(wait_for(menu_with_update, 20, "the update in the tray menu"), WITH_UPDATE, "Install the update")
-    window = world.window(title="Downloading progress", cls="ktHTMLBasedDlg", timeout=20)
+    return client, world.window(title="Downloading progress", cls="ktHTMLBasedDlg", timeout=20)
+
+
+def test_the_installers_download_shows_its_progress_unprompted_and_exit_ends_it(world, update_server):
+    client, window = start_the_update(world, update_server)
     wait_for(lambda: update_server.sent > 0, 20, "the installer's download")
 
     # From here on no input reaches the program until the exit: the screen alone must show the progress.
@@ -130,3 +139,18 @@ def test_the_installers_download_shows_its_progress_unprompted_and_exit_ends_it(
     assert time.monotonic() - started < 20
     assert update_server.sent < INSTALLER_SIZE, "the exit waited for the download to end"
     assert not [w for w in world.windows() if w.hwnd == window.hwnd]
+
+
+def test_an_installer_cut_off_in_the_middle_is_neither_kept_nor_run(world, update_server):
+    update_server.cut_at, update_server.pause = INSTALLER_SIZE // 2, 0.05
+    installer = temp_folder() / "kupdate0.7.16.exe"
+    installer.unlink(missing_ok=True)
+    client, window = start_the_update(world, update_server)
+    wait_for(lambda: update_server.sent >= update_server.cut_at, 30, "the cut")
+    wait_for(lambda: not [w for w in world.windows() if w.hwnd == window.hwnd], 30, "the progress window to close")
+    # A saved installer would end the client at its next second's tick, to run the installer on the way out.
+    time.sleep(3)
+    assert client.process.poll() is None, "the client took the cut download for its installer"
+    assert not installer.exists()
+    assert client.exit() == 0
+    assert not installer.exists()

@@ -1,6 +1,21 @@
-"""The client refuses to start beside its own setup's updater: a running "kupdate" program keeps it out."""
+"""The client refuses to start beside its own setup: a running "kupdate" program or the setup's mutex keeps it out,
+quietly; a damaged engine ends the start with 1."""
 
+from harness import WINTOOL, wait_for
 from test_client_session import Client, fresh_settings  # noqa: F401
+
+SETUP_MUTEX = "Kestra_setup_mutex__"
+
+
+def test_a_running_setup_keeps_the_client_from_starting(world):
+    client = Client(world)
+    setup = world.start(WINTOOL, "hold", SETUP_MUTEX, 120000)
+    wait_for(lambda: world.wintool("mutex", SETUP_MUTEX)[0] == 0, 15, "the setup's mutex")
+    blocked = world.run(client.exe)
+    assert blocked.returncode == 0
+    assert client.main_window() is None
+    assert not [w for w in world.windows() if w.cls == "__winex11_standalone_tray"], "no tray icon was added"
+    setup.kill()
 
 
 def test_a_running_updater_keeps_the_client_from_starting(world):

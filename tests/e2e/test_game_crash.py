@@ -35,7 +35,7 @@ def test_after_a_crash_the_fatal_report_is_shown_and_sent_with_the_email_only_wh
     assert any(line.startswith("crashed ") for line in game._run("crash-client"))
 
     world.window(title="Fatal error", cls="ktHTMLBasedDlg", timeout=30)
-    probe = Probe(world)
+    probe = Probe(world, title="Fatal error")
     probe.element("SEND_REPORT")
     row = probe.element("ATTACH_EMAIL_ROW")
     assert row.visible == logged_in

@@ -84,6 +84,8 @@ def test_the_login_dialog_shows_in_the_game_and_takes_its_input(world, service, 
     assert overlay.lines["resize"] == "1" and overlay.lines["mode"] == "1"
     assert overlay.lines["image"] == f"{WIDTH}x{HEIGHT} pitch 8192"
     game = Game(world)
+    # Unread news would open a second dialog, and the probe reads the first dialog it finds.
+    service.fault("/get_news.php", "404")
     # The account is known and its password forgotten, so the dialog asks for the password alone.
     assert game.login(*ACCOUNTS["alice"]) == 0
     assert game.sync(0x11, 1)[0] == 1
@@ -111,12 +113,16 @@ def test_the_login_dialog_shows_in_the_game_and_takes_its_input(world, service, 
 
         # The game's clicks and keys log in; capitals and symbols come with the Shift that the game forwards.
         overlay.command(f"click {dialog.left + SessionClient.PASSWORD[0]} {dialog.top + SessionClient.PASSWORD[1]}")
-        probe = Probe(world)
+        probe = Probe(world, title="Log in please")
         overlay.command("type Kestra-Demo1!")
-        wait_for(lambda: probe.find("PASSWORD").value == "Kestra-Demo1!", 15, "the shifted text in the field")
+        def field():
+            found = probe.find("PASSWORD")
+            return found.value if found else None
+
+        wait_for(lambda: field() == "Kestra-Demo1!", 15, "the shifted text in the field")
         for _ in "Kestra-Demo1!":
             overlay.command("key 8")
-        wait_for(lambda: probe.find("PASSWORD").value == "", 15, "the field emptied")
+        wait_for(lambda: field() == "", 15, "the field emptied")
         overlay.command("type " + ACCOUNTS["alice"][1])
         overlay.command("key 13")
         assert session.wait_reply(lambda r: r.request_id == 31, timeout=30).status == 0

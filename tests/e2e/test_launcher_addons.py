@@ -1,15 +1,13 @@
 """Add-ons and mods from the game's FTP server, as a player lists, downloads, stops and deletes them, and what a
 hostile or failing server can and cannot do."""
 
-import io
 import os
 import re
-import zipfile
 
 import pytest
 
 from harness import wait_for
-from harness.launcher import CLOSE, FtpServer, Game, wine_settled
+from harness.launcher import CLOSE, FtpServer, Game, description, offer, wine_settled, zipped
 
 LOOK = (775, 425)
 FIRST_OPTION = (313, 257)
@@ -20,30 +18,6 @@ REINSTALL = (622, 360)
 @pytest.fixture(autouse=True)
 def settled_wine(world):
     wine_settled(world)
-
-
-def blk_text(text):
-    return text.replace("~", "~~").replace('"', '~"')
-
-
-def description(caption, text, title):
-    return "".join(f'{key}:t="{blk_text(value)}"\n' for key, value in
-                   (("caption", caption), ("description", text), ("title", title)))
-
-
-def zipped(files):
-    buffer = io.BytesIO()
-    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_STORED) as archive:
-        for name, data in files.items():
-            archive.writestr(name, data)
-    return buffer.getvalue()
-
-
-def offer(ftp, name, files, title=None, mod=False, caption=None, text=None):
-    kind = "mods" if mod else "addons"
-    title = title or name.capitalize()
-    ftp.put(f"{kind}/info/{name}.blk", description(caption or title + " caption", text or "About " + title, title))
-    ftp.put(f"{kind}/files/{name}.zip", zipped(files))
 
 
 def install_locally(game, name, files, title=None):

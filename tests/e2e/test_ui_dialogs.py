@@ -10,6 +10,8 @@ import select
 import socket
 import subprocess
 
+import pytest
+
 
 from harness import BUILD, wait_for
 
@@ -209,8 +211,9 @@ def test_fast_registration_waits_for_the_licence_box_and_its_link_opens(world):
     dialog.click("EULA_LINK")
     assert dialog.result("open_url").endswith("/eula.php")
     dialog.fresh()
-    if not dialog.element("EULA_ACCEPT").checked:
-        dialog.click("EULA_ACCEPT", left_edge=True)
+    assert not dialog.element("EULA_ACCEPT").checked, "the link only opens, it leaves the box alone"
+    assert not dialog.element("OK").enabled
+    dialog.click("EULA_ACCEPT", left_edge=True)
     dialog.until("EULA_ACCEPT", lambda e: e.checked, "the licence box ticked")
     dialog.until("OK", lambda e: e.enabled, "OK enabled by the licence box")
     for field in ("FAST_LOGIN", "FAST_LOGIN2"):
@@ -297,12 +300,39 @@ def test_escape_in_the_options_stores_nothing(world):
     assert not [key for key in log if key != "result" and not key.startswith(counts)]
 
 
+# Each drop-down of the options, on its tab, with the row of its open list to click and what that row stores.
+DROP_DOWNS = [("GUI_DESC", "POPUP_POSITION", 0, "popups_pos", "0"),
+              ("KT_NETWORK_DESC", "UPD_STATUS_TIME", 3, "friends_status_upd_time", "10"),
+              ("CHAT_OPTIONS_DESC", "CHAT_CHANNELS_UPD", 0, "chat_channels_upd_time", "1")]
+
+
+@pytest.mark.parametrize("close", ["OK", "Escape"])
+def test_each_options_drop_down_opens_and_chooses_and_only_ok_stores_the_choice(world, close):
+    dialog = Dialog(world, "options")
+    for tab, list_id, row, _, value in DROP_DOWNS:
+        dialog.click(tab)
+        box = dialog.click(list_id)
+        # The open list's rows lie below the box; a click there reaches an option only while the list is open.
+        world.click((box.left + box.right) // 2, box.bottom + 10 + 20 * row)
+        dialog.until(list_id, lambda e: e.value == value, f"{list_id} showing the chosen row")
+    if close == "OK":
+        dialog.click("OK")
+    else:
+        world.key("Escape")
+    log = dialog.finished()
+    stored = {key: log.get(key) for _, _, _, key, _ in DROP_DOWNS}
+    if close == "OK":
+        assert log["result"] == "1" and stored == {key: value for _, _, _, key, value in DROP_DOWNS}
+    else:
+        assert log["result"] == "2" and stored == {key: None for key in stored}
+
+
 # ---- The small dialogs
 
 
 def test_about_shows_the_version_and_ok_returns_one(world):
     dialog = Dialog(world, "about")
-    dialog.until("ABOUT_PROGRAM", lambda e: "1.4.2" in e.text, "the version in the about text")
+    dialog.until("ABOUT_PROGRAM", lambda e: "0.7.16" in e.text, "the version in the about text")
     dialog.click("OK")
     assert dialog.finished()["result"] == "1"
 
@@ -318,6 +348,25 @@ def test_an_own_password_must_be_strong_and_confirmed(world):
     dialog.click("OK")
     log = dialog.finished()
     assert (log["result"], log["generate"], log["new_password"]) == ("1", "0", "kestrel42x")
+
+
+def test_a_too_simple_password_is_refused_with_a_message_in_two_lines(world):
+    dialog = Dialog(world, "pass-own")
+    dialog.click("PASS_USER")
+    dialog.until("USER_PASS_FRAME", lambda e: e.visible, "the own-password part")
+    for field in ("PASS", "PASS2"):
+        dialog.focus(field)
+        world.type("aaaabbbb")
+    dialog.click("OK")
+    box = world.window(title="Too simple password", cls="#32770")
+    # The message's line break ends wintool's line, so its output is read whole.
+    listing = world.wintool("children", box.hwnd)[1].replace("\r", "")
+    assert "hackers.\nFollow our recommendations" in listing and "\\n" not in listing, listing
+    world.key("Return")
+    wait_for(lambda: not any(w.cls == "#32770" for w in world.windows()), 10, "the message closed")
+    dialog.until("PASS", lambda e: e.focused, "the focus back in the password")
+    world.key("Escape")
+    dialog.finished()
 
 
 def test_the_generated_password_returns_empty(world):

@@ -33,6 +33,10 @@ def test_friend_changes_read_back_in_the_lists(standin):
     assert standin.post("/manage_friends.php", credentials=ALICE, friend_id=1002, del_friend=1).text == "DONE"
     reply = standin.post("/manage_friends.php", credentials=ALICE, friend_nick="bob", add_friend=1)
     assert reply.text == "OPPOSITE"
+    # The client takes a user off the black list with a plain removal.
+    assert standin.post("/manage_friends.php", credentials=BOB, friend_id=1001, del_friend=1).text == "DONE"
+    remaining = rows(standin.post("/friends.php", credentials=BOB, full=1))
+    assert remaining == [["1003", "carol", "/img/avatars/carol.png", "0"]]
 
 
 def test_an_empty_list_is_one_line_end(standin):

@@ -39,6 +39,25 @@ constexpr const char* kMessageNames[OV_MESSAGE_COUNT] = {
 constexpr std::uint32_t kHeaderBytes = 16;
 constexpr DWORD kProcessAllAccess = 0x1F0FFF;
 
+// Forwarded input comes as sent messages, which a waiting GetMessage handles without returning: a dialog that a
+// forwarded click or key ends would leave its modal loop asleep until some unrelated message came. Real input is
+// posted, so the loop looks again after it; this posts the same wake-up for the thread.
+void wakeMessageLoop()
+{
+    PostMessageW(nullptr, WM_NULL, 0, 0);
+}
+
+// The characters that TranslateMessage queued for a forwarded key, handed over at once. The game's keys come as sent
+// messages, which the thread handles ahead of anything queued: left in the queue, the characters of a typed word
+// would reach the field only after a later Enter had already taken its text.
+void deliverPostedCharacters(HWND window)
+{
+    MSG character;
+    while (PeekMessageW(&character, window, WM_CHAR, WM_DEADCHAR, PM_REMOVE) ||
+           PeekMessageW(&character, window, WM_SYSCHAR, WM_SYSDEADCHAR, PM_REMOVE))
+        DispatchMessageW(&character);
+}
+
 HANDLE duplicateInto(DWORD processId, HANDLE handle)
 {
     const UniqueHandle process(OpenProcess(kProcessAllAccess, FALSE, processId));
@@ -144,6 +163,8 @@ LRESULT ktOverlayHost::forwardMouse(UINT message, LPARAM point, bool answerEmpty
         if (client.x < 0 || client.y < 0 || client.x > area.right || client.y > area.bottom)
             continue;
         SendMessageW(entry->window, message, 0, MAKELPARAM(client.x, client.y));
+        if (message != WM_MOUSEMOVE)
+            wakeMessageLoop();
         break;
     }
     return 1;
@@ -156,9 +177,7 @@ void trackForwardedKey(std::array<BYTE, 256>& keys, UINT message, UINT virtualKe
     if (virtualKey > 0xFF)
         return;
     const bool down = message == WM_KEYDOWN;
-    auto follow = [&](UINT key) {
-        keys[key] = static_cast<BYTE>(down ? keys[key] | kPressed : keys[key] & ~kPressed);
-    };
+    auto follow = [&](UINT key) { keys[key] = static_cast<BYTE>(down ? keys[key] | kPressed : keys[key] & ~kPressed); };
     if (down && (virtualKey == VK_CAPITAL || virtualKey == VK_NUMLOCK || virtualKey == VK_SCROLL) &&
         !(keys[virtualKey] & kPressed))
         keys[virtualKey] ^= kToggled;
@@ -203,6 +222,8 @@ LRESULT ktOverlayHost::forwardKey(ktOverlaySession& session, UINT message, WPARA
     ActivateKeyboardLayout(gameLayout, 0);
     TranslateMessage(&key);
     SendMessageW(key.hwnd, key.message, key.wParam, key.lParam);
+    deliverPostedCharacters(key.hwnd);
+    wakeMessageLoop();
     ActivateKeyboardLayout(ownLayout, 0);
     if (ownKeysRead)
         SetKeyboardState(ownKeys);

@@ -20,6 +20,11 @@ const wchar_t* const kReviewSection = L"/review/";
 
 } // namespace
 
+void keepXmlTextAsWritten()
+{
+    TiXmlBase::SetCondenseWhiteSpace(false);
+}
+
 bool getChildText(const TiXmlElement* parent, const char* name, bool utf8, ktWString& out, bool required)
 {
     const TiXmlElement* child = parent ? parent->FirstChildElement(name) : nullptr;

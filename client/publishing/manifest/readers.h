@@ -9,6 +9,12 @@ class TiXmlElement;
 // Language code (bytes as written, compared byte by byte) to text.
 using ktLanguageTexts = ktMap<ktString, ktWString>;
 
+// TinyXML's white-space switch holds for the whole process, so the client sets it once, at its start: texts stay
+// as written. The manifests rely on it (a description keeps its inner blanks and line breaks, which the service
+// stores and games show again); the service's replies to games read the same either way where it matters, as an
+// element of blanks has no text under both settings.
+void keepXmlTextAsWritten();
+
 // The text of the first child element of exactly that name, without the line breaks at its ends, decoded from UTF-8
 // or from the ANSI code page. A missing child or one without text leaves `out` alone and gives !required.
 bool getChildText(const TiXmlElement* parent, const char* name, bool utf8, ktWString& out, bool required);

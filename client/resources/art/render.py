@@ -23,6 +23,7 @@ SAMPLES = 6  # sub-samples per pixel side
 # output file -> (drawing, sizes); a sprite stacks several drawings vertically.
 PICTURES = {
     "img/common/close00.png": (["close.svg", "close_hover.svg"], 16),
+    "img/common/tab_close.png": (["tab_close.svg", "close_hover.svg"], 16),
     "img/common/checkbox00.png": (["checkbox_off.svg"], 16),
     "img/common/checkbox01.png": (["checkbox_on.svg"], 16),
     "img/common/checkbox02.png": (["checkbox_disabled.svg"], 16),
@@ -52,9 +53,12 @@ PICTURES = {
     "img/icons/arrow_refresh.png": (["refresh.svg"], 16),
     "icons/application.ico": (["application.svg"], (16, 32, 48)),
     "icons/error.ico": (["error.svg"], (16, 32)),
+    "icons/unread_msg.ico": (["unread_msg.svg"], (16, 32)),
     "icons/status_online.ico": (["status_online.svg"], (16,)),
     "icons/status_busy.ico": (["status_busy.svg"], (16,)),
     "icons/status_offline.ico": (["status_offline.svg"], (16,)),
+    "icons/connection_on.ico": (["connection_on.svg"], (16, 32)),
+    "icons/connection_off.ico": (["connection_off.svg"], (16, 32)),
 }
 
 # The four window corners: the rows of the top-left corner, cut away from the left edge.

@@ -125,6 +125,19 @@ bool ktExeResBehavior::onDraw(HELEMENT element, UINT layer, HDC dc, const RECT& 
     } else if (type == L"module_icon") {
         const ktWString key = loadModuleIcon(element, res);
         icon = key.empty() ? nullptr : cachedIcon(key);
+        // A system without that module or icon (Wine has no netshell.dll) shows the program's own picture, which
+        // the element names in "fallback".
+        if (!icon) {
+            ktWString fallback;
+            {
+                ktHeldElement held(element);
+                fallback = attributeText(element, "fallback");
+            }
+            if (!fallback.empty()) {
+                loadOwnIcon(fallback);
+                icon = cachedIcon(fallback);
+            }
+        }
     }
     if (icon)
         DrawIconEx(dc, area.left, area.top, icon, area.right - area.left, area.bottom - area.top, 0, nullptr,

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr ktTextId kAboutTexts[] = {"ABOUT_PROGRAM_DESC"_id, "TAB_3DPARTY_DESC"_id, "OK"_id};
+constexpr ktTextId kAboutTexts[] = {"ABOUT_PROGRAM_DESC"_id, "TAB_3DPARTY_DESC"_id, "NOTICES_DESC"_id, "OK"_id};
 
 // One update of a progress window, run on the UI thread. It knows the window, not the dialog.
 class ktProgressUpdateTask : public ktQueuedTask {

@@ -19,6 +19,8 @@ void ktConnectionPopup::onInitDialog()
     setElementAttribute(window(), "CONN_STATUS"_id, "class", ktWString(m_online ? L"online" : L"offline"));
     setElementText(window(), "CONN_STATUS"_id,
                    lookupText(m_online ? "CONNECTION_STATUS_ON"_id : "CONNECTION_STATUS_OFF"_id));
+    setElementAttribute(window(), "CONN_ICON"_id, "fallback",
+                        ktWString(m_online ? L"CONNECTION_ON_ICON" : L"CONNECTION_OFF_ICON"));
     setElementAttribute(window(), "CONN_ICON"_id, "res", ktWString(m_online ? L"122" : L"123"));
     placeInCorner();
 }

@@ -612,6 +612,18 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
             *handled = TRUE;
             return 0;
         }
+        if (openDropdown && liveElement(openDropdown) && openDropdown->control) {
+            // Over the open choices, the pointer belongs to them, wherever they are drawn.
+            const RECT area = openDropdown->control->popupArea(openDropdown);
+            if (PtInRect(&area, POINT{x, y})) {
+                Element* dropdown = openDropdown;
+                Hold hold(dropdown);
+                HL_MOUSE_PARAMS p{HL_MOUSE_MOVE, toHandle(dropdown), {0, 0}, {x, y}, m_heldButtons, keyboardState(), 0};
+                dropdown->control->onMouse(*this, dropdown, p);
+                *handled = TRUE;
+                return 0;
+            }
+        }
         TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};
         TrackMouseEvent(&track);
         mouseEvent(HL_MOUSE_MOVE, x, y, m_heldButtons, keyboardState());
@@ -834,6 +846,16 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
     case WM_KILLFOCUS:
         if (focus)
             invalidate(focus);
+        if (msg == WM_KILLFOCUS && !IsChild(hwnd, reinterpret_cast<HWND>(wParam))) {
+            closeChoices();
+            hideTip();
+        }
+        return 0;
+    case WM_MOVE:
+    case WM_CANCELMODE:
+        // What is open over the page stays where the page was: it closes instead.
+        closeChoices();
+        hideTip();
         return 0;
     case WM_TIMER:
         if (wParam == 0x4BFF) {
@@ -841,7 +863,10 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
             if (m_tip && liveElement(m_tip) && m_tip->view() == this) {
                 m_tipShown = true;
                 const RECT r = tipRect();
-                InvalidateRect(hwnd, &r, FALSE);
+                if (popupsOnScreen())
+                    m_tipWindow.show(hwnd, r, [this](HDC dc) { paintTip(dc); });
+                else
+                    InvalidateRect(hwnd, &r, FALSE);
             }
             *handled = TRUE;
             return 0;
@@ -854,6 +879,7 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
     case WM_DESTROY:
         addRef();
         hideTip();
+        hideChoices();
         clearDocument();
         for (auto& [id, e] : m_timers)
             KillTimer(hwnd, id);

@@ -687,6 +687,7 @@ void View::invalidateContent(Element* e)
 void View::invalidateAll()
 {
     InvalidateRect(hwnd, nullptr, FALSE);
+    m_choices.invalidate();
 }
 
 void View::updateElement(Element* e, bool renderNow)
@@ -842,7 +843,9 @@ void View::tipHover(Element* e, int x, int y)
 void View::hideTip()
 {
     KillTimer(hwnd, kTipTimer);
-    if (m_tipShown) {
+    if (m_tipWindow.shown()) {
+        m_tipWindow.hide();
+    } else if (m_tipShown) {
         const RECT r = tipRect();
         InvalidateRect(hwnd, &r, FALSE);
     }
@@ -864,12 +867,75 @@ RECT View::tipRect() const
     const FontInfo& font = fontFor(tipStyle);
     const int w = textWidth(font, title ? std::wstring_view(*title) : std::wstring_view()) + 14;
     const int h = font.height + 8;
-    int x = m_tipAt.x + 10, y = m_tipAt.y + 20;
-    if (x + w > width)
-        x = std::max(0, width - w);
-    if (y + h > height)
-        y = std::max(0, static_cast<int>(m_tipAt.y) - h - 4);
-    return RECT{x, y, x + w, y + h};
+    // Below the pointer, clear of its arrow; above it where there is no room.
+    const RECT pointer{m_tipAt.x + 10, m_tipAt.y - 4, m_tipAt.x + 10, m_tipAt.y + 20};
+    return placePopup(pointer, SIZE{w, h});
+}
+
+void View::paintTip(HDC dc)
+{
+    if (!m_tip || !liveElement(m_tip))
+        return;
+    const RECT r = tipRect();
+    const std::wstring* title = m_tip->attribute("title");
+    ComputedStyle tipStyle;
+    tipStyle.fontSize = 12;
+    const FontInfo& font = fontFor(tipStyle);
+    if (!m_tipWindow.shown())
+        fillRect(dc, {r.left + 1, r.top + 2, r.right + 1, r.bottom + 2}, RGB(0, 0, 0), 40);
+    HRGN region = CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, 6, 6);
+    HBRUSH brush = CreateSolidBrush(RGB(45, 52, 64));
+    if (m_tipWindow.shown()) {
+        // A window has square corners: its own corners take the colour of the tip's edge.
+        HBRUSH edge = CreateSolidBrush(RGB(45, 52, 64));
+        FillRect(dc, &r, edge);
+        DeleteObject(edge);
+    }
+    FillRgn(dc, region, brush);
+    DeleteObject(brush);
+    DeleteObject(region);
+    if (title)
+        drawText(dc, r.left + 7, r.top + 4, title->c_str(), static_cast<int>(title->size()), font.font,
+                 RGB(245, 246, 248));
+}
+
+RECT View::placePopup(const RECT& anchor, SIZE size) const
+{
+    if (popupsOnScreen())
+        return placeOnScreen(hwnd, anchor, size);
+    RECT r{anchor.left, anchor.bottom, anchor.left + size.cx, anchor.bottom + size.cy};
+    if (r.bottom > height && anchor.top - size.cy >= 0)
+        r = RECT{anchor.left, anchor.top - size.cy, anchor.left + size.cx, anchor.top};
+    if (r.right > width)
+        OffsetRect(&r, -std::min(static_cast<int>(r.left), static_cast<int>(r.right - width)), 0);
+    return r;
+}
+
+void View::showChoices(Element* e, const RECT& area)
+{
+    if (!popupsOnScreen())
+        return;
+    m_choices.show(hwnd, area, [this, e](HDC dc) {
+        if (openDropdown == e && liveElement(e) && e->control) {
+            RECT none{};
+            e->control->paint(e, dc, none, none);
+        }
+    });
+}
+
+void View::hideChoices()
+{
+    m_choices.hide();
+}
+
+void View::closeChoices()
+{
+    if (openDropdown && liveElement(openDropdown) && openDropdown->control) {
+        Element* open = openDropdown;
+        Hold hold(open);
+        open->control->closePopup(*this, open);
+    }
+    hideChoices();
 }
 
 // Painting
@@ -894,26 +960,12 @@ void View::paint(HDC dc, const RECT& area)
     paintList(*this, display(), dc, area, canvas);
     if (m_displayDirty)
         invalidateAll();
-    if (!destroyed && openDropdown && openDropdown->control) {
+    if (!destroyed && openDropdown && openDropdown->control && !m_choices.shown()) {
         RECT none{};
         openDropdown->control->paint(openDropdown, dc, none, area);
     }
-    if (!destroyed && m_tipShown && m_tip && liveElement(m_tip)) {
-        const RECT r = tipRect();
-        const std::wstring* title = m_tip->attribute("title");
-        ComputedStyle tipStyle;
-        tipStyle.fontSize = 12;
-        const FontInfo& font = fontFor(tipStyle);
-        fillRect(dc, {r.left + 1, r.top + 2, r.right + 1, r.bottom + 2}, RGB(0, 0, 0), 40);
-        HRGN region = CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, 6, 6);
-        HBRUSH brush = CreateSolidBrush(RGB(45, 52, 64));
-        FillRgn(dc, region, brush);
-        DeleteObject(brush);
-        DeleteObject(region);
-        if (title)
-            drawText(dc, r.left + 7, r.top + 4, title->c_str(), static_cast<int>(title->size()), font.font,
-                     RGB(245, 246, 248));
-    }
+    if (!destroyed && m_tipShown && !m_tipWindow.shown())
+        paintTip(dc);
     release();
 }
 

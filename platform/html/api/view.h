@@ -3,6 +3,7 @@
 // function says otherwise.
 #pragma once
 
+#include "platform/html/api/popup.h"
 #include "platform/html/dom/element.h"
 #include "platform/html/paint/image.h"
 #include "platform/html/paint/paint.h"
@@ -103,9 +104,20 @@ public:
     bool traverseKey(HL_KEY_PARAMS& p);
     bool traverseMouse(HL_MOUSE_PARAMS& p);
 
-    // Tool tips: the "title" of the hovered element, shown after a pause, drawn over the page.
+    // Tool tips: the "title" of the hovered element, shown after a pause over the page.
     void tipHover(Element* e, int x, int y);
     void hideTip();
+
+    // What opens over the page goes into windows of its own while the page's window is on the screen, so that it
+    // may leave the window; a hidden window (one rendered through HTMLayoutRender) draws it into the page instead.
+    bool popupsOnScreen() const { return IsWindowVisible(hwnd) && !IsIconic(hwnd); }
+    // Where a popup of `size` opens beside `anchor`, both in client coordinates: below, or above where there is no
+    // room below (on the screen, or in the page when it draws its popups itself).
+    RECT placePopup(const RECT& anchor, SIZE size) const;
+    // The open drop-down's choices: shown in a popup window over `area` when popups go on the screen.
+    void showChoices(Element* e, const RECT& area);
+    void hideChoices();
+    void closeChoices(); // the drop-down closes without a choice (the window moved or lost the focus)
 
     // Painting, in client coordinates.
     void paint(HDC dc, const RECT& area);
@@ -154,6 +166,9 @@ private:
     bool m_tipShown = false;
     POINT m_tipAt{};
     RECT tipRect() const;
+    void paintTip(HDC dc);
+    PopupWindow m_choices{true};
+    PopupWindow m_tipWindow{false};
     std::vector<DisplayItem> m_display;
     bool m_displayDirty = true;
 

@@ -39,6 +39,10 @@ public:
     virtual HLDOM_RESULT method(Element* e, HL_METHOD_PARAMS* params) { return HLDOM_OK_NOT_HANDLED; }
     // Called when the element's content or attributes changed from outside.
     virtual void contentChanged(Element* e) {}
+    // What the control shows over the page while it is open (a drop-down's choices), in client coordinates; empty
+    // when nothing is open. closePopup closes it without a choice.
+    virtual RECT popupArea(Element* e) const { return RECT{}; }
+    virtual void closePopup(View& view, Element* e) {}
 
     std::wstring valueScratch; // storage of string values handed out
 };

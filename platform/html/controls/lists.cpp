@@ -412,6 +412,13 @@ public:
         return true;
     }
 
+    RECT popupArea(Element* e) const override { return m_open ? popupRect(e) : RECT{}; }
+    void closePopup(View& view, Element* e) override
+    {
+        if (m_open)
+            close(view, e);
+    }
+
 private:
     static std::vector<Element*> choices(Element* e)
     {
@@ -440,14 +447,10 @@ private:
         const FontInfo& font = fontFor(e->style);
         const int rows = static_cast<int>(choices(e).size());
         const int rowH = font.height + 6;
-        RECT r{x, y + e->box.h, x + std::max(e->box.w, 60), y + e->box.h + std::min(rows, 10) * rowH + 2};
+        const SIZE size{std::max(e->box.w, 60), std::min(rows, 10) * rowH + 2};
         View* view = View::ofElement(e);
-        if (view && r.bottom > view->height && y - (r.bottom - r.top) >= 0) {
-            const int h = r.bottom - r.top;
-            r.top = y - h;
-            r.bottom = y;
-        }
-        return r;
+        const RECT anchor{x, y, x + e->box.w, y + e->box.h};
+        return view ? view->placePopup(anchor, size) : RECT{x, y + e->box.h, x + size.cx, y + e->box.h + size.cy};
     }
     int choiceAt(Element* e, int x, int y) const
     {
@@ -498,6 +501,7 @@ private:
             m_first = m_hot - 9;
         view.openDropdown = e;
         e->state |= HL_STATE_OWNS_POPUP;
+        view.showChoices(e, popupRect(e));
         view.invalidateAll();
     }
     void close(View& view, Element* e)
@@ -506,6 +510,7 @@ private:
         if (view.openDropdown == e)
             view.openDropdown = nullptr;
         e->state &= ~HL_STATE_OWNS_POPUP;
+        view.hideChoices();
         view.invalidateAll();
     }
     void select(View& view, Element* e, Element* option)

@@ -207,6 +207,17 @@ void layoutFlow(Element* e, int contentW, int contentH, int& usedH)
 std::vector<Exclusion> g_inherited;
 
 // Lays out children in block flow (with runs of inline content as lines); returns the content height.
+// Where two block margins meet, the larger one alone separates the boxes (with negative margins: the largest
+// positive less the most negative).
+int collapseMargins(int a, int b)
+{
+    if (a >= 0 && b >= 0)
+        return std::max(a, b);
+    if (a < 0 && b < 0)
+        return std::min(a, b);
+    return a + b;
+}
+
 int layoutChildren(Element* e, int contentW, int contentH)
 {
     const int left = e->box.border[3] + e->box.padding[3];
@@ -217,9 +228,14 @@ int layoutChildren(Element* e, int contentW, int contentH)
     std::vector<Exclusion> active;
     active.swap(g_inherited);
     int floatBottom = y;
+    // The bottom margin of the block just placed, which the next block's top margin collapses with; none once
+    // inline content or the start of the box comes between.
+    bool afterBlock = false;
+    int lastMargin = 0;
     auto flushRun = [&]() {
         if (run.empty())
             return;
+        afterBlock = false;
         LineResult lines = layoutLines(e, run, left, y, contentW, active);
         y += lines.height;
         maxRight = std::max(maxRight, lines.width);
@@ -246,6 +262,10 @@ int layoutChildren(Element* e, int contentW, int contentH)
         }
         flushRun();
         resolveEdges(child, contentW);
+        if (afterBlock) {
+            y -= lastMargin;
+            y += collapseMargins(lastMargin, child->box.margin[0]) - child->box.margin[0];
+        }
         // Floats beside this block take room from its lines.
         g_inherited.clear();
         const int childTop = y + child->box.margin[0];
@@ -274,6 +294,8 @@ int layoutChildren(Element* e, int contentW, int contentH)
         }
         child->box.y = y + child->box.margin[0];
         y += child->box.margin[0] + child->box.h + child->box.margin[2];
+        afterBlock = true;
+        lastMargin = child->box.margin[2];
         maxRight = std::max(maxRight, child->box.w + child->box.margin[1] + child->box.margin[3]);
     }
     flushRun();
@@ -631,6 +653,7 @@ namespace {
 struct Cell {
     Element* e;
     int row, col, span;
+    int rowSpan = 1; // rows taken, this one included
 };
 
 void collectRows(Element* e, std::vector<Element*>& rows, int depth)
@@ -651,15 +674,38 @@ void buildGrid(Element* table, std::vector<Element*>& rows, std::vector<Cell>& c
 {
     collectRows(table, rows, 0);
     columns = 0;
-    for (size_t r = 0; r < rows.size(); ++r) {
+    // For each column, the first row that a cell from above no longer covers.
+    std::vector<int> coveredUntil;
+    const int rowCount = static_cast<int>(rows.size());
+    for (int r = 0; r < rowCount; ++r) {
         int col = 0;
-        for (Element* child : rows[r]->children()) {
+        auto skipCovered = [&] {
+            while (col < static_cast<int>(coveredUntil.size()) && coveredUntil[static_cast<size_t>(col)] > r)
+                ++col;
+        };
+        for (Element* child : rows[static_cast<size_t>(r)]->children()) {
             if (child->isText() || !displayed(child))
                 continue;
+            skipCovered();
             int span = 1;
             if (const std::wstring* v = child->attribute("colspan"))
                 span = std::clamp(readInt(*v), 1, 64);
-            cells.push_back({child, static_cast<int>(r), col, span});
+            // rowspan=0 reaches the end of the table; no span runs past the last row.
+            int rowSpan = 1;
+            if (const std::wstring* v = child->attribute("rowspan")) {
+                rowSpan = readInt(*v);
+                if (rowSpan <= 0)
+                    rowSpan = rowCount - r;
+            }
+            rowSpan = std::clamp(rowSpan, 1, std::min(rowCount - r, 1000));
+            if (col + span > 1000)
+                break;
+            cells.push_back({child, r, col, span, rowSpan});
+            if (coveredUntil.size() < static_cast<size_t>(col + span))
+                coveredUntil.resize(static_cast<size_t>(col + span), 0);
+            for (int k = 0; k < span; ++k)
+                coveredUntil[static_cast<size_t>(col + k)] =
+                    std::max(coveredUntil[static_cast<size_t>(col + k)], r + rowSpan);
             col += span;
         }
         columns = std::max(columns, col);
@@ -772,44 +818,59 @@ void layoutTable(Element* table, int contentW, int& usedW, int& usedH)
     colX[0] = left + spacing;
     for (int i = 0; i < columns; ++i)
         colX[static_cast<size_t>(i) + 1] = colX[static_cast<size_t>(i)] + widths[static_cast<size_t>(i)] + spacing;
+    // Rows are as tall as their tallest cell; a cell over several rows makes the last of them taller when the rows
+    // it spans are too short for it.
+    const size_t rowCount = rows.size();
+    std::vector<int> rowH(rowCount, 0);
+    for (size_t r = 0; r < rowCount; ++r) {
+        rows[r]->box.displayed = true;
+        resolveEdges(rows[r], contentW);
+        if (rows[r]->style.height.unit == Length::Px)
+            rowH[r] = static_cast<int>(rows[r]->style.height.value);
+    }
+    for (Cell& c : cells) {
+        const int end = std::min(columns, c.col + c.span);
+        const int w = colX[static_cast<size_t>(end)] - colX[static_cast<size_t>(c.col)] - spacing;
+        layoutBlock(c.e, w, -1, false, w);
+        if (c.rowSpan == 1)
+            rowH[static_cast<size_t>(c.row)] = std::max(rowH[static_cast<size_t>(c.row)], c.e->box.h);
+    }
+    auto spannedHeight = [&](const Cell& c) {
+        int h = spacing * (c.rowSpan - 1);
+        for (int k = 0; k < c.rowSpan; ++k)
+            h += rowH[static_cast<size_t>(c.row + k)];
+        return h;
+    };
+    for (const Cell& c : cells)
+        if (c.rowSpan > 1) {
+            const int missing = c.e->box.h - spannedHeight(c);
+            if (missing > 0)
+                rowH[static_cast<size_t>(c.row + c.rowSpan - 1)] += missing;
+        }
     int y = table->box.border[0] + table->box.padding[0] + spacing;
-    size_t next = 0;
-    for (size_t r = 0; r < rows.size(); ++r) {
+    for (size_t r = 0; r < rowCount; ++r) {
         Element* row = rows[r];
-        row->box.displayed = true;
-        resolveEdges(row, contentW);
-        int rowH = 0;
-        if (row->style.height.unit == Length::Px)
-            rowH = static_cast<int>(row->style.height.value);
-        const size_t first = next;
-        while (next < cells.size() && cells[next].row == static_cast<int>(r)) {
-            Cell& c = cells[next++];
-            const int end = std::min(columns, c.col + c.span);
-            const int w = colX[static_cast<size_t>(end)] - colX[static_cast<size_t>(c.col)] - spacing;
-            layoutBlock(c.e, w, -1, false, w);
-            rowH = std::max(rowH, c.e->box.h);
-        }
-        for (size_t k = first; k < next; ++k) {
-            Cell& c = cells[k];
-            Element* cell = c.e;
-            const int natural = cell->box.h;
-            cell->box.h = rowH;
-            const int free = rowH - natural;
-            if (free > 0) {
-                const VerticalAlign va = cell->style.verticalAlign;
-                const int dy = va == VerticalAlign::Bottom ? free : va == VerticalAlign::Top ? 0 : free / 2;
-                if (dy > 0)
-                    shiftChildren(cell, dy);
-            }
-            // Cells are placed relative to their row.
-            cell->box.x = colX[static_cast<size_t>(c.col)] - left;
-            cell->box.y = 0;
-        }
         row->box.x = left;
         row->box.y = y;
         row->box.w = colX[static_cast<size_t>(columns)] - left;
-        row->box.h = rowH;
-        y += rowH + spacing;
+        row->box.h = rowH[r];
+        y += rowH[r] + spacing;
+    }
+    for (Cell& c : cells) {
+        Element* cell = c.e;
+        const int natural = cell->box.h;
+        const int height = spannedHeight(c);
+        cell->box.h = height;
+        const int free = height - natural;
+        if (free > 0) {
+            const VerticalAlign va = cell->style.verticalAlign;
+            const int dy = va == VerticalAlign::Bottom ? free : va == VerticalAlign::Top ? 0 : free / 2;
+            if (dy > 0)
+                shiftChildren(cell, dy);
+        }
+        // Cells are placed relative to their row.
+        cell->box.x = colX[static_cast<size_t>(c.col)] - left;
+        cell->box.y = 0;
     }
     // Row groups hold their rows: give them a box and make the rows relative to it.
     for (Element* row : rows) {
@@ -897,6 +958,8 @@ bool restackChildren(Element* b)
     const int left = box.border[3] + box.padding[3];
     const int top = box.border[0] + box.padding[0];
     int y = top, right = 0;
+    bool afterBlock = false;
+    int lastMargin = 0;
     for (Element* child : b->children()) {
         if (child->isText()) {
             if (!child->fragments.empty())
@@ -910,9 +973,13 @@ bool restackChildren(Element* b)
             return false;
         if (s.margin.left.isAuto() || s.margin.right.isAuto())
             return false;
+        if (afterBlock)
+            y += collapseMargins(lastMargin, child->box.margin[0]) - lastMargin - child->box.margin[0];
         child->box.x = left + child->box.margin[3];
         child->box.y = y + child->box.margin[0];
         y += child->box.margin[0] + child->box.h + child->box.margin[2];
+        afterBlock = true;
+        lastMargin = child->box.margin[2];
         right = std::max(right, child->box.w + child->box.margin[1] + child->box.margin[3]);
     }
     const int viewH =

@@ -39,11 +39,37 @@ bool isInlineBox(const Element* e)
 void walk(Element* e, int px, int py, const RECT& clip, const RECT& outer, std::vector<DisplayItem>& out,
           std::vector<Deferred>& later, int depth, bool deferPositioned);
 
+// Whether all an element draws lies within its border box: a static block whose height is its content's, or that
+// clips what overflows it.
+bool drawsWithinItsBox(const Element* e)
+{
+    if (e->isText() || !e->box.displayed)
+        return false;
+    const ComputedStyle& s = e->style;
+    if (s.position != Position::Static || s.zIndex != 0 || s.floating || !s.isBlockLevel())
+        return false;
+    return s.clips() || (s.height.isAuto() && s.maxHeight.unit == Length::None);
+}
+
+// Whether a child of a scrolling box lies wholly outside what the box shows, with nothing of it reaching further
+// than its own box: such children (most lines of a long log) need no place in the list until scrolled to.
+bool scrolledAway(const Element* child, int oy, const RECT& clip)
+{
+    if (!drawsWithinItsBox(child))
+        return false;
+    const int top = oy + child->box.y, bottom = top + child->box.h;
+    return bottom <= clip.top || top >= clip.bottom;
+}
+
 void walkChildren(Element* e, int ox, int oy, const RECT& clip, const RECT& outer, std::vector<DisplayItem>& out,
                   std::vector<Deferred>& later, int depth)
 {
-    for (Element* child : e->children())
+    const bool cull = e->style.scrolls() && !isInlineBox(e);
+    for (Element* child : e->children()) {
+        if (cull && scrolledAway(child, oy, clip))
+            continue;
         walk(child, ox, oy, clip, outer, out, later, depth + 1, true);
+    }
 }
 
 void walk(Element* e, int px, int py, const RECT& clip, const RECT& outer, std::vector<DisplayItem>& out,

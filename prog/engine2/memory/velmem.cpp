@@ -188,12 +188,16 @@ void validate_ptr(const void* block)
     VEL_ASSERT(!::IsBadWritePtr(const_cast<void*>(block), 1));
 }
 
-void* mt_dlmalloc(size_t size)
+namespace {
+
+// A new block from `allocate`, counted under the heap's lock.
+template <typename Allocate>
+void* countedAllocation(Allocate allocate)
 {
     void* block;
     {
         ScopedCritSecLock lock(heapLock());
-        block = dlmalloc(size);
+        block = allocate();
         countNewBlock(block);
         ++g_stats.mallocCalls;
         if (block)
@@ -205,21 +209,16 @@ void* mt_dlmalloc(size_t size)
     return block;
 }
 
+} // namespace
+
+void* mt_dlmalloc(size_t size)
+{
+    return countedAllocation([size] { return dlmalloc(size); });
+}
+
 void* mt_dlmemalign(size_t size, size_t alignment)
 {
-    void* block;
-    {
-        ScopedCritSecLock lock(heapLock());
-        block = dlmemalign(alignment, size);
-        countNewBlock(block);
-        ++g_stats.mallocCalls;
-        if (block)
-            ++g_stats.blocksNow;
-        raiseMaxima();
-    }
-    if (block)
-        validate_ptr(block);
-    return block;
+    return countedAllocation([size, alignment] { return dlmemalign(alignment, size); });
 }
 
 void* mt_dlrealloc(void* block, size_t size)

@@ -8,16 +8,15 @@
 #include <new>
 
 template <typename T>
-class DynTab : public GenSlice<T> {
+class DynTab : public TabStorage<T> {
 public:
     using GenSlice<T>::data;
     using GenSlice<T>::num;
-
-    static constexpr int kDefaultStep = 8;
+    using TabStorage<T>::kDefaultStep;
 
     DynTab() { ctorInit(mem_temp); }
     explicit DynTab(MemAllocator* allocator) { ctorInit(allocator); }
-    DynTab(const DynTab& other)
+    DynTab(const DynTab& other) : TabStorage<T>()
     {
         ctorInit(other.m_allocator);
         copyFrom(other);
@@ -26,7 +25,7 @@ public:
     {
         if (this != &other) {
             clear();
-            m_allocator = other.m_allocator;
+            this->m_allocator = other.m_allocator;
             copyFrom(other);
         }
         return *this;
@@ -36,39 +35,24 @@ public:
     void ctorInit(MemAllocator* m)
     {
         VEL_ASSERT(m);
-        data = nullptr;
-        num = 0;
-        m_allocator = m;
-        m_capacity = 0;
+        this->bindTo(m);
     }
-
-    int count() const { return num; }
-    int capacity() const { return m_capacity; }
-    MemAllocator* allocator() const { return m_allocator; }
-    T* ptr() { return data; }
-    const T* ptr() const { return data; }
-    T& operator[](int i) { return data[i]; }
-    const T& operator[](int i) const { return data[i]; }
-    T* begin() { return data; }
-    T* end() { return data + num; }
-    const T* begin() const { return data; }
-    const T* end() const { return data + num; }
 
     // Copy-constructs the item at the end and returns its index. The item must not lie inside the array.
     int append(const T& item, int step = kDefaultStep)
     {
         const T* p = &item;
         VEL_ASSERT((p >= data + num) || (p + 1 <= data));
-        if (num == m_capacity) {
+        if (num == this->m_capacity) {
             const int wanted = tab_grown_capacity(num, num + 1, step);
-            if (data && m_allocator->resizeInplace(data, size_t(wanted) * sizeof(T)))
-                m_capacity = int(m_allocator->getSize(data) / sizeof(T));
+            if (data && this->m_allocator->resizeInplace(data, size_t(wanted) * sizeof(T)))
+                this->m_capacity = int(this->m_allocator->getSize(data) / sizeof(T));
         }
-        if (num < m_capacity)
+        if (num < this->m_capacity)
             ++num;
         else
-            insertSlots(num, 1, step);
-        VEL_ASSERT(m_capacity >= num);
+            this->insertSlots(num, nullptr, 1, step);
+        VEL_ASSERT(this->m_capacity >= num);
         new (static_cast<void*>(data + num - 1)) T(item);
         return num - 1;
     }
@@ -78,7 +62,7 @@ public:
     {
         if (n <= 0)
             return at;
-        const int pos = insertSlots(at, n, step);
+        const int pos = this->insertSlots(at, nullptr, n, step);
         for (int i = 0; i < n; ++i)
             new (static_cast<void*>(data + pos + i)) T();
         return pos;
@@ -88,7 +72,7 @@ public:
     {
         const T* p = &item;
         VEL_ASSERT((p >= data + num) || (p + 1 <= data));
-        const int pos = insertSlots(at, 1, step);
+        const int pos = this->insertSlots(at, nullptr, 1, step);
         new (static_cast<void*>(data + pos)) T(item);
         return pos;
     }
@@ -116,45 +100,23 @@ public:
     }
 
     // Exchanges the whole contents, allocators included.
-    void swap(DynTab& other)
-    {
-        std::swap(data, other.data);
-        std::swap(num, other.num);
-        std::swap(m_allocator, other.m_allocator);
-        std::swap(m_capacity, other.m_capacity);
-    }
+    void swap(DynTab& other) { this->swapStorage(other); }
 
     void clear()
     {
         for (int i = 0; i < num; ++i)
             data[i].~T();
-        if (data)
-            m_allocator->free(data);
-        data = nullptr;
-        num = 0;
-        m_capacity = 0;
+        this->releaseBlock();
     }
 
 private:
-    int insertSlots(int at, int n, int step)
-    {
-        void* block = data;
-        const int pos = tab_insert_items(block, num, m_allocator, m_capacity, sizeof(T), at, nullptr, n, step);
-        data = static_cast<T*>(block);
-        return pos;
-    }
-
     void copyFrom(const DynTab& other)
     {
         if (other.num <= 0)
             return;
-        data = static_cast<T*>(m_allocator->alloc(size_t(other.num) * sizeof(T)));
-        m_capacity = int(m_allocator->getSize(data) / sizeof(T));
+        this->allocateBlock(other.num);
         for (int i = 0; i < other.num; ++i)
             new (static_cast<void*>(data + i)) T(other.data[i]);
         num = other.num;
     }
-
-    MemAllocator* m_allocator;
-    int m_capacity;
 };

@@ -22,17 +22,99 @@ int tab_insert_items(void*& data, int& count, MemAllocator* allocator, int& capa
 // their count in whole steps, so that a long run of appends copies every element only a few times.
 int tab_grown_capacity(int count, int needed, int step);
 
+// What `Tab` and `DynTab` share: the block, its allocator and its capacity, and the way the block grows. The
+// elements' lives are the derived class's business; this class only moves their bytes.
 template <typename T>
-class Tab : public GenSlice<T> {
+class TabStorage : public GenSlice<T> {
 public:
     using GenSlice<T>::data;
     using GenSlice<T>::num;
 
     static constexpr int kDefaultStep = 8;
 
+    int count() const { return num; }
+    int capacity() const { return m_capacity; }
+    MemAllocator* allocator() const { return m_allocator; }
+    T* ptr() { return data; }
+    const T* ptr() const { return data; }
+    T& operator[](int i) { return data[i]; }
+    const T& operator[](int i) const { return data[i]; }
+    T* begin() { return data; }
+    T* end() { return data + num; }
+    const T* begin() const { return data; }
+    const T* end() const { return data + num; }
+
+protected:
+    TabStorage() = default;
+    TabStorage(const TabStorage&) = delete;
+    TabStorage& operator=(const TabStorage&) = delete;
+    ~TabStorage() = default;
+
+    // An empty array bound to `m`; the derived class checks `m`, so that a failed check names it.
+    void bindTo(MemAllocator* m)
+    {
+        data = nullptr;
+        num = 0;
+        m_allocator = m;
+        m_capacity = 0;
+    }
+
+    // Exchanges the whole contents, allocators included.
+    void swapStorage(TabStorage& other)
+    {
+        std::swap(data, other.data);
+        std::swap(num, other.num);
+        std::swap(m_allocator, other.m_allocator);
+        std::swap(m_capacity, other.m_capacity);
+    }
+
+    // Gives the block back; the elements must be gone already.
+    void releaseBlock()
+    {
+        if (data)
+            m_allocator->free(data);
+        data = nullptr;
+        num = 0;
+        m_capacity = 0;
+    }
+
+    // A fresh block for exactly n elements (n > 0) in place of none; the count is left to the caller.
+    void allocateBlock(int n)
+    {
+        data = static_cast<T*>(m_allocator->alloc(size_t(n) * sizeof(T)));
+        m_capacity = int(m_allocator->getSize(data) / sizeof(T));
+    }
+
+    // The block reallocated to hold n elements, their bytes kept.
+    void reallocateBlock(int n)
+    {
+        data = static_cast<T*>(m_allocator->realloc(data, size_t(n) * sizeof(T)));
+        m_capacity = int(m_allocator->getSize(data) / sizeof(T));
+    }
+
+    // Opens n slots at `at` (clamped to the count), filled from `items` when given, and returns the position used.
+    int insertSlots(int at, const void* items, int n, int step)
+    {
+        void* block = data;
+        const int result = tab_insert_items(block, num, m_allocator, m_capacity, sizeof(T), at, items, n, step);
+        data = static_cast<T*>(block);
+        return result;
+    }
+
+    MemAllocator* m_allocator;
+    int m_capacity;
+};
+
+template <typename T>
+class Tab : public TabStorage<T> {
+public:
+    using GenSlice<T>::data;
+    using GenSlice<T>::num;
+    using TabStorage<T>::kDefaultStep;
+
     Tab() { ctorInit(mem_temp); }
     explicit Tab(MemAllocator* allocator) { ctorInit(allocator); }
-    Tab(const Tab& other)
+    Tab(const Tab& other) : TabStorage<T>()
     {
         ctorInit(other.m_allocator);
         copyFrom(other);
@@ -50,34 +132,17 @@ public:
     void ctorInit(MemAllocator* m)
     {
         VEL_ASSERT(m);
-        data = nullptr;
-        num = 0;
-        m_allocator = m;
-        m_capacity = 0;
+        this->bindTo(m);
     }
-
-    int count() const { return num; }
-    int capacity() const { return m_capacity; }
-    MemAllocator* allocator() const { return m_allocator; }
-    T* ptr() { return data; }
-    const T* ptr() const { return data; }
-    T& operator[](int i) { return data[i]; }
-    const T& operator[](int i) const { return data[i]; }
-    T* begin() { return data; }
-    T* end() { return data + num; }
-    const T* begin() const { return data; }
-    const T* end() const { return data + num; }
 
     // Count becomes n; the block grows to exactly n elements when it is too small. Contents up to the old count
     // are kept.
     void resize(int n)
     {
-        if (m_capacity < n) {
-            data = static_cast<T*>(m_allocator->realloc(data, size_t(n) * sizeof(T)));
-            m_capacity = int(m_allocator->getSize(data) / sizeof(T));
-        }
+        if (this->m_capacity < n)
+            this->reallocateBlock(n);
         num = n;
-        VEL_ASSERT(m_capacity >= num);
+        VEL_ASSERT(this->m_capacity >= num);
     }
 
     // Count becomes n in a block of exactly n elements; the contents are not kept, the caller overwrites them.
@@ -87,20 +152,16 @@ public:
         if (n == num && n > 0)
             return;
         clear();
-        if (n > 0) {
-            data = static_cast<T*>(m_allocator->alloc(size_t(n) * sizeof(T)));
-            m_capacity = int(m_allocator->getSize(data) / sizeof(T));
-        }
+        if (n > 0)
+            this->allocateBlock(n);
         num = n > 0 ? n : 0;
     }
 
     // Gives back the block's room beyond n elements (n >= the count).
     void shrinkBlock(int n)
     {
-        if (data && n >= num && n < m_capacity) {
-            data = static_cast<T*>(m_allocator->realloc(data, size_t(n > 0 ? n : 1) * sizeof(T)));
-            m_capacity = int(m_allocator->getSize(data) / sizeof(T));
-        }
+        if (data && n >= num && n < this->m_capacity)
+            this->reallocateBlock(n > 0 ? n : 1);
     }
 
     // Copies n items behind the last element and returns the index of the first. The items must not lie inside
@@ -111,12 +172,9 @@ public:
             return num;
         if (items)
             VEL_ASSERT((items >= data + num) || (items + n <= data));
-        if (num + n > m_capacity) {
-            const int wanted = tab_grown_capacity(num, num + n, step);
-            data = static_cast<T*>(m_allocator->realloc(data, size_t(wanted) * sizeof(T)));
-            m_capacity = int(m_allocator->getSize(data) / sizeof(T));
-        }
-        VEL_ASSERT(m_capacity >= num + n);
+        if (num + n > this->m_capacity)
+            this->reallocateBlock(tab_grown_capacity(num, num + n, step));
+        VEL_ASSERT(this->m_capacity >= num + n);
         const int at = num;
         if (items)
             std::memcpy(static_cast<void*>(data + at), items, size_t(n) * sizeof(T));
@@ -129,13 +187,7 @@ public:
         return append(&copy, 1);
     }
 
-    int insert(int at, const T* items, int n, int step = kDefaultStep)
-    {
-        void* block = data;
-        const int result = tab_insert_items(block, num, m_allocator, m_capacity, sizeof(T), at, items, n, step);
-        data = static_cast<T*>(block);
-        return result;
-    }
+    int insert(int at, const T* items, int n, int step = kDefaultStep) { return this->insertSlots(at, items, n, step); }
 
     void erase(int at, int n = 1)
     {
@@ -148,34 +200,17 @@ public:
     }
 
     // Exchanges the whole contents, allocators included.
-    void swap(Tab& other)
-    {
-        std::swap(data, other.data);
-        std::swap(num, other.num);
-        std::swap(m_allocator, other.m_allocator);
-        std::swap(m_capacity, other.m_capacity);
-    }
+    void swap(Tab& other) { this->swapStorage(other); }
 
-    void clear()
-    {
-        if (data)
-            m_allocator->free(data);
-        data = nullptr;
-        num = 0;
-        m_capacity = 0;
-    }
+    void clear() { this->releaseBlock(); }
 
 private:
     void copyFrom(const Tab& other)
     {
         if (other.num <= 0)
             return;
-        data = static_cast<T*>(m_allocator->alloc(size_t(other.num) * sizeof(T)));
-        m_capacity = int(m_allocator->getSize(data) / sizeof(T));
+        this->allocateBlock(other.num);
         std::memcpy(static_cast<void*>(data), other.data, size_t(other.num) * sizeof(T));
         num = other.num;
     }
-
-    MemAllocator* m_allocator;
-    int m_capacity;
 };

@@ -5,12 +5,14 @@ Observations of the page come from a probe script that the tests add to a copy o
 texts of elements to the trace, where `Game.probed` finds them.
 """
 
+import io
 import os
 import re
 import shutil
 import socket
 import subprocess
 import time
+import zipfile
 from pathlib import Path
 
 from . import BUILD, ROOT, wait_for
@@ -294,6 +296,33 @@ class FtpServer:
             self.process.terminate()
             self.process.wait(10)
         wait_for(lambda: not self.listening(), 10, "vsftpd to stop")
+
+
+# What an FTP server offers in the add-ons' layout: a description in the text form of the engine's settings files
+# beside each archive, for add-ons and mods alike.
+
+def blk_text(text):
+    return text.replace("~", "~~").replace('"', '~"')
+
+
+def description(caption, text, title):
+    return "".join(f'{key}:t="{blk_text(value)}"\n' for key, value in
+                   (("caption", caption), ("description", text), ("title", title)))
+
+
+def zipped(files):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_STORED) as archive:
+        for name, data in files.items():
+            archive.writestr(name, data)
+    return buffer.getvalue()
+
+
+def offer(ftp, name, files, title=None, mod=False, caption=None, text=None):
+    kind = "mods" if mod else "addons"
+    title = title or name.capitalize()
+    ftp.put(f"{kind}/info/{name}.blk", description(caption or title + " caption", text or "About " + title, title))
+    ftp.put(f"{kind}/files/{name}.zip", zipped(files))
 
 
 def settle(seconds):

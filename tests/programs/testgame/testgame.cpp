@@ -515,8 +515,7 @@ int crashClientCommand()
         return 2;
     }
     const DWORD threadId = GetWindowThreadProcessId(client, nullptr);
-    const HANDLE thread =
-        OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, threadId);
+    const HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, threadId);
     if (!thread) {
         say("no thread");
         return 2;

@@ -97,7 +97,7 @@ ktWString& fakeAvatarUrl()
 
 ktWString fakeCrashReport()
 {
-    return L"Kestra client 1.4.2\r\nWindows 6.1 (7601) Service Pack 1\r\nInternet Explorer 8.0\r\n\r\n"
+    return L"Kestra client 0.7.16\r\nWindows 6.1 (7601) Service Pack 1\r\nInternet Explorer 8.0\r\n\r\n"
            L"Exception 0xC0000005 at 0x0040A1B2\r\nCall stack:\r\n 0x0040A1B2\r\n 0x00401F00\r\n 0x7C817077\r\n";
 }
 
@@ -160,7 +160,7 @@ HICON iconById(std::int32_t)
 
 const wchar_t* getClientVersionText()
 {
-    return L"1.4.2";
+    return L"0.7.16";
 }
 
 void requestQuit()

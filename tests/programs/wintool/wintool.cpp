@@ -8,6 +8,7 @@
 //   wintool post|send HWND MSG WPARAM LPARAM
 //   wintool click HWND                   a button click, through BM_CLICK
 //   wintool mutex NAME                   exit code 0 while a mutex of that name exists
+//   wintool hold NAME MILLISECONDS       owns a mutex of that name for that long, as another program would
 #include <windows.h>
 
 #include "platform/win/handles.h"
@@ -141,6 +142,13 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"mutex" && argc >= 3) {
         const UniqueHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, argv[2]));
         return mutex ? 0 : 1;
+    }
+    if (command == L"hold" && argc >= 4) {
+        const UniqueHandle mutex(CreateMutexW(nullptr, TRUE, argv[2]));
+        if (!mutex)
+            return 1;
+        Sleep(static_cast<DWORD>(wcstoul(argv[3], nullptr, 10)));
+        return 0;
     }
     return 2;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -195,9 +196,28 @@ TEST_F(Channels, ForcedLoginIsAnsweredByHandle)
     ASSERT_EQ(ktgcForceLogin(&first), KTGC_OK);
     ASSERT_EQ(ktgcForceLogin(&second), KTGC_OK);
     EXPECT_NE(first, second);
-    ASSERT_TRUE(waitForEvent([&](const Event& e) { return e.request == first && e.kind == 3 && e.code == 0; }));
-    ASSERT_TRUE(waitForEvent([&](const Event& e) { return e.request == second && e.kind == 3 && e.code == 18; }))
-        << "the client refuses a second login while one is pending";
+    // Each request goes out on a thread of its own, so either may reach the client first: that one is answered
+    // when the login ends, the other is refused while it is pending. Each is answered under its own handle.
+    const auto answers = [] {
+        std::vector<Event> found;
+        for (const Event& e : events())
+            if (e.kind == 3)
+                found.push_back(e);
+        return found;
+    };
+    {
+        std::unique_lock lock(g_lock);
+        ASSERT_TRUE(g_changed.wait_for(lock, 8000ms, [] {
+            return std::count_if(g_events.begin(), g_events.end(), [](const Event& e) { return e.kind == 3; }) >= 2;
+        }));
+    }
+    const std::vector<Event> both = answers();
+    ASSERT_EQ(both.size(), 2u) << "one answer for each request";
+    EXPECT_EQ(both[0].code, 18) << "the client refuses a second login while one is pending";
+    EXPECT_EQ(both[1].code, 0) << "the pending login is answered when it ends";
+    EXPECT_NE(both[0].request, both[1].request);
+    for (const Event& e : both)
+        EXPECT_TRUE(e.request == first || e.request == second) << "answered by its handle";
     EXPECT_TRUE(client.waitForRequests(29, 2, 1000));
 }
 

@@ -207,6 +207,9 @@ TEST(ChatLists, UsersSortByCodeUnitsWithTheirClasses)
     f.names(L"#empty", {});
     f.window->renderUserList(L"#empty");
     EXPECT_EQ(f.userListHtml(), ktWString(L"(cleared)"));
+    // A channel the window does not know, as after the session's end, is no private partner.
+    f.window->renderUserList(L"#gone");
+    EXPECT_EQ(f.userListHtml(), ktWString(L"(cleared)"));
 }
 
 TEST(ChatLists, ChannelListShowsKeysAndMembershipAndAlwaysTheMainChannel)

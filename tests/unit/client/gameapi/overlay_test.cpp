@@ -131,22 +131,24 @@ LRESULT CALLBACK recordChars(HWND window, UINT message, WPARAM wParam, LPARAM lP
 {
     if (message == WM_CHAR)
         g_typed += static_cast<wchar_t>(wParam);
+    if (message == WM_KEYDOWN && wParam == VK_RETURN)
+        g_typed += L'|';
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-std::wstring forward(ktOverlayHost& host, std::uint32_t id, std::initializer_list<std::pair<UINT, bool>> keys)
+std::wstring forward(ktOverlayHost& host, std::uint32_t id, std::initializer_list<std::pair<UINT, bool>> keys,
+                     bool pump = true)
 {
     g_typed.clear();
     for (const auto& [key, down] : keys) {
         const UINT message = RegisterWindowMessageA(down ? "OV_GAME_KEYDOWN" : "OV_GAME_KEYUP");
         const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
         bool handled = false;
-        EXPECT_EQ(host.handleMessage(nullptr, message, MAKEWPARAM(id, key), scan | (down ? 1 : 0xC0000001),
-                                     handled),
+        EXPECT_EQ(host.handleMessage(nullptr, message, MAKEWPARAM(id, key), scan | (down ? 1 : 0xC0000001), handled),
                   1);
     }
     MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+    while (pump && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageW(&message);
     return g_typed;
 }
@@ -168,6 +170,13 @@ TEST(OverlayHost, ForwardedKeysTypeWithTheGamesModifiers)
     EXPECT_EQ(forward(host, id, {{VK_LSHIFT, down}, {'D', down}, {'D', up}, {VK_LSHIFT, up}, {'D', down}}), L"Dd");
     EXPECT_EQ(forward(host, id, {{VK_CAPITAL, down}, {VK_CAPITAL, up}, {'E', down}, {'E', up}}), L"E");
     EXPECT_EQ(forward(host, id, {{VK_CAPITAL, down}, {VK_CAPITAL, up}, {'E', down}, {'E', up}}), L"e");
+    // Each key's character is there before the next key comes, with no message loop turning in between: the field
+    // has its text when Enter arrives.
+    EXPECT_EQ(forward(host, id, {{'O', down}, {'O', up}, {'K', down}, {'K', up}, {VK_RETURN, down}}, false), L"ok|\r");
+    // A modal loop waiting in GetMessage wakes up after forwarded input, as it does after real input, and can see
+    // that the key closed its dialog.
+    MSG wakeUp;
+    EXPECT_TRUE(PeekMessageW(&wakeUp, reinterpret_cast<HWND>(-1), WM_NULL, WM_NULL, PM_REMOVE));
     // The client's own keyboard state is left as it was.
     forward(host, id, {{VK_SHIFT, down}});
     EXPECT_FALSE(GetKeyState(VK_SHIFT) & 0x8000);

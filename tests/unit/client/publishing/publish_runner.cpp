@@ -11,6 +11,7 @@
 
 #include "client/base/text/convert.h"
 #include "client/base/text/texttable.h"
+#include "client/publishing/manifest/readers.h"
 #include "client/publishing/publisher.h"
 #include "client/system/settings/settings.h"
 
@@ -43,6 +44,7 @@ int wmain(int argc, wchar_t** argv)
     if (argc < 5)
         return 2;
     loadTextTable(L"en_locale");
+    keepXmlTextAsWritten();
     ktSettings& settings = getSettings();
     settings.loadSettingValues(argv[3]);
     settings.setPassword(argv[4], false);

@@ -67,6 +67,17 @@ ktWString attribute(HELEMENT element, const char* name)
     return value ? ktWString(value) : ktWString(L"<none>");
 }
 
+// The kit's list keeps every behaviour registered with it, so the client's live as long as the program, as in the
+// client itself.
+ktClientBehaviors& clientBehaviors()
+{
+    struct NoOpener : ktUrlOpener {
+        void openUrl(const ktWString&) override {}
+    };
+    static auto* const behaviors = new ktClientBehaviors(new NoOpener);
+    return *behaviors;
+}
+
 class EngineTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(loadHtmlEngine()); }
@@ -270,10 +281,35 @@ TEST(PageResources, AreFoundForNamesThatSortApartWithUnderscores)
 
 TEST_F(EngineTest, TheClientsBehavioursAreInTheKitsList)
 {
-    struct NoOpener : ktUrlOpener {
-        void openUrl(const ktWString&) override {}
-    } opener;
-    ktClientBehaviors behaviors(&opener);
+    clientBehaviors();
     for (const char* name : {"window_frame", "hyperlink", "exe_res", "select_changer", "tabs"})
         EXPECT_NE(findNamedBehavior(name), nullptr) << name;
+}
+
+TEST_F(EngineTest, AModuleIconThatCannotLoadShowsTheProgramsOwnFallback)
+{
+    PageWindow page;
+    page.load("<html><body>"
+              "<img id=\"missing\" type=\"module_icon\" module=\"no_such_module.dll\" res=\"122\" int_res=\"1\" "
+              "fallback=\"APPLICATION_ICON\" width=\"32\" height=\"32\"/>"
+              "<img id=\"elsewhere\" type=\"module_icon\" module=\"..\\netshell.dll\" res=\"122\" int_res=\"1\" "
+              "fallback=\"IDI_ERROR\" width=\"32\" height=\"32\"/>"
+              "<img id=\"bare\" type=\"module_icon\" module=\"no_such_module.dll\" res=\"122\" int_res=\"1\" "
+              "width=\"32\" height=\"32\"/>"
+              "</body></html>");
+    ktExeResBehavior& behavior = clientBehaviors().exeRes();
+    const std::size_t cachedBefore = behavior.cachedIcons();
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    const RECT area{0, 0, 32, 32};
+    for (const wchar_t* id : {L"missing", L"elsewhere", L"bare"}) {
+        HELEMENT element = findElementByIdText(page.get(), id);
+        ASSERT_NE(element, nullptr) << id;
+        EXPECT_TRUE(behavior.onDraw(element, 1, dc, area)) << id;
+    }
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    EXPECT_NE(behavior.cachedIcon(L"APPLICATION_ICON"), nullptr);
+    EXPECT_NE(behavior.cachedIcon(L"IDI_ERROR"), nullptr) << "a module path is refused, and the fallback shows";
+    EXPECT_EQ(behavior.cachedIcons(), cachedBefore + 2) << "without a fallback nothing is drawn";
 }

@@ -1,9 +1,12 @@
-// The neighbours of the interface, as the unit tests need them: no application, no game, and no modal pump.
+// The neighbours of the interface and of the publishing windows, as their unit tests need them: no application, no
+// game, no modal pump, and the interface's settings at their defaults, never the registry's.
 #include <winsock2.h>
 #include <windows.h>
 
 #include "client/base/host.h"
+#include "client/base/text/namemaps.h"
 #include "client/ui/host.h"
+#include "client/web/host.h"
 
 HICON iconById(std::int32_t)
 {
@@ -26,9 +29,16 @@ void startManageFriendByNick(const ktWString&, bool) {}
 void removeFriendByNick(const ktWString&) {}
 void pumpMessagesModal() {}
 
+void showUserOnlinePopup(const ktFriend&, const ktNameSetMap&) {}
+void startFriendsRefresh() {}
+void onProfileStored(bool) {}
+bool isClientClosing()
+{
+    return false;
+}
+
 namespace {
 
-// The settings the dialogs see in a test: the record's defaults, never the registry's.
 class ktTestSettings final : public ktUiSettingsStore {
 public:
     ktTestSettings() { setUiSettingsStore(this); }

@@ -169,6 +169,75 @@ TEST(TableLayout, SharesTheWidthAmongColumnsAndSpans)
     expectBoxes(cases, std::size(cases));
 }
 
+// The service's news tables span rows as well as columns: a cell over rows takes their height, and the cells of the
+// rows it covers move past its columns.
+TEST(TableLayout, SpansRows)
+{
+    const char* table = "<table style='width:200px; border-spacing:0'>"
+                        "<tr><td id=a rowspan=2 style='width:50px; padding:0'></td>"
+                        "<td id=b style='padding:0; height:10px'></td></tr>"
+                        "<tr><td id=c style='padding:0; height:20px'></td></tr>"
+                        "<tr><td id=d style='padding:0; height:5px'></td><td id=e style='padding:0'></td></tr></table>";
+    const char* tall = "<table style='width:100px; border-spacing:2px'>"
+                       "<tr><td id=a rowspan=2 style='padding:0; height:60px'></td>"
+                       "<td id=b style='padding:0; height:10px'></td></tr>"
+                       "<tr><td id=c style='padding:0; height:10px'></td></tr>"
+                       "<tr><td id=d style='padding:0; height:5px'></td></tr></table>";
+    const char* toEnd = "<table style='width:100px; border-spacing:0'>"
+                        "<tr><td id=a rowspan=0 style='padding:0; width:30px'></td><td style='padding:0; height:10px'>"
+                        "</td></tr><tr><td id=b style='padding:0; height:10px'></td></tr></table>";
+    const BoxCase cases[] = {
+        {"the spanning cell over both rows", table, "#a", {0, 0, 50, 30}},
+        {"the first row's other cell", table, "#b", {50, 0, 200, 10}},
+        {"the covered row starts after the span", table, "#c", {50, 10, 200, 30}},
+        {"the row below starts at the left again", table, "#d", {0, 30, 50, 35}},
+        {"and has two cells", table, "#e", {50, 30, 200, 35}},
+        {"a tall spanning cell stretches the last row it covers", tall, "#c", {51, 14, 98, 62}},
+        {"the rows below follow it", tall, "#d", {2, 64, 49, 69}},
+        {"a span of 0 reaches the last row", toEnd, "#a", {0, 0, 30, 20}},
+        {"beside it", toEnd, "#b", {30, 10, 100, 20}},
+    };
+    expectBoxes(cases, std::size(cases));
+}
+
+// Adjacent blocks share the space between their margins: the larger margin, or the sum with a negative one.
+TEST(BlockLayout, CollapsesTheMarginsBetweenAdjacentBlocks)
+{
+    auto two = [](const char* first, const char* second) {
+        static std::string page;
+        page = std::string("<div style='height:10px; margin-bottom:") + first +
+               "'></div><div id=b style='height:10px; margin-top:" + second + "'></div>";
+        return page.c_str();
+    };
+    struct Pair {
+        const char *bottom, *top;
+        int y;
+    };
+    const Pair pairs[] = {
+        {"20px", "10px", 30}, {"5px", "15px", 25}, {"10px", "-4px", 16}, {"-2px", "-6px", 4}, {"0", "0", 10}};
+    for (const Pair& p : pairs) {
+        const BoxCase c{"sibling margins", two(p.bottom, p.top), "#b", {0, p.y, 200, p.y + 10}};
+        expectBoxes(&c, 1);
+    }
+    const BoxCase cases[] = {
+        {"text between blocks keeps both margins",
+         "<div style='line-height:16px'><div style='height:10px; margin-bottom:10px'></div>x"
+         "<div id=b style='height:10px; margin-top:10px'></div></div>",
+         "#b",
+         {0, 46, 200, 56}},
+        {"a hidden block between does not separate them",
+         "<div style='height:10px; margin-bottom:10px'></div><div style='display:none'></div>"
+         "<div id=b style='height:10px; margin-top:6px'></div>",
+         "#b",
+         {0, 20, 200, 30}},
+        {"the first child keeps its margin inside a padded parent",
+         "<div style='padding:1px'><div id=b style='height:10px; margin-top:8px'></div></div>",
+         "#b",
+         {1, 9, 199, 19}},
+    };
+    expectBoxes(cases, std::size(cases));
+}
+
 TEST(FlowLayout, GivesSharesTheRemainingSpace)
 {
     const char* row =

@@ -35,3 +35,22 @@ TEST(Painting, ShowsOnScreenThroughTheWindowsOwnPaint)
     EXPECT_EQ(GetPixel(dc, 5, 5), RGB(0x10, 0x20, 0x30));
     ReleaseDC(view.hwnd(), dc);
 }
+
+// A long scrolled log draws the lines in view, and only those, wherever it is scrolled to.
+TEST(Painting, DrawsTheLinesAScrolledBoxShows)
+{
+    TestView view(200, 100);
+    std::string lines;
+    for (int i = 0; i < 60; ++i)
+        lines += std::string("<div id=l") + std::to_string(i) +
+                 " style='height:10px; background:" + (i % 2 ? "#00ff00" : "#0000ff") + "'></div>";
+    ASSERT_TRUE(view.load("<body style='margin:0'><div id=log style='height:100px; overflow-y:auto; background:red'>" +
+                          lines + "</div></body>"));
+    for (int top : {0, 255, 500}) {
+        HTMLayoutSetScrollPos(view.find("#log"), POINT{0, top}, FALSE);
+        for (int y = 5; y < 100; y += 10) {
+            const int line = (top + y) / 10;
+            EXPECT_EQ(view.pixel(50, y), line % 2 ? RGB(0, 255, 0) : RGB(0, 0, 255)) << top << " " << y;
+        }
+    }
+}

@@ -1,0 +1,120 @@
+"""The chat session of the real client: going offline, a server that is gone or breaks the link, garbage from the
+server, and an exit in every state of the session, seen from a second IRC client or from a scripted server that
+shows the exact bytes."""
+
+import random
+import time
+
+import pytest
+
+from harness import wait_for
+from harness.irc import IrcClient, ScriptedServer
+from harness.service import ACCOUNTS
+from test_chat_window import CHANNEL, Chat, ircd, log_in_to_chat, service  # noqa: F401
+from test_client_session import Client, fields_of, fresh_settings  # noqa: F401
+
+
+@pytest.fixture
+def scripted():
+    server = ScriptedServer()
+    yield server
+    server.close()
+
+
+def status(chat):
+    return chat.text("CHAT_STATUS_TEXT")
+
+
+def no_fatal_report(world):
+    return not [w for w in world.windows() if "Fatal error" in w.title]
+
+
+def log_in_to_scripted(world, scripted):
+    """Logs in with the scripted server as the chat's; returns once it welcomed the client."""
+    client = Client(world).start()
+    client.log_in(*ACCOUNTS["alice"])
+    scripted.welcome("alice")
+    return client, Chat(world, client)
+
+
+def test_offline_parts_and_quits_and_a_closed_port_ends_offline_within_seconds(world, service, ircd):
+    carol = IrcClient("carol")
+    carol.join(CHANNEL)
+    client, chat = log_in_to_chat(world, service, carol)
+    chat.open()
+    wait_for(lambda: status(chat) == "Online", 20, "the status Online")
+    chat.choose("Offline")
+    carol.wait_line(lambda p: p[0] == "alice" and p[1] == "PART" and p[2][0] == CHANNEL, 20, "alice's part")
+    # The quit, after the part, goes to nobody who shares a channel: the server forgets the nick.
+    wait_for(lambda: not carol.online("alice"), 20, "alice to quit", interval=0.5)
+    wait_for(lambda: status(chat) == "Offline", 10, "the status Offline")
+    assert CHANNEL not in (chat.text("PEOPLE_LIST") or "")
+    wait_for(lambda: any(fields_of(r).get("clear[_ktclient_in_chat]") == "1"
+                         for r in service.requests("/set_status.php")), 30, "the chat's presence to be withdrawn")
+    chat.shot("offline")
+
+    ircd.stop()
+    chat.choose("Online")
+    started = time.monotonic()
+    wait_for(lambda: status(chat) == "Offline" and time.monotonic() - started > 0.5, 15, "a refused connect to end")
+    assert time.monotonic() - started < 10
+    assert no_fatal_report(world)
+
+
+def test_garbage_from_the_server_never_stops_the_chat(world, service, scripted):
+    client, chat = log_in_to_scripted(world, scripted)
+    # The registration as the server gets it: the account's password is the server password.
+    sent = scripted.received()
+    assert sent.startswith(b"PASS kestra-demo1\r\nNICK alice\r\nUSER "), sent
+    scripted.wait_received(rb"JOIN #kestra_en\r\n")
+    scripted.send(b":alice!a@h JOIN :#kestra_en\r\n:irc 353 alice = #kestra_en :alice @carol\r\n"
+                  b":irc 366 alice #kestra_en :End\r\n")
+    chat.open()
+    chat.wait_area(CHANNEL, "You have connected to channel #kestra_en")
+
+    rng = random.Random(20261229)
+    garbage = [
+        b"\r\n", b":\r\n", b": \r\n", b"::::\r\n", b"PRIVMSG\r\n", b":carol PRIVMSG\r\n", b":carol PRIVMSG #kestra_en\r\n",
+        b":irc NOTICE alice\r\n", b":irc 353\r\n", b":irc 353 alice\r\n", b":irc 366\r\n", b":irc 322 alice\r\n",
+        b":irc 323\r\n", b":irc 001\r\n", b":carol KICK\r\n", b":carol KICK #kestra_en\r\n",
+        b":carol MODE #kestra_en +oy\r\n", b":carol MODE #kestra_en +y-o+y a\r\n", b":carol!c@h QUIT\r\n",
+        b":carol!c@h JOIN\r\n", b":carol!c@h PART\r\n", b":x INVITE\r\n", b":x INVITE alice\r\n",
+        b":carol PRIVMSG alice :\xff\xfe\xc0\x80 \xed\xa0\x80\r\n", b":carol PRIVMSG alice :\x01PING\r\n",
+        b":carol PRIVMSG alice :\x01\r\n", b":carol NOTICE alice :\x01PING\x01\r\n",
+        b"\x00\x00\x00\r\n", b":" + b"x" * 5000 + b"\r\n", b"PING\r\n",
+        b":carol!c@h PRIVMSG #kestra_en :" + b"y" * 3000 + b"\r\n",
+    ] + [bytes(rng.randrange(256) for _ in range(rng.randrange(1, 300))) + b"\r\n" for _ in range(40)]
+    for line in garbage:
+        scripted.send(line)
+    scripted.send(b":carol!c@h PRIVMSG #kestra_en :still here\r\n")
+    chat.wait_area(CHANNEL, "still here", 30)
+    assert no_fatal_report(world)
+    started = time.monotonic()
+    assert client.exit(30) == 0
+    assert time.monotonic() - started < 20
+
+
+def test_exit_while_connecting_ends_in_seconds(world, service, scripted):
+    client = Client(world).start()
+    client.log_in(*ACCOUNTS["alice"])
+    # The server takes the registration and never answers it.
+    scripted.wait_received(rb"USER [^\r\n]*\r\n", timeout=60)
+    started = time.monotonic()
+    assert client.exit(30) == 0
+    assert time.monotonic() - started < 20
+
+
+@pytest.mark.parametrize("sending", [False, True])
+def test_exit_while_connected_or_sending_says_goodbye_and_ends_in_seconds(world, service, ircd, sending):
+    carol = IrcClient("carol")
+    carol.join(CHANNEL)
+    client, chat = log_in_to_chat(world, service, carol)
+    if sending:
+        chat.open()
+        chat.paste("Ж" * 3000)
+        carol.wait_line(lambda p: p[0] == "alice" and p[1] == "PRIVMSG", 20, "the first piece")
+    started = time.monotonic()
+    assert client.exit(30) == 0
+    assert time.monotonic() - started < 20
+    carol.wait_line(lambda p: p[0] == "alice" and p[1] == "PART" and p[2][0] == CHANNEL, 20, "alice's part")
+    wait_for(lambda: not carol.online("alice"), 20, "alice to quit", interval=0.5)

@@ -1,0 +1,183 @@
+"""The interface in the real Kestra.exe, opened from its tray menu and worked with mouse and keys; the page is read
+through the engine's probe and what was stored from the registry after the client ended."""
+
+import os
+import stat
+import subprocess
+from pathlib import Path
+
+import pytest
+
+from harness import wait_for
+from harness.service import ACCOUNTS
+from publishing import DISABLED, FOCUSED, ClientPage, serving
+from test_client_network import reg_add
+from test_client_session import LOGGED_OUT, PUBLISHER, Client, fresh_settings  # noqa: F401 (the fixture by name)
+
+PROXY_FIELDS = ("NET_PROXY_SERVER", "NET_PROXY_PORT", "NET_PROXY_LOGIN", "NET_PROXY_PASS")
+
+
+def dialog_gone(world, what):
+    wait_for(lambda: world.find_class("ktHTMLBasedDlg") is None, 20, what)
+
+
+def stored(client):
+    return client.registry_export().decode("utf-16", "replace")
+
+
+@pytest.mark.parametrize("close", ["OK", "Escape"])
+def test_the_custom_proxy_enables_its_fields_and_only_ok_stores_them(world, close):
+    client = Client(world).start()
+    client.choose(LOGGED_OUT, "Options...")
+    page = ClientPage(world)
+    page.click("NETWORK_DESC")
+    assert page.probe.find("NET_PROXY_SERVER").state & DISABLED
+    page.click("NET_PROXY_CUSTOM")
+    for field in PROXY_FIELDS:
+        page.until(field, lambda e: not e.state & DISABLED, f"{field} enabled")
+    page.type_into("NET_PROXY_SERVER", "192.168.7.1")
+    page.type_into("NET_PROXY_PORT", "65000")
+    page.type_into("NET_PROXY_LOGIN", "proxyuser")
+    if close == "OK":
+        page.click("OK")
+    else:
+        world.key("Escape")
+    dialog_gone(world, "the options to close")
+    assert client.exit() == 0
+    settings = stored(client)
+    if close == "OK":
+        assert '"proxy_mode"=dword:00000004' in settings and '"proxy"="192.168.7.1:65000"' in settings
+        assert '"proxy_login"="proxyuser"' in settings
+    else:
+        assert "192.168.7.1" not in settings and "proxyuser" not in settings
+        assert '"proxy_mode"=dword:00000004' not in settings
+
+
+def test_a_saved_account_is_suggested_and_down_enter_then_enter_log_in(world, service):
+    serving(service)
+    email, password = ACCOUNTS["alice"]
+    client = Client(world).start()
+    client.choose(LOGGED_OUT, "Log in...")
+    page = ClientPage(world)
+    page.type_into("LOGIN", email)
+    page.type_into("PASSWORD", password)
+    page.click("REMEMBER")  # not remembered: the next start asks again, and offers the account
+    page.until("REMEMBER", lambda e: not e.checked, "the remember box cleared")
+    world.key("Return")
+    service.wait_for_request("/friends.php", timeout=60)
+    assert client.exit() == 0
+
+    logins = len(service.requests("/check_login.php"))
+    client = Client(world).start()
+    client.choose(LOGGED_OUT, "Log in...")
+    # The field holds the last account; the user types over it.
+    page.click("LOGIN")
+    world.key("ctrl+a")
+    world.type("ali")
+    page.until("PREV_LOGINS", lambda e: e.visible, "the saved account offered")
+    world.key("Down")
+    world.key("Return")
+    page.until("LOGIN", lambda e: e.value == email, "the saved account in the field")
+    assert world.find_class("ktHTMLBasedDlg"), "picking the account must not close the dialog"
+    world.key("Tab")
+    page.until("PASSWORD", lambda e: e.state & FOCUSED, "the focus in the password")
+    world.type(password)
+    world.key("Return")
+    wait_for(lambda: len(service.requests("/check_login.php")) > logins, 30, "the login with the picked account")
+    dialog_gone(world, "the login dialog to close")
+    assert client.exit() == 0
+
+
+def test_the_news_page_forward_and_close_marks_them_read(world, service):
+    serving(service)
+    client = Client(world).start()
+    client.log_in(*ACCOUNTS["alice"])
+    page = ClientPage(world)
+    first = page.until("DLG_CAPTION", lambda e: "(1 of " in e.text, "the first news item", timeout=60)
+    total = first.text.rsplit(" ", 1)[1].rstrip(")")
+    assert int(total) >= 2 and page.probe.find("GO_BACK").state & DISABLED
+    page.click("GO_FORVARD")
+    page.until("DLG_CAPTION", lambda e: f"(2 of {total})" in e.text, "the second news item")
+    page.until("GO_BACK", lambda e: not e.state & DISABLED, "back enabled")
+    page.click("CLOSE")
+    dialog_gone(world, "the news to close")
+    assert client.exit() == 0
+
+    # Remembered, the account logs in at the next start; the news it has read do not come again.
+    news_asked = len(service.requests("/get_news.php"))
+    client = Client(world).start()
+    service.wait_for_request("/get_news.php", count=news_asked + 1, timeout=60)
+    service.wait_for_request("/friends.php", count=2, timeout=60)
+    assert not [w for w in world.windows() if w.title.startswith("Kestra specialities")]
+    assert client.exit() == 0
+
+
+def test_the_login_fields_remove_a_word_walk_with_tab_and_cut_and_paste_cyrillic_from_the_menu(world):
+    client = Client(world).start()
+    client.choose(LOGGED_OUT, "Log in...")
+    page = ClientPage(world)
+    page.type_into("LOGIN", "hello big world")
+    world.key("ctrl+BackSpace")
+    page.until("LOGIN", lambda e: e.value == "hello big ", "the last word removed")
+    world.key("Tab")
+    page.until("PASSWORD", lambda e: e.state & FOCUSED, "Tab to the password")
+
+    page.click("NEW_USER")
+    page.until("NEW_USER_TAB", lambda e: e.visible, "the registration part")
+    page.click("FAST_LOGIN")
+    page.until("FAST_LOGIN", lambda e: e.state & FOCUSED, "the focus in the address")
+    # Letters outside the keyboard's layout reach the program once the X server has mapped them: at a person's pace.
+    subprocess.run(["xdotool", "type", "--delay", "200", "Привет мир"], check=True)
+    page.until("FAST_LOGIN", lambda e: e.value == "Привет мир", "the Cyrillic text in the field")
+    # The menu is worked with its keys, in its order: Cut, Copy, Paste, Delete, Select all (Up wraps to it).
+    for field, keys in (("FAST_LOGIN", ("Up", "Return")), ("FAST_LOGIN", ("Down", "Return")),
+                        ("FAST_LOGIN2", ("Down", "Down", "Down", "Return"))):
+        box = page.until(field, lambda e: e.visible, f"the field {field}")
+        world.click(*box.centre, 3)
+        wait_for(lambda: client.menus(), 10, "the edit menu")
+        subprocess.run(["xdotool", "key", "--delay", "250", *keys], check=True)
+        wait_for(lambda: not client.menus(), 10, "the edit menu closed")
+    page.until("FAST_LOGIN", lambda e: e.value == "", "the field emptied by Cut")
+    page.until("FAST_LOGIN2", lambda e: e.value == "Привет мир", "the text pasted into the field clicked")
+    world.key("Escape")
+    dialog_gone(world, "the login dialog to close")
+    assert client.exit() == 0
+
+
+def test_fast_registration_waits_for_the_licence_box_whose_link_only_opens(world):
+    # The browser is a script that notes the address it was asked to open.
+    opened = Path(os.environ["KESTRA_SANDBOX"]) / "opened.txt"
+    browser = Path(os.environ["KESTRA_SANDBOX"]) / "browser.sh"
+    browser.write_text(f'#!/bin/sh\necho "$1" >> {opened}\n')
+    browser.chmod(browser.stat().st_mode | stat.S_IEXEC)
+    reg_add(r"HKCU\Software\Wine\WineBrowser", "Browsers", "REG_SZ", str(browser))
+
+    client = Client(world).start()
+    client.choose(LOGGED_OUT, "Log in...")
+    page = ClientPage(world)
+    page.click("NEW_USER")
+    page.until("NEW_USER_TAB", lambda e: e.visible, "the registration part")
+    assert page.probe.find("OK").state & DISABLED
+    page.click("EULA_LINK")
+    address = wait_for(lambda: opened.exists() and opened.read_text().strip(), 30, "the browser to be asked")
+    assert address.endswith("/eula.php"), address
+    licence = page.probe.find("EULA_ACCEPT")
+    assert not licence.checked and page.probe.find("OK").state & DISABLED, "the link leaves the box alone"
+    world.click(licence.x + 8, licence.y + licence.h // 2)
+    page.until("EULA_ACCEPT", lambda e: e.checked, "the licence box ticked")
+    page.until("OK", lambda e: not e.state & DISABLED, "OK enabled by the licence box")
+    world.key("Escape")
+    dialog_gone(world, "the login dialog to close")
+    assert client.exit() == 0
+
+
+def test_about_from_the_tray_shows_the_version_and_ok_closes_it(world):
+    client = Client(world).start()
+    client.choose(LOGGED_OUT, "About Kestra...")
+    page = ClientPage(world)
+    page.until("ABOUT_PROGRAM", lambda e: "Version 0.7.16" in e.text, "the version in the about text")
+    page.click("TAB_3DPARTY_DESC")
+    page.until("NOTICES_DESC", lambda e: e.visible and "components" in e.text, "the licences")
+    page.click("OK")
+    dialog_gone(world, "the about dialog to close")
+    assert client.exit() == 0

@@ -1,0 +1,123 @@
+// What opens over a page on the screen (a drop-down's choices, a tool tip) is a window of its own that may leave the
+// page's window and stays on the screen.
+#include "tests/unit/platform/html/fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+BOOL CALLBACK collectOwned(HWND hwnd, LPARAM param)
+{
+    auto* found = reinterpret_cast<std::pair<HWND, std::vector<HWND>>*>(param);
+    if (GetWindow(hwnd, GW_OWNER) == found->first && IsWindowVisible(hwnd))
+        found->second.push_back(hwnd);
+    return TRUE;
+}
+
+std::vector<HWND> shownPopups(HWND owner)
+{
+    std::pair<HWND, std::vector<HWND>> found{owner, {}};
+    EnumThreadWindows(GetCurrentThreadId(), collectOwned, reinterpret_cast<LPARAM>(&found));
+    return found.second;
+}
+
+RECT screenRect(HWND hwnd)
+{
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return r;
+}
+
+std::wstring selected(HELEMENT he)
+{
+    HL_VALUE v{};
+    HTMLayoutControlGetValue(he, &v);
+    return v.t == HL_T_STRING && v.d ? std::wstring(reinterpret_cast<const wchar_t*>(v.d), v.u) : L"";
+}
+
+const char kPage[] = "<body style='margin:0'><select id=s style='width:120px'><option>one</option><option>two"
+                     "</option><option>three</option><option>four</option></select></body>";
+
+} // namespace
+
+TEST(Popups, ChoicesOpenBeyondTheWindowAndTakeClicks)
+{
+    const int screenH = GetSystemMetrics(SM_CYSCREEN);
+    struct Case {
+        const char* name;
+        int top;    // of the window on the screen
+        bool below; // where the choices open
+    };
+    const Case cases[] = {{"room below the window", 100, true}, {"at the bottom of the screen", screenH - 40, false}};
+    for (const Case& c : cases) {
+        TestView view(200, 30);
+        SetWindowPos(view.hwnd(), nullptr, 50, c.top, 200, 30, SWP_NOZORDER | SWP_NOACTIVATE);
+        ShowWindow(view.hwnd(), SW_SHOWNOACTIVATE);
+        ASSERT_TRUE(view.load(kPage)) << c.name;
+        view.pump();
+        const RECT select = view.box("#s", HL_BORDER_BOX | HL_VIEW_RELATIVE);
+        view.click(select.left + 5, select.top + 5);
+        const std::vector<HWND> popups = shownPopups(view.hwnd());
+        ASSERT_EQ(popups.size(), 1u) << c.name;
+        const RECT window = screenRect(view.hwnd()), popup = screenRect(popups[0]);
+        if (c.below) {
+            EXPECT_EQ(popup.top, window.top + select.bottom) << c.name;
+            EXPECT_GT(popup.bottom, window.bottom) << c.name;
+        } else {
+            EXPECT_EQ(popup.bottom, window.top + select.top) << c.name;
+            EXPECT_LT(popup.top, window.top) << c.name;
+        }
+        EXPECT_GE(popup.top, 0) << c.name;
+        EXPECT_LE(popup.bottom, screenH) << c.name;
+
+        // A click on the second of the four rows, on the popup itself.
+        const int rowH = (popup.bottom - popup.top - 2) / 4;
+        const LPARAM at = MAKELPARAM(10, 1 + rowH + rowH / 2);
+        SendMessageW(popups[0], WM_MOUSEMOVE, 0, at);
+        SendMessageW(popups[0], WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(popups[0], WM_LBUTTONUP, 0, at);
+        view.pump();
+        EXPECT_EQ(selected(view.find("#s")), L"two") << c.name;
+        EXPECT_TRUE(shownPopups(view.hwnd()).empty()) << c.name;
+    }
+}
+
+TEST(Popups, ChoicesCloseWhenTheWindowMoves)
+{
+    TestView view(200, 30);
+    SetWindowPos(view.hwnd(), nullptr, 50, 100, 200, 30, SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(view.hwnd(), SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(view.load(kPage));
+    const std::wstring before = selected(view.find("#s"));
+    view.click(10, 10);
+    ASSERT_EQ(shownPopups(view.hwnd()).size(), 1u);
+    SetWindowPos(view.hwnd(), nullptr, 80, 120, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+    view.pump();
+    EXPECT_TRUE(shownPopups(view.hwnd()).empty());
+    EXPECT_EQ(selected(view.find("#s")), before);
+}
+
+TEST(Popups, ToolTipsMayLeaveTheWindow)
+{
+    TestView view(120, 24);
+    SetWindowPos(view.hwnd(), nullptr, 50, 100, 120, 24, SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(view.hwnd(), SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(view.load("<body style='margin:0'><div id=d style='height:24px' title='A tip longer than its window'>"
+                          "x</div></body>"));
+    view.send(WM_MOUSEMOVE, 0, MAKELPARAM(100, 10));
+    // The tip shows after a pause.
+    const DWORD until = GetTickCount() + 3000;
+    while (shownPopups(view.hwnd()).empty() && GetTickCount() < until) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        view.pump();
+    }
+    const std::vector<HWND> popups = shownPopups(view.hwnd());
+    ASSERT_EQ(popups.size(), 1u);
+    const RECT window = screenRect(view.hwnd()), tip = screenRect(popups[0]);
+    EXPECT_GE(tip.top, window.top + 10 + 20);
+    EXPECT_GT(tip.right, window.right) << "not pushed back into the window";
+    view.send(WM_MOUSELEAVE);
+    EXPECT_TRUE(shownPopups(view.hwnd()).empty());
+}
