@@ -8,6 +8,7 @@ import signal
 import subprocess
 import sys
 import threading
+import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -120,10 +121,13 @@ def main():
         world.key("Return")
         service.wait_for_request("check_login.php", 30)
         service.wait_for_request("friends.php", 30)
+        # The launcher looks at the client every three seconds: its bar names the player after the next look.
+        time.sleep(3.5)
         world.click(x, y, button=3)
         world.window(cls="#32768")
         world.screenshot(shots / "tray-menu.png")
         world.key("Escape")
+        wait_for(lambda: not any(w.cls == "#32768" for w in world.windows()), 10, "the tray menu to close")
         world.screenshot(shots / "desktop.png")
         print(f"Screenshots are in {shots}.")
     chat.stop()
