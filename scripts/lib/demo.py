@@ -126,7 +126,8 @@ def main():
         world.click(x, y, button=3)
         world.window(cls="#32768")
         world.screenshot(shots / "tray-menu.png")
-        world.key("Escape")
+        # The menu has no keyboard focus here: a click on the empty desktop closes it.
+        world.click(8, 792)
         wait_for(lambda: not any(w.cls == "#32768" for w in world.windows()), 10, "the tray menu to close")
         world.screenshot(shots / "desktop.png")
         print(f"Screenshots are in {shots}.")
