@@ -65,9 +65,13 @@ def choose_item(page, service, guid):
     mine = [g for g, item in sorted(service.state()["game_items"].items(), key=lambda entry: entry[1]["title"])
             if item["title_id"] == "HRW" and item["author"] == ALICE_ID]
     box = page.until("EXISTING_ITEMS", lambda e: e.visible and not e.state & DISABLED, "the user's items to arrive")
-    page.world.click(*box.centre)
-    # The open list's rows lie below the box, one for each item.
-    page.world.click(box.x + box.w // 2, box.y + box.h + 10 + 20 * mine.index(guid))
+    world = page.world
+    before = {w.hwnd for w in world.windows()}
+    world.click(*box.centre)
+    # The open list is a window of its own, below the box or above it, with one row for each item.
+    listed = wait_for(lambda: next((w for w in world.windows() if w.hwnd not in before and w.cls.lower() == "static"
+                                    and w.bottom - w.top >= 20 * len(mine)), None), 15, "the list of items to open")
+    world.click(box.x + box.w // 2, listed.top + 10 + 20 * mine.index(guid))
 
 
 def own_items(service):
