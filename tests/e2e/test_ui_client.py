@@ -4,21 +4,34 @@ through the engine's probe and what was stored from the registry after the clien
 import os
 import stat
 import subprocess
+import sys
+import time
 from pathlib import Path
 
 import pytest
 
-from harness import wait_for
+from harness import ROOT, wait_for
 from harness.service import ACCOUNTS
 from publishing import DISABLED, FOCUSED, ClientPage, serving
 from test_client_network import reg_add
 from test_client_session import LOGGED_OUT, PUBLISHER, Client, fresh_settings  # noqa: F401 (the fixture by name)
+
+sys.path.insert(0, str(ROOT / "tests" / "programs" / "testgame"))
+from driver import Game, request, string, u32  # noqa: E402
 
 PROXY_FIELDS = ("NET_PROXY_SERVER", "NET_PROXY_PORT", "NET_PROXY_LOGIN", "NET_PROXY_PASS")
 
 
 def dialog_gone(world, what):
     wait_for(lambda: world.find_class("ktHTMLBasedDlg") is None, 20, what)
+
+
+def artifacts():
+    return Path(os.environ.get("KESTRA_SANDBOX_ARTIFACTS") or os.environ["KESTRA_SANDBOX"])
+
+
+def news_windows(world):
+    return [w for w in world.windows() if w.title.startswith("Kestra specialities")]
 
 
 def stored(client):
@@ -93,14 +106,15 @@ def test_the_news_page_forward_and_close_marks_them_read(world, service):
     client = Client(world).start()
     client.log_in(*ACCOUNTS["alice"])
     page = ClientPage(world)
-    first = page.until("DLG_CAPTION", lambda e: "(1 of " in e.text, "the first news item", timeout=60)
-    total = first.text.rsplit(" ", 1)[1].rstrip(")")
-    assert int(total) >= 2 and page.probe.find("GO_BACK").state & DISABLED
+    # The stand-in has three unread items for every account.
+    page.until("DLG_CAPTION", lambda e: "(1 of 3)" in e.text, "the first of three news items", timeout=60)
+    assert page.probe.find("GO_BACK").state & DISABLED
     page.click("GO_FORVARD")
-    page.until("DLG_CAPTION", lambda e: f"(2 of {total})" in e.text, "the second news item")
+    page.until("DLG_CAPTION", lambda e: "(2 of 3)" in e.text, "the second of three")
     page.until("GO_BACK", lambda e: not e.state & DISABLED, "back enabled")
+    world.screenshot(artifacts() / "news-2-of-3.png")
     page.click("CLOSE")
-    dialog_gone(world, "the news to close")
+    wait_for(lambda: not news_windows(world), 20, "the news to close")
     assert client.exit() == 0
 
     # Remembered, the account logs in at the next start; the news it has read do not come again.
@@ -108,7 +122,7 @@ def test_the_news_page_forward_and_close_marks_them_read(world, service):
     client = Client(world).start()
     service.wait_for_request("/get_news.php", count=news_asked + 1, timeout=60)
     service.wait_for_request("/friends.php", count=2, timeout=60)
-    assert not [w for w in world.windows() if w.title.startswith("Kestra specialities")]
+    assert not news_windows(world)
     assert client.exit() == 0
 
 
@@ -180,4 +194,59 @@ def test_about_from_the_tray_shows_the_version_and_ok_closes_it(world):
     page.until("NOTICES_DESC", lambda e: e.visible and "components" in e.text, "the licences")
     page.click("OK")
     dialog_gone(world, "the about dialog to close")
+    assert client.exit() == 0
+
+
+def close_news(world):
+    """The unread news that greet a login, closed so that the next dialog is the only page."""
+    ClientPage(world).click("CLOSE")
+    wait_for(lambda: not news_windows(world), 20, "the news to close")
+
+
+def open_profile(world, game, user_id, nick):
+    assert game.ask(request(0x19, user_id, u32(0) + string(nick) + string(""))).status == 0
+    return world.window(title="Profile", cls="ktHTMLBasedDlg", timeout=30)
+
+
+def test_a_profile_shows_its_rows_and_avatar_swaps_its_buttons_and_closes_while_the_avatar_stalls(world, service):
+    serving(service)
+    client = Client(world).start()
+    client.log_in(*ACCOUNTS["alice"])
+    service.wait_for_request("/friends.php", timeout=60)
+    close_news(world)
+    game = Game(world)
+
+    # Carol's profile: the rows the service supplied, the others hidden, and her avatar.
+    window = open_profile(world, game, 1003, "carol")
+    page = ClientPage(world)
+    for element_id, text in (("NICK", "carol"), ("NAME", "Carol Castell"), ("ADDRESS", "Graz"),
+                             ("USER_URL", "https://carol.example"), ("USER_LEVEL", "Moderator")):
+        page.until(element_id, lambda e: e.visible and e.text == text, f"{element_id} showing {text}")
+    # An empty motto and the occupation, which the service does not send, keep their rows hidden.
+    assert not page.probe.find("MOTTO_FRAME").visible and not page.probe.find("OCCUPATION_FRAME").visible
+    wait_for(lambda: [e for e in service.requests("/img/avatars/carol.png") if e.get("status") == 200], 30,
+             "the avatar fetched")
+    avatar = page.until("USER_AVATAR", lambda e: e.visible and e.w >= 48 and e.h >= 48, "the avatar shown")
+    world.screenshot(artifacts() / "profile-carol.png")
+    page.click("OK")
+    wait_for(lambda: not [w for w in world.windows() if w.hwnd == window.hwnd], 15, "carol's profile to close")
+    assert avatar
+
+    # A nick with markup in it, shown as it stands; its avatar never comes (the log holds a request once answered).
+    for path in ("/img/avatars/<b>x.png", "/img/avatars/%3Cb%3Ex.png", "/img/avatars/%3cb%3ex.png"):
+        service.fault(path, "slow", seconds=120)
+    window = open_profile(world, game, 1005, "<b>x")
+    page.until("NICK", lambda e: e.text == "<b>x", "the nick as it stands")
+    page.until("NAME", lambda e: e.visible and e.text == "Bea Xavier", "the name row")
+    page.until("MENU_ADD_FRIEND", lambda e: e.visible, "the add-friend button")
+    assert not page.probe.find("MENU_REMOVE_FRIEND").visible
+    page.click("MENU_ADD_FRIEND")
+    page.until("MENU_REMOVE_FRIEND", lambda e: e.visible and e.w > 0, "the buttons swapped")
+    assert not page.probe.find("MENU_ADD_FRIEND").visible
+    world.screenshot(artifacts() / "profile-stalled-avatar.png")
+    ok = page.until("OK", lambda e: e.visible and e.w > 0, "OK")
+    started = time.monotonic()
+    world.click(*ok.centre)
+    wait_for(lambda: not [w for w in world.windows() if w.hwnd == window.hwnd], 10, "the profile to close")
+    assert time.monotonic() - started < 5, "closing waited for the stalled avatar"
     assert client.exit() == 0
