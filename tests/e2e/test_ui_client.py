@@ -2,16 +2,20 @@
 through the engine's probe and what was stored from the registry after the client ended."""
 
 import os
+import ssl
 import stat
 import subprocess
 import sys
 import time
+import urllib.parse
+import urllib.request
 from pathlib import Path
 
 import pytest
 
 from harness import ROOT, wait_for
-from harness.service import ACCOUNTS
+from harness.service import ACCOUNTS, certificates
+from htmlview import Probe
 from publishing import DISABLED, FOCUSED, ClientPage, serving
 from test_client_network import reg_add
 from test_client_session import LOGGED_OUT, PUBLISHER, Client, fresh_settings  # noqa: F401 (the fixture by name)
@@ -249,4 +253,95 @@ def test_a_profile_shows_its_rows_and_avatar_swaps_its_buttons_and_closes_while_
     world.click(*ok.centre)
     wait_for(lambda: not [w for w in world.windows() if w.hwnd == window.hwnd], 10, "the profile to close")
     assert time.monotonic() - started < 5, "closing waited for the stalled avatar"
+    assert client.exit() == 0
+
+
+def as_account(path, account, fields):
+    """What another client of that account would send to the service."""
+    login, password = ACCOUNTS[account]
+    body = urllib.parse.urlencode([("login", login), ("pass", password), *fields]).encode()
+    context = ssl.create_default_context(cafile=str(certificates() / "ca.pem"))
+    with urllib.request.urlopen(f"https://api.kestra.example{path}", body, context=context, timeout=20) as reply:
+        return reply.read()
+
+
+def drag(start, end):
+    """A press, a move at a hand's pace in steps of a few pixels, and a release."""
+    subprocess.run(["xdotool", "mousemove", str(start[0]), str(start[1]), "mousedown", "1"], check=True)
+    time.sleep(0.2)
+    steps = max(8, max(abs(end[0] - start[0]), abs(end[1] - start[1])) // 8)
+    for i in range(1, steps + 1):
+        x = start[0] + (end[0] - start[0]) * i // steps
+        y = start[1] + (end[1] - start[1]) * i // steps
+        subprocess.run(["xdotool", "mousemove", str(x), str(y)], check=True)
+        time.sleep(0.02)
+    time.sleep(0.2)
+    subprocess.run(["xdotool", "mouseup", "1"], check=True)
+
+
+def box_of(world, title):
+    window = world.window(title=title, cls="ktHTMLBasedDlg", timeout=20)
+    return window.left, window.top, window.right, window.bottom
+
+
+def at_rest(world, title):
+    """The window's box once three snapshots in a row agree on it."""
+    seen = []
+
+    def same():
+        seen.append(box_of(world, title))
+        return len(seen) > 3 and seen[-1] == seen[-2] == seen[-3] and seen[-1]
+
+    return wait_for(same, 10, "the window at rest", interval=0.2)
+
+
+def test_friends_shrink_to_their_minimum_snap_to_an_edge_reopen_in_place_and_show_a_nick_as_it_is(world, service):
+    serving(service)
+    assert as_account("/manage_friends.php", "alice", [("friend_id", "1005"), ("add_friend", "1")]).startswith(b"DONE")
+    client = Client(world).start()
+    client.log_in(*ACCOUNTS["alice"])
+    service.wait_for_request("/friends.php", timeout=60)
+    close_news(world)
+    client.choose(PUBLISHER, "Friends")
+    friends = Probe(world, title="Friends")
+    nick = wait_for(lambda: friends.select("#FRIENDS_LIST option[value='u1005']"), 20, "the friend <b>x listed")
+    assert nick.text == "<b>x", nick.text
+    left, top, right, bottom = at_rest(world, "Friends")
+
+    # The corner is dragged far past the window's own top-left, until the window no longer gives way.
+    boxes = [(left, top, right, bottom)]
+    while len(boxes) < 2 or boxes[-1] != boxes[-2]:
+        assert len(boxes) < 8, f"the window kept shrinking: {boxes}"
+        corner = friends.element("FRAME_RB")
+        drag(corner.centre, (corner.centre[0] - 600, corner.centre[1] - 600))
+        boxes.append(at_rest(world, "Friends"))
+    shrunk = boxes[-1]
+    width, height = shrunk[2] - shrunk[0], shrunk[3] - shrunk[1]
+    assert shrunk[:2] == (left, top) and width <= right - left and height < bottom - top, boxes
+    assert width >= 150 and height >= 150, f"a minimum that holds the list: {boxes}"
+    world.screenshot(artifacts() / "friends-smallest.png")
+
+    world.click(*friends.element("FRIENDS_RELOAD").centre)
+    moves = [at_rest(world, "Friends")]
+    # Dragged by the start of its caption towards the left edge, in hand-sized moves, until it is close to it; then
+    # one move that ends a few pixels off the edge, within the snapping distance.
+    for target in (100, 40, 40, 40, 6):
+        if target != 6 and moves[-1][0] <= 40:
+            continue
+        caption = friends.element("DLG_CAPTION")
+        grab = (caption.x + 4, caption.centre[1])
+        drag(grab, (grab[0] - (moves[-1][0] - target), grab[1]))
+        moves.append(at_rest(world, "Friends"))
+    snapped = moves[-1]
+    # The visible page begins one fixed frame inside the window; that edge lies on the screen's edge.
+    assert -4 <= snapped[0] <= 0, f"snapped to the left edge: {moves}"
+    assert {(b[2] - b[0], b[3] - b[1]) for b in moves} == {(moves[0][2] - moves[0][0], moves[0][3] - moves[0][1])}
+    world.screenshot(artifacts() / "friends-snapped.png")
+
+    world.click(*friends.element("APP_MINIMIZE").centre)
+    wait_for(lambda: not [w for w in world.windows() if w.title == "Friends"], 15, "the friends window to close")
+    client.choose(PUBLISHER, "Friends")
+    assert at_rest(world, "Friends") == snapped, "the window opens again where it was, at the size it had"
+    assert wait_for(lambda: friends.select("#FRIENDS_LIST option[value='u1005']"), 20, "the list again").text == "<b>x"
+    world.screenshot(artifacts() / "friends-reopened.png")
     assert client.exit() == 0
