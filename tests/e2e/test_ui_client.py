@@ -257,8 +257,8 @@ def test_a_profile_shows_its_rows_and_avatar_swaps_its_buttons_and_closes_while_
 
 
 def as_account(path, account, fields):
-    """What another client of that account would send to the service."""
-    login, password = ACCOUNTS[account]
+    """What another client of that account (a name, or an address and password) would send to the service."""
+    login, password = ACCOUNTS[account] if isinstance(account, str) else account
     body = urllib.parse.urlencode([("login", login), ("pass", password), *fields]).encode()
     context = ssl.create_default_context(cafile=str(certificates() / "ca.pem"))
     with urllib.request.urlopen(f"https://api.kestra.example{path}", body, context=context, timeout=20) as reply:
@@ -344,4 +344,61 @@ def test_friends_shrink_to_their_minimum_snap_to_an_edge_reopen_in_place_and_sho
     assert at_rest(world, "Friends") == snapped, "the window opens again where it was, at the size it had"
     assert wait_for(lambda: friends.select("#FRIENDS_LIST option[value='u1005']"), 20, "the list again").text == "<b>x"
     world.screenshot(artifacts() / "friends-reopened.png")
+    assert client.exit() == 0
+
+
+def active_title():
+    result = subprocess.run(["xdotool", "getactivewindow", "getwindowname"], capture_output=True, timeout=10)
+    return result.stdout.decode("utf-8", "replace").strip()
+
+
+def test_three_friends_coming_online_pop_up_one_after_another_in_the_chosen_corner_without_the_focus(world, service):
+    serving(service)
+    for friend in (1003, 1005):
+        assert as_account("/manage_friends.php", "alice", [("friend_id", str(friend)), ("add_friend", "1")]) \
+            .startswith(b"DONE")
+    client = Client(world).start()
+    client.log_in(*ACCOUNTS["alice"])
+    service.wait_for_request("/friends.php", timeout=60)
+    close_news(world)
+    assert client.exit() == 0
+    # The bottom-left corner, stored as the options store it, and the presence poll every minute instead of every
+    # seven.
+    user_key = rf"HKCU\Software\Kestra\{ACCOUNTS['alice'][0]}"
+    reg_add(user_key, "popups_pos", "REG_DWORD", 3)
+    reg_add(user_key, "friends_status_upd_time", "REG_DWORD", 1)
+
+    client = Client(world).start()
+    service.wait_for_request("/get_status.php", timeout=60)
+    # The friends window is where the user works; the popups must leave it in front.
+    client.choose(PUBLISHER, "Friends")
+    friends = world.window(title="Friends", cls="ktHTMLBasedDlg", timeout=20)
+    world.click(friends.left + 60, friends.top + 40)
+    wait_for(lambda: active_title() == "Friends", 10, "the friends window in front")
+    for login in ("bob@example.com", "carol@example.com", "bx@example.com"):
+        assert as_account("/set_status.php", (login, "kestra-demo1"), [("set[_ktclient_in_chat][]", "1")]) \
+            .startswith(b"DONE")
+    polls = len(service.requests("/get_status.php"))
+    wait_for(lambda: len(service.requests("/get_status.php")) > polls, 90, "the next presence poll")
+
+    shown, shots = [], []
+
+    def three_shown():
+        popups = [w for w in world.windows() if w.title == "Your friend is online"]
+        assert len(popups) <= 1, f"popups show one at a time: {popups}"
+        assert active_title() == "Friends", f"a popup took the focus: {active_title()!r}"
+        if popups and (not shown or popups[0].hwnd != shown[-1].hwnd):
+            shown.append(popups[0])
+            shots.append(world.screenshot(artifacts() / f"popup-{len(shown)}.png"))
+        return len(shown) == 3 and not popups
+
+    wait_for(three_shown, 90, "three popups one after another", interval=0.2)
+    for popup in shown:
+        assert popup.left == 64 and popup.bottom == 800 - 64, f"bottom left, two icons from the edges: {popup}"
+    # Each popup shows its friend's picture, fetched from the service.
+    for nick in ("bob", "carol", "<b>x"):
+        fetched = [e for e in service.requests() if e.get("path", "").startswith("/img/avatars/") and
+                   urllib.parse.unquote(e["path"]) == f"/img/avatars/{nick}.png" and e.get("status") == 200]
+        assert fetched, f"the picture of {nick}"
+    assert active_title() == "Friends"
     assert client.exit() == 0
