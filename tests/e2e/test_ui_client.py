@@ -17,6 +17,9 @@ from harness import ROOT, wait_for
 from harness.service import ACCOUNTS, certificates
 from htmlview import Probe
 from publishing import DISABLED, FOCUSED, ClientPage, serving
+from harness.irc import IrcClient
+from test_chat_channels import channel_menu, prompt
+from test_chat_window import CHANNEL, ircd, log_in_to_chat  # noqa: F401 (the fixture by name)
 from test_client_network import reg_add
 from test_client_session import LOGGED_OUT, PUBLISHER, Client, fresh_settings  # noqa: F401 (the fixture by name)
 
@@ -401,4 +404,84 @@ def test_three_friends_coming_online_pop_up_one_after_another_in_the_chosen_corn
                    urllib.parse.unquote(e["path"]) == f"/img/avatars/{nick}.png" and e.get("status") == 200]
         assert fetched, f"the picture of {nick}"
     assert active_title() == "Friends"
+    assert client.exit() == 0
+
+
+def test_opening_and_closing_the_about_box_two_hundred_times_leaves_the_counts_flat(world):
+    client = Client(world).start()
+    icon = client.tray_icon().centre
+    probe = Probe(world)
+
+    def about_box():
+        return [w for w in world.windows() if w.cls == "ktHTMLBasedDlg" and w.title == "Kestra"]
+
+    def about_once():
+        world.click(*icon, 3)
+        menu = wait_for(lambda: client.menus() and client.menus()[0], 10, "the tray menu")
+        client.click_row(menu, LOGGED_OUT, "About Kestra...")
+        return wait_for(about_box, 20, "the about box")
+
+    def counts():
+        fields = wait_for(lambda: (f := probe.query("counts").split("\t"))[0] == "ok" and f, 15, "the counts")
+        return dict(zip(("handles", "gdi_objects", "private_bytes"), map(int, fields[1:4])))
+
+    about_once()
+    page = ClientPage(world)
+    page.until("ABOUT_PROGRAM", lambda e: "Version" in e.text, "the about text")
+    ok = page.until("OK", lambda e: e.visible and e.w > 0, "the about box's OK")
+    caption = page.until("DLG_CAPTION", lambda e: e.visible and e.w > 0, "the about box's caption")
+    world.screenshot(artifacts() / "about.png")
+    # The box opens in the same place each time: its OK is clicked where it was found.
+    first = None
+    for round in range(1, 201):
+        if round > 1:
+            about_once()
+        if round in (2, 200):
+            seen = counts()
+            first = first or seen
+        # The window manager gives a new window no focus of its own: a click on the caption makes it active.
+        world.click(caption.x + 4, caption.centre[1])
+        wait_for(lambda: active_title() == "Kestra", 10, f"the about box active ({round})")
+        world.click(*ok.centre)
+        wait_for(lambda: not about_box(), 20, f"the about box to close ({round})")
+    last = seen
+    (artifacts() / "about-counts.txt").write_text(f"after the 2nd: {first}\nafter the 200th: {last}\n")
+    for name, slack in (("handles", 20), ("gdi_objects", 20), ("private_bytes", 4 * 1024 * 1024)):
+        assert first[name] > 0, f"{name} cannot be counted here"
+        assert last[name] - first[name] <= slack, f"{name}: {first[name]} then {last[name]}"
+    assert client.exit() == 0
+
+
+def test_a_new_channel_whose_password_was_switched_off_again_is_made_without_a_key(world, service, ircd):
+    serving(service)
+    carol = IrcClient("carol")
+    carol.join(CHANNEL)
+    client, chat = log_in_to_chat(world, service, carol)
+    chat.open()
+    chat.world.click(*chat.probe.element("CHANNELS_DESC").centre)
+    wait_for(lambda: (e := chat.probe.find("CHANNELS_LIST")) and e.visible and e.h > 0, 20, "the channel list")
+    channel_menu(chat, 0)
+    dialog = prompt(chat, "New channel")
+    chat.world.click(*chat.probe.element("CHANNEL").centre)
+    chat.world.type("open_house")
+    box = chat.probe.element("PASS_PROTECTED")
+    chat.world.click(box.x + 8, box.y + box.h // 2)
+    wait_for(lambda: chat.probe.find("PASS").visible, 10, "the password field")
+    chat.world.click(*chat.probe.element("PASS").centre)
+    chat.world.type("forgotten")
+    chat.world.click(box.x + 8, box.y + box.h // 2)
+    wait_for(lambda: not chat.probe.find("PASS").visible, 10, "the password field hidden")
+    chat.shot("new-channel-without-key")
+    chat.world.key("Return")
+    wait_for(lambda: dialog.hwnd not in [w.hwnd for w in world.windows()], 10, "the dialog to close")
+
+    bob = IrcClient("bob")
+
+    def modes():
+        bob.send("MODE #open_house")
+        return next((p[2][2] for p in bob.parsed() if p[1] == "324" and p[2][1] == "#open_house"), None)
+
+    assert "k" not in wait_for(modes, 20, "the modes of #open_house", interval=0.5)
+    bob.join("#open_house")
+    assert not [p for p in bob.parsed() if p[1] == "475"], "the channel asks for no key"
     assert client.exit() == 0
