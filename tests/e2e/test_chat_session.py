@@ -74,7 +74,8 @@ def test_garbage_from_the_server_never_stops_the_chat(world, service, scripted):
 
     rng = random.Random(20261229)
     garbage = [
-        b"\r\n", b":\r\n", b": \r\n", b"::::\r\n", b"PRIVMSG\r\n", b":carol PRIVMSG\r\n", b":carol PRIVMSG #kestra_en\r\n",
+        b"\r\n", b":\r\n", b": \r\n", b"::::\r\n", b"PRIVMSG\r\n", b":carol PRIVMSG\r\n",
+        b":carol PRIVMSG #kestra_en\r\n",
         b":irc NOTICE alice\r\n", b":irc 353\r\n", b":irc 353 alice\r\n", b":irc 366\r\n", b":irc 322 alice\r\n",
         b":irc 323\r\n", b":irc 001\r\n", b":carol KICK\r\n", b":carol KICK #kestra_en\r\n",
         b":carol MODE #kestra_en +oy\r\n", b":carol MODE #kestra_en +y-o+y a\r\n", b":carol!c@h QUIT\r\n",

@@ -112,7 +112,8 @@ def test_the_login_joins_the_language_channel_with_roles_and_text_passes_both_wa
     chat.shot("channel")
 
     chat.paste("Здравствуй 🎉")
-    carol.wait_line(lambda p: p[1] == "PRIVMSG" and p[0] == "alice" and p[2] == [CHANNEL, "Здравствуй 🎉"], 20, "alice's answer")
+    carol.wait_line(lambda p: p[1] == "PRIVMSG" and p[0] == "alice" and p[2] == [CHANNEL, "Здравствуй 🎉"], 20,
+                    "alice's answer")
 
     carol.say("alice", "лично 🙂")
     chat.wait_area("carol", "лично 🙂")
@@ -120,7 +121,8 @@ def test_the_login_joins_the_language_channel_with_roles_and_text_passes_both_wa
     chat.paste("и тебе 👍", send=False)
     chat.shot("private")
     chat.world.key("ctrl+Return")
-    carol.wait_line(lambda p: p[1] == "PRIVMSG" and p[0] == "alice" and p[2] == ["carol", "и тебе 👍"], 20, "alice's private answer")
+    carol.wait_line(lambda p: p[1] == "PRIVMSG" and p[0] == "alice" and p[2] == ["carol", "и тебе 👍"], 20,
+                    "alice's private answer")
 
 
 def text_of(raw):

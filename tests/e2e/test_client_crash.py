@@ -11,7 +11,7 @@ import pytest
 from harness import BUILD, wait_for
 from harness.service import ACCOUNTS, Service
 from htmlview import Probe
-from test_client_session import MAIN_CLASS, Client, fields_of, fresh_settings, start_service  # noqa: F401
+from test_client_session import MAIN_CLASS, Client, fresh_settings, said_goodbye, start_service  # noqa: F401
 
 THREADCRASH = BUILD / "tests" / "programs" / "threadcrash" / "threadcrash.exe"
 # The unstripped program: the shipped one is the same image without its symbol table.
@@ -92,5 +92,6 @@ def test_a_crash_on_a_worker_leaves_its_dump_and_report_and_the_client_lives_on(
     assert menu.bottom - menu.top > 100
     world.click(900, 700)
     wait_for(lambda: not client.menus(), 10, "the menu to close")
+    before = len(service.requests("/set_status.php"))
     assert client.exit() == 0
-    assert fields_of(service.requests("/set_status.php")[-1]).get("clear[_ktclient_logged]") == "1"
+    assert said_goodbye(service, before)

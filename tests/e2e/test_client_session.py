@@ -152,6 +152,12 @@ def fields_of(request):
     return dict((name, value) for name, value in request.get("fields", []))
 
 
+def said_goodbye(service, since):
+    """A presence request after the first `since` clears the logged-in key; the chat's own key may go apart."""
+    later = [fields_of(r) for r in service.requests("/set_status.php")[since:]]
+    return any(fields.get("clear[_ktclient_logged]") == "1" for fields in later)
+
+
 def test_one_client_per_session(world):
     client = Client(world).start()
     first = client.main_window()
@@ -178,11 +184,11 @@ def test_a_login_reaches_the_service_and_is_remembered_without_a_dialog(world, s
     status = fields_of(service.requests("/set_status.php")[-1])
     assert "set[_ktclient_logged][]" in status
 
+    before = len(service.requests("/set_status.php"))
     started = time.monotonic()
     assert client.exit() == 0
     assert time.monotonic() - started < 15
-    goodbye = fields_of(service.requests("/set_status.php")[-1])
-    assert goodbye.get("clear[_ktclient_logged]") == "1"
+    assert said_goodbye(service, before)
 
     exported = client.registry_export()
     for form in (password.encode("utf-16-le"), password.encode()):
@@ -230,10 +236,11 @@ def test_exit_ends_in_seconds_while_a_request_stalls(world, service):
     client.log_in(email, password)
     service.wait_for_request("/get_news.php")
     time.sleep(2)
+    before = len(service.requests("/set_status.php"))
     started = time.monotonic()
     assert client.exit(timeout=30) == 0
     assert time.monotonic() - started < 20
-    assert fields_of(service.requests("/set_status.php")[-1]).get("clear[_ktclient_logged]") == "1"
+    assert said_goodbye(service, before)
 
 
 def menu_width(client, picture=None):

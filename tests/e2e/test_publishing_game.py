@@ -48,7 +48,8 @@ def game(world, service):
     # The news that greet a login are read and closed first: the wizard is then the client's only page.
     news = ClientPage(world)
     news.click("CLOSE")
-    wait_for(lambda: world.find_class("ktHTMLBasedDlg") is None, 20, "the news to close")
+    # The chat window, of the same class, lives hidden beside the dialogs: only shown dialogs count.
+    wait_for(lambda: not any(w.cls == "ktHTMLBasedDlg" for w in world.windows()), 20, "the news to close")
     return game
 
 

@@ -30,7 +30,8 @@ PROXY_FIELDS = ("NET_PROXY_SERVER", "NET_PROXY_PORT", "NET_PROXY_LOGIN", "NET_PR
 
 
 def dialog_gone(world, what):
-    wait_for(lambda: world.find_class("ktHTMLBasedDlg") is None, 20, what)
+    # The chat window, of the same class, lives hidden beside the dialogs: only shown dialogs count.
+    wait_for(lambda: not any(w.cls == "ktHTMLBasedDlg" for w in world.windows()), 20, what)
 
 
 def artifacts():
@@ -98,7 +99,7 @@ def test_a_saved_account_is_suggested_and_down_enter_then_enter_log_in(world, se
     world.key("Down")
     world.key("Return")
     page.until("LOGIN", lambda e: e.value == email, "the saved account in the field")
-    assert world.find_class("ktHTMLBasedDlg"), "picking the account must not close the dialog"
+    assert any(w.cls == "ktHTMLBasedDlg" for w in world.windows()), "picking the account must not close the dialog"
     world.key("Tab")
     page.until("PASSWORD", lambda e: e.state & FOCUSED, "the focus in the password")
     world.type(password)

@@ -8,6 +8,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace hl {
 
@@ -434,9 +435,9 @@ void View::wheel(int x, int y, int delta)
         return;
     const int view = e->box.h - e->box.border[0] - e->box.border[2] - (e->box.scrollbarH ? kScrollbarSize : 0);
     const int range = std::max(0, e->box.contentH - view);
+    const int was = e->box.scrollY;
     e->box.scrollY = std::clamp(e->box.scrollY - delta * 48 / WHEEL_DELTA, 0, range);
-    m_displayDirty = true;
-    invalidate(e);
+    scrolled(e, 0, e->box.scrollY - was);
     HL_SCROLL_PARAMS p{HL_SCROLL_POS, toHandle(e), e->box.scrollY, TRUE};
     for (size_t i = e->handlers.size(); i-- > 0 && !destroyed;)
         if (e->handlers[i].subscription & HL_HANDLE_SCROLL)
@@ -540,8 +541,25 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
     const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
     switch (msg) {
     case WM_PAINT: {
+        // A few separate changes (a field's text and a scroll bar, say) are painted one by one, not as the box
+        // that holds them all.
+        std::vector<RECT> parts;
+        HRGN update = CreateRectRgn(0, 0, 0, 0);
+        if (GetUpdateRgn(hwnd, update, FALSE) == COMPLEXREGION) {
+            const DWORD size = GetRegionData(update, 0, nullptr);
+            std::vector<BYTE> data(size);
+            auto* region = reinterpret_cast<RGNDATA*>(data.data());
+            if (size >= sizeof(RGNDATAHEADER) && GetRegionData(update, size, region) == size &&
+                region->rdh.nCount <= 8) {
+                const auto* rects = reinterpret_cast<const RECT*>(region->Buffer);
+                parts.assign(rects, rects + region->rdh.nCount);
+            }
+        }
+        DeleteObject(update);
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
+        if (parts.empty())
+            parts.push_back(ps.rcPaint);
         RECT client{};
         GetClientRect(hwnd, &client);
         if (client.right > 0 && client.bottom > 0) {
@@ -573,13 +591,16 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
                 m_bufferOld = SelectObject(m_bufferDC, m_buffer);
             }
             HDC memory = m_bufferDC;
-            const RECT area = ps.rcPaint;
-            const int saved = SaveDC(memory);
-            IntersectClipRect(memory, area.left, area.top, area.right, area.bottom);
-            paint(memory, area);
-            RestoreDC(memory, saved);
-            BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory, area.left, area.top,
-                   SRCCOPY);
+            for (const RECT& area : parts) {
+                const int saved = SaveDC(memory);
+                IntersectClipRect(memory, area.left, area.top, area.right, area.bottom);
+                paint(memory, area);
+                RestoreDC(memory, saved);
+                BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory, area.left,
+                       area.top, SRCCOPY);
+                if (destroyed)
+                    break;
+            }
         }
         EndPaint(hwnd, &ps);
         *handled = TRUE;

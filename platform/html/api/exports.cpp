@@ -869,10 +869,9 @@ HLDOM_RESULT WINAPI HTMLayoutInsertElement(HELEMENT he, HELEMENT hparent, UINT i
             ++seen;
         }
         parent->insertChild(e, at);
-        if (View* v = parent->view()) {
+        // Laying the parent out again repaints what the new element moved.
+        if (View* v = parent->view())
             v->adopt(e);
-            v->invalidate(parent);
-        }
         return HLDOM_OK;
     });
 }
@@ -910,10 +909,9 @@ HLDOM_RESULT WINAPI HTMLayoutDeleteElement(HELEMENT he)
         if (v)
             v->removing(e);
         parent->removeChild(e);
-        if (v) {
+        // Laying the parent out again repaints where the element was and what moved into its place.
+        if (v)
             v->childrenChanged(parent);
-            v->invalidate(parent);
-        }
         return HLDOM_OK;
     });
 }
@@ -1146,12 +1144,13 @@ HLDOM_RESULT WINAPI HTMLayoutScrollToView(HELEMENT he, UINT flags)
             elementRect(p, px, py, false);
             const int top = ey - py - p->box.border[0];
             const int viewH = p->box.h - p->box.border[0] - p->box.border[2];
+            const int was = p->box.scrollY;
             if ((flags & HL_SCROLL_TO_TOP) || top < p->box.scrollY)
                 p->box.scrollY = std::max(0, top);
             else if (top + e->box.h > p->box.scrollY + viewH)
                 p->box.scrollY = top + e->box.h - viewH;
             p->box.scrollY = std::clamp(p->box.scrollY, 0, std::max(0, p->box.contentH - viewH));
-            v->scrolled(p);
+            v->scrolled(p, 0, p->box.scrollY - was);
             break;
         }
         return HLDOM_OK;
@@ -1184,12 +1183,13 @@ HLDOM_RESULT WINAPI HTMLayoutSetScrollPos(HELEMENT he, POINT scrollPos, BOOL smo
         if (v)
             v->updateNow();
         Box& b = e->box;
+        const POINT was{b.scrollX, b.scrollY};
         const int viewH = b.h - b.border[0] - b.border[2] - (b.scrollbarH ? kScrollbarSize : 0);
         const int viewW = b.w - b.border[1] - b.border[3] - (b.scrollbarV ? kScrollbarSize : 0);
         b.scrollY = std::clamp<int>(scrollPos.y, 0, std::max(0, b.contentH + b.padding[0] + b.padding[2] - viewH));
         b.scrollX = std::clamp<int>(scrollPos.x, 0, std::max(0, b.contentW + b.padding[1] + b.padding[3] - viewW));
         if (v)
-            v->scrolled(e);
+            v->scrolled(e, b.scrollX - was.x, b.scrollY - was.y);
         return HLDOM_OK;
     });
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 namespace hl {
 
@@ -474,11 +475,177 @@ const std::vector<DisplayItem>& View::display()
     return m_display;
 }
 
-void View::scrolled(Element* e)
+void View::scrolled(Element* e, int dx, int dy)
 {
     updateNow();
     m_displayDirty = true;
+    if ((dx || dy) && moveDrawnContent(e, -dx, -dy))
+        return;
     invalidate(e);
+}
+
+// Scrolling a box whose content alone shows in it moves what is already drawn, on the screen and in the back
+// buffer alike, and repaints only the strip that comes into view and the scroll bars.
+bool View::moveDrawnContent(Element* e, int dx, int dy)
+{
+    if (!m_bufferDC || !popupsOnScreen() || openDropdown || m_tipShown || !e || e->view() != this)
+        return false;
+    const ComputedStyle& s = e->style;
+    if (!s.backgroundImage.empty() || s.background.alpha != 255 || s.opacity != 255 || !e->handlers.empty())
+        return false;
+    const std::vector<DisplayItem>& list = display();
+    size_t self = list.size();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].e == e && list[i].kind == DisplayItem::Block) {
+            self = i;
+            break;
+        }
+    if (self == list.size())
+        return false;
+    const DisplayItem& item = list[self];
+    const Box& b = e->box;
+    RECT view{item.x + b.border[3], item.y + b.border[0],
+              item.x + b.w - b.border[1] - (b.scrollbarV ? kScrollbarSize : 0),
+              item.y + b.h - b.border[2] - (b.scrollbarH ? kScrollbarSize : 0)};
+    RECT client{0, 0, width, height};
+    IntersectRect(&view, &view, &item.clip);
+    IntersectRect(&view, &view, &client);
+    if (view.right - view.left <= std::abs(dx) || view.bottom - view.top <= std::abs(dy))
+        return false;
+    // The buffer must hold what the screen shows there.
+    if (view.right > m_bufferW || view.bottom > m_bufferH)
+        return false;
+    // Nothing from outside the box may be drawn over what moves.
+    for (size_t i = item.end; i < list.size(); ++i) {
+        RECT over{};
+        RECT drawn{};
+        IntersectRect(&drawn, &list[i].bounds, &list[i].clip);
+        if (IntersectRect(&over, &drawn, &view))
+            return false;
+    }
+    ScrollDC(m_bufferDC, dx, dy, &view, &view, nullptr, nullptr);
+    ScrollWindowEx(hwnd, dx, dy, &view, &view, nullptr, nullptr, SW_INVALIDATE);
+    if (b.scrollbarV || b.scrollbarH) {
+        RECT border{item.x, item.y, item.x + b.w, item.y + b.h};
+        RECT bars = border;
+        if (b.scrollbarV) {
+            bars.left = border.right - b.border[1] - kScrollbarSize;
+            InvalidateRect(hwnd, &bars, FALSE);
+        }
+        if (b.scrollbarH) {
+            bars = border;
+            bars.top = border.bottom - b.border[2] - kScrollbarSize;
+            InvalidateRect(hwnd, &bars, FALSE);
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// A child's border box on the screen, from its parent's scrolled origin there.
+RECT placeOf(const Element* child, int originX, int originY)
+{
+    const int x = originX + child->box.x, y = originY + child->box.y;
+    return RECT{x, y, x + child->box.w, y + child->box.h};
+}
+
+} // namespace
+
+View::Snapshot View::snapshot(Element* boundary) const
+{
+    const Box& b = boundary->box;
+    Snapshot shot{boundary, b.w, b.h, b.scrollbarV, b.scrollbarH, {}, {}};
+    int bx = 0, by = 0;
+    if (!elementRect(boundary, bx, by, true))
+        return shot;
+    shot.children.reserve(boundary->children().size());
+    for (Element* child : boundary->children())
+        if (!child->isText() && child->box.displayed)
+            shot.children.push_back({child, placeOf(child, bx - b.scrollX, by - b.scrollY)});
+    return shot;
+}
+
+void View::repaintMoved(const Snapshot& before)
+{
+    Element* b = before.boundary;
+    if (!liveElement(b) || b->view() != this)
+        return;
+    const Box& box = b->box;
+    int bx = 0, by = 0;
+    // Places are compared on the screen, so a scroll position that kept what shows in its place moves nothing.
+    if (box.w != before.w || box.h != before.h || box.scrollbarV != before.barV || box.scrollbarH != before.barH ||
+        !elementRect(b, bx, by, true)) {
+        invalidate(b);
+        return;
+    }
+    const RECT area{bx, by, bx + box.w, by + box.h};
+    auto repaint = [&](RECT r) {
+        InflateRect(&r, 2, 2);
+        if (IntersectRect(&r, &r, &area))
+            InvalidateRect(hwnd, &r, FALSE);
+    };
+    std::unordered_map<Element*, RECT> old;
+    old.reserve(before.children.size());
+    for (const Placed& p : before.children)
+        old.emplace(p.e, p.r);
+    std::vector<RECT> gone, fresh;            // old places of what went or changed; new places of what came or changed
+    std::vector<std::pair<RECT, RECT>> moved; // kept as they were, moved: old and new place
+    bool together = true;
+    int shift = 0;
+    for (Element* child : b->children()) {
+        if (child->isText() || !child->box.displayed)
+            continue;
+        if (!drawsWithinItsBox(child)) {
+            invalidate(b);
+            return;
+        }
+        const RECT now = placeOf(child, bx - box.scrollX, by - box.scrollY);
+        auto found = old.find(child);
+        if (found == old.end()) {
+            fresh.push_back(now);
+            continue;
+        }
+        const RECT was = found->second;
+        old.erase(found);
+        const bool relaid = std::find(before.relaid.begin(), before.relaid.end(), child) != before.relaid.end();
+        if (relaid || was.left != now.left || was.right - was.left != now.right - now.left ||
+            was.bottom - was.top != now.bottom - now.top) {
+            gone.push_back(was);
+            fresh.push_back(now);
+            continue;
+        }
+        const int d = now.top - was.top;
+        if (moved.empty())
+            shift = d;
+        else if (d != shift)
+            together = false;
+        moved.push_back({was, now});
+    }
+    for (const auto& [e, was] : old)
+        gone.push_back(was);
+    if (!moved.empty() && shift != 0 && together && moveDrawnContent(b, 0, shift)) {
+        // What went or changed had its pixels moved with the rest.
+        for (RECT r : gone) {
+            OffsetRect(&r, 0, shift);
+            repaint(r);
+        }
+    } else {
+        for (const RECT& r : gone)
+            repaint(r);
+        for (const auto& [was, now] : moved)
+            if (was.top != now.top) {
+                repaint(was);
+                repaint(now);
+            }
+    }
+    for (const RECT& r : fresh)
+        repaint(r);
+    // The content's extent may have changed: the scroll bars show it.
+    if (box.scrollbarV)
+        repaint(RECT{area.right - box.border[1] - kScrollbarSize, area.top, area.right, area.bottom});
+    if (box.scrollbarH)
+        repaint(RECT{area.left, area.bottom - box.border[2] - kScrollbarSize, area.right, area.bottom});
 }
 
 void View::restyle(Element* e, bool deep, int depth)
@@ -614,6 +781,15 @@ void View::updateNow()
         // Changes inside layout boundaries: lay out only the children that hold them.
         std::vector<std::pair<Element*, Element*>> work;
         work.swap(m_relayout);
+        std::vector<Snapshot> before;
+        for (const auto& [boundary, child] : work) {
+            auto shot =
+                std::find_if(before.begin(), before.end(), [&](const Snapshot& s) { return s.boundary == boundary; });
+            if (shot == before.end())
+                shot = before.insert(before.end(), snapshot(boundary));
+            if (child)
+                shot->relaid.push_back(child);
+        }
         for (const auto& [boundary, child] : work) {
             if (m_needLayout)
                 break;
@@ -623,9 +799,10 @@ void View::updateNow()
             if (!done)
                 m_needLayout = true;
         }
+        if (!m_needLayout)
+            for (const Snapshot& shot : before)
+                repaintMoved(shot);
         for (const auto& [boundary, child] : work) {
-            if (!m_needLayout)
-                invalidate(boundary);
             boundary->release();
             if (child)
                 child->release();

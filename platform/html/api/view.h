@@ -71,8 +71,9 @@ public:
     void markDirty(Element* e);
     // parent gained or lost children.
     void childrenChanged(Element* parent);
-    // e's scroll position changed: nothing moves but what it shows.
-    void scrolled(Element* e);
+    // e's scroll position changed by (dx, dy), or by an amount not known when both are 0: nothing moves but what it
+    // shows.
+    void scrolled(Element* e, int dx = 0, int dy = 0);
     void invalidate(Element* e);        // repaint e's area
     void invalidateContent(Element* e); // repaint only e's content box (a control's text)
     void invalidateAll();
@@ -166,6 +167,24 @@ private:
     bool m_tipShown = false;
     POINT m_tipAt{};
     RECT tipRect() const;
+    // Moves what is drawn inside e's padding box by (dx, dy), on the screen and in the back buffer, and repaints
+    // what comes into view; false where something from outside e is drawn over it.
+    bool moveDrawnContent(Element* e, int dx, int dy);
+    struct Placed {
+        Element* e;
+        RECT r; // border box, client coordinates
+    };
+    struct Snapshot {
+        Element* boundary;
+        int w, h;
+        bool barV, barH;
+        std::vector<Placed> children;
+        std::vector<Element*> relaid;
+    };
+    Snapshot snapshot(Element* boundary) const;
+    // After a boundary's children were laid out again: repaints what moved or changed, and moves what moved all
+    // together by copying it.
+    void repaintMoved(const Snapshot& before);
     void paintTip(HDC dc);
     PopupWindow m_choices{true};
     PopupWindow m_tipWindow{false};

@@ -9,6 +9,18 @@
 
 namespace hl {
 
+// Whether all an element draws lies within its border box: a static block whose height is its content's, or that
+// clips what overflows it.
+bool drawsWithinItsBox(const Element* e)
+{
+    if (e->isText() || !e->box.displayed)
+        return false;
+    const ComputedStyle& s = e->style;
+    if (s.position != Position::Static || s.zIndex != 0 || s.floating || !s.isBlockLevel())
+        return false;
+    return s.clips() || (s.height.isAuto() && s.maxHeight.unit == Length::None);
+}
+
 namespace {
 
 struct Deferred {
@@ -38,18 +50,6 @@ bool isInlineBox(const Element* e)
 // cuts an absolutely placed box.
 void walk(Element* e, int px, int py, const RECT& clip, const RECT& outer, std::vector<DisplayItem>& out,
           std::vector<Deferred>& later, int depth, bool deferPositioned);
-
-// Whether all an element draws lies within its border box: a static block whose height is its content's, or that
-// clips what overflows it.
-bool drawsWithinItsBox(const Element* e)
-{
-    if (e->isText() || !e->box.displayed)
-        return false;
-    const ComputedStyle& s = e->style;
-    if (s.position != Position::Static || s.zIndex != 0 || s.floating || !s.isBlockLevel())
-        return false;
-    return s.clips() || (s.height.isAuto() && s.maxHeight.unit == Length::None);
-}
 
 // Whether a child of a scrolling box lies wholly outside what the box shows, with nothing of it reaching further
 // than its own box: such children (most lines of a long log) need no place in the list until scrolled to.

@@ -24,6 +24,9 @@ struct DisplayItem {
 };
 
 void buildDisplayList(View& view, std::vector<DisplayItem>& out);
+// Whether all an element draws lies within its border box: a static block whose height is its content's, or that
+// clips what overflows it.
+bool drawsWithinItsBox(const Element* e);
 // Paints the items that can show in the area; returns false when nothing covered the area, so the caller fills it
 // with the canvas colour first (paintList asks for that through `canvas` before drawing).
 void paintList(View& view, const std::vector<DisplayItem>& list, HDC dc, const RECT& area, COLORREF canvas);

@@ -54,3 +54,48 @@ TEST(Painting, DrawsTheLinesAScrolledBoxShows)
         }
     }
 }
+
+// What the window shows after a change matches the page drawn afresh, where a repaint moved pixels instead of
+// drawing them again: a log that drops its oldest line, takes a new one and scrolls to its end.
+TEST(Painting, RepaintsOnlyWhatChangedAndStaysRight)
+{
+    TestView view(200, 100);
+    SetWindowPos(view.hwnd(), nullptr, 40, 40, 200, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(view.hwnd(), SW_SHOWNOACTIVATE);
+    const char* colours[] = {"#0000ff", "#00ff00", "#ff00ff", "#00ffff", "#ffff00"};
+    std::string lines;
+    for (int i = 0; i < 20; ++i)
+        lines += std::string("<div style='height:10px; background:") + colours[i % 5] + "'></div>";
+    ASSERT_TRUE(view.load("<body style='margin:0'><div id=log style='height:90px; overflow-y:auto; background:red'>" +
+                          lines + "</div><div style='height:10px; background:#808080'></div></body>"));
+    HELEMENT log = view.find("#log");
+    auto toEnd = [&] {
+        POINT pos{};
+        RECT shown{};
+        SIZE content{};
+        HTMLayoutGetScrollInfo(log, &pos, &shown, &content);
+        HTMLayoutSetScrollPos(log, POINT{0, content.cy - (shown.bottom - shown.top)}, TRUE);
+    };
+    toEnd();
+    UpdateWindow(view.hwnd());
+    for (int round = 0; round < 12; ++round) {
+        HELEMENT first = nullptr;
+        HTMLayoutGetNthChild(log, 0, &first);
+        HTMLayoutDeleteElement(first);
+        HELEMENT line = nullptr;
+        HTMLayoutCreateElement("div", nullptr, &line);
+        UINT count = 0;
+        HTMLayoutGetChildrenCount(log, &count);
+        HTMLayoutInsertElement(line, log, count);
+        HTMLayout_UnuseElement(line);
+        HTMLayoutSetStyleAttribute(line, "height", round % 2 ? L"10px" : L"17px");
+        HTMLayoutSetStyleAttribute(line, "background", round % 3 ? L"#ffffff" : L"#000000");
+        HTMLayoutUpdateElement(line, TRUE);
+        toEnd();
+        UpdateWindow(view.hwnd());
+        HDC dc = GetDC(view.hwnd());
+        for (int y = 1; y < 100; y += 3)
+            EXPECT_EQ(GetPixel(dc, 60, y), view.pixel(60, y)) << "round " << round << ", y " << y;
+        ReleaseDC(view.hwnd(), dc);
+    }
+}
