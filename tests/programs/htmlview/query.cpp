@@ -1,5 +1,7 @@
 #include "tests/programs/htmlview/query.h"
 
+#include <psapi.h>
+
 #include <cstdio>
 
 QueryEngine g_engine{};
@@ -58,6 +60,35 @@ std::wstring describe(HWND window, HELEMENT he)
     return head + inner + L"\t" + shown;
 }
 
+// What the program holds, for tests that open and close its windows many times: open handles, GDI objects and
+// private bytes. Where the system counts none of the first two, they are found the way the system hands them out.
+std::wstring resourceCounts()
+{
+    DWORD handles = 0;
+    if (!GetProcessHandleCount(GetCurrentProcess(), &handles) || handles == 0) {
+        DWORD flags = 0;
+        for (UINT_PTR value = 4; value < 0x10000; value += 4) {
+            if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
+                ++handles;
+        }
+    }
+    DWORD gdi = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    if (gdi == 0) {
+        // A new object takes the lowest free slot of the table: its slot grows with every object never freed.
+        HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+        gdi = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(brush) & 0xFFFF);
+        DeleteObject(brush);
+    }
+    PROCESS_MEMORY_COUNTERS_EX memory{};
+    memory.cb = sizeof(memory);
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof(memory));
+    const SIZE_T bytes = memory.PrivateUsage ? memory.PrivateUsage : memory.PagefileUsage;
+    wchar_t text[96];
+    swprintf(text, 96, L"ok\t%lu\t%lu\t%lu", static_cast<unsigned long>(handles), static_cast<unsigned long>(gdi),
+             static_cast<unsigned long>(bytes));
+    return text;
+}
+
 } // namespace
 
 std::wstring answerQuery(HWND window, const std::wstring& command)
@@ -69,6 +100,8 @@ std::wstring answerQuery(HWND window, const std::wstring& command)
     const std::wstring verb = command.substr(0, space);
     const std::wstring arg = space == std::wstring::npos ? L"" : command.substr(space + 1);
     Found found;
+    if (verb == L"counts")
+        return resourceCounts();
     if (verb == L"find") {
         g_engine.VisitElements(root, nullptr, "id", arg.c_str(), keepFirst, &found, 0);
         return describe(window, found.element);
