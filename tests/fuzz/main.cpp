@@ -154,7 +154,15 @@ std::vector<Bytes> readFolder(const fs::path& folder)
             names.push_back(entry.path());
     std::sort(names.begin(), names.end());
     std::vector<Bytes> out;
-    for (const fs::path& name : names) {
+    for (fs::path name : names) {
+        // A seed that is a file of the product names it in a ".from" file (its path from the top of the tree),
+        // so that the seed is not a copy that drifts from the page.
+        if (name.extension() == ".from") {
+            std::ifstream from(name);
+            std::string path;
+            std::getline(from, path);
+            name = fs::path(path);
+        }
         std::ifstream in(name, std::ios::binary);
         out.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
