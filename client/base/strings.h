@@ -47,7 +47,9 @@ constexpr bool isStringObject = false;
 template <typename T>
 constexpr auto allocateFunctionFor()
 {
-    if constexpr (sizeof(T) == 1 && std::is_trivial_v<T>)
+    if constexpr (std::is_pointer_v<T>)
+        return &allocateRecords<sizeof(void*)>;
+    else if constexpr (sizeof(T) == 1 && std::is_trivial_v<T>)
         return &allocateBytes;
     else if constexpr (std::is_same_v<T, wchar_t> || std::is_same_v<T, char16_t>)
         return &allocateWideChars;
@@ -65,6 +67,10 @@ template <typename T>
 class ktAllocator {
 public:
     using value_type = T;
+    // Every instance frees through the one release function, so a container's move takes the other's blocks and
+    // cannot throw.
+    using is_always_equal = std::true_type;
+    using propagate_on_container_move_assignment = std::true_type;
 
     constexpr ktAllocator() noexcept : fns{kt_detail::allocateFunctionFor<T>(), &releaseBlock} {}
     template <typename U>
