@@ -139,7 +139,8 @@ bool startItemNews(const ktWString& guid, const ktWString& version)
     request->version = version;
     if (!startTask(kItemNewsTask, fetchItemNewsTask, request.get()))
         return false;
-    request.release();
+    // The task owns the request from here on.
+    static_cast<void>(request.release());
     return true;
 }
 
