@@ -178,15 +178,7 @@ bool logOut(bool clearPassword)
         return true;
     // Both presence keys leave while the session and its credentials still stand: the chat's own clear key comes
     // when leaving the chat closes its connection.
-    ktPresenceRecord& own = application->presence.own();
-    for (size_t i = 0; i < own.keys.size(); ++i) {
-        if (own.keys[i] == kLoggedKey) {
-            own.keys.erase(own.keys.begin() + static_cast<std::ptrdiff_t>(i));
-            own.values.erase(own.values.begin() + static_cast<std::ptrdiff_t>(i));
-            break;
-        }
-    }
-    own.clearKeys.insert(kLoggedKey);
+    dropOwnStatusValue(application->presence.own(), kLoggedKey);
     if (application->chat)
         application->chat->leaveChat();
     application->statusSendTimer.rearmTimer();
