@@ -28,11 +28,15 @@ void releaseBlock(void* block);
 // Nodes and other records: one allocate function per record size.
 void* allocateHeapBlock(std::size_t bytes);
 
+// Throws std::bad_array_new_length; out of line, as the standard library keeps its own throws, so that the inline
+// allocators stay small.
+[[noreturn]] void throwBadArrayLength();
+
 template <std::size_t Size>
 void* allocateRecords(std::uint32_t count)
 {
     if (count > SIZE_MAX / Size)
-        throw std::bad_array_new_length();
+        throwBadArrayLength();
     return allocateHeapBlock(Size * count);
 }
 
@@ -67,10 +71,6 @@ template <typename T>
 class ktAllocator {
 public:
     using value_type = T;
-    // Every instance frees through the one release function, so a container's move takes the other's blocks and
-    // cannot throw.
-    using is_always_equal = std::true_type;
-    using propagate_on_container_move_assignment = std::true_type;
 
     constexpr ktAllocator() noexcept : fns{kt_detail::allocateFunctionFor<T>(), &releaseBlock} {}
     template <typename U>
@@ -81,7 +81,7 @@ public:
     T* allocate(std::size_t count)
     {
         if (count > UINT32_MAX)
-            throw std::bad_array_new_length();
+            throwBadArrayLength();
         return static_cast<T*>(fns.allocate(static_cast<std::uint32_t>(count)));
     }
     void deallocate(T* block, std::size_t) noexcept { fns.release(block); }
