@@ -59,6 +59,8 @@ PICTURES = {
     "icons/status_offline.ico": (["status_offline.svg"], (16,)),
     "icons/connection_on.ico": (["connection_on.svg"], (16, 32)),
     "icons/connection_off.ico": (["connection_off.svg"], (16, 32)),
+    # The languages of the game-items wizard.
+    **{f"img/flags/{flag}.png": ([f"flags/{flag}.svg"], 16) for flag in ["gb", "fr", "it", "de", "es", "ru", "pl"]},
 }
 
 # The four window corners: the rows of the top-left corner, cut away from the left edge.
