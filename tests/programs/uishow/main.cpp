@@ -13,6 +13,7 @@
 #include "client/base/threads/mainthread.h"
 #include "client/ui/behaviors/behaviors.h"
 #include "client/ui/dialogs/about.h"
+#include "client/ui/dialogs/progress.h"
 #include "client/ui/dialogs/changepass.h"
 #include "client/ui/dialogs/entertext.h"
 #include "client/ui/dialogs/friends.h"
