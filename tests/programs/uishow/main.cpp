@@ -21,8 +21,8 @@
 #include "client/ui/dialogs/options.h"
 #include "client/ui/dialogs/progress.h"
 #include "client/ui/dlg/htmldlg.h"
+#include "client/ui/entry.h"
 #include "client/ui/host.h"
-#include "client/ui/popups/connection.h"
 #include "client/ui/popups/useronline.h"
 #include "tests/programs/uishow/fakes.h"
 #include "tests/programs/uishow/layout.h"
@@ -171,7 +171,7 @@ int showDialog(const Options& options)
         for (int i = 0; i < count; ++i) {
             const bool online = i % 2 == 0;
             if (name == L"popup-connection" || (name == L"popups" && i == 1))
-                new ktConnectionPopup(online);
+                createConnectionPopup(online);
             else
                 new ktUserOnlinePopup(i == 0 ? ktWString(L"<b>x") : formatWString(L"friend%d", i + 1),
                                       ktWString(L"/avatars/1.png"), online);
