@@ -73,6 +73,8 @@ PICTURES = {
     "icons/flag_fr.ico": (["flags/fr.svg"], (16,)),
     "icons/flag_it.ico": (["flags/it.svg"], (16,)),
     "icons/flag_pl.ico": (["flags/pl.svg"], (16,)),
+    # The languages of the game-items wizard.
+    **{f"img/flags/{flag}.png": ([f"flags/{flag}.svg"], 16) for flag in ["gb", "fr", "it", "de", "es", "ru", "pl"]},
 }
 
 # The four window corners: the rows of the top-left corner, cut away from the left edge.

@@ -11,36 +11,20 @@
 #include "client/publishing/wizard/gameitems.h"
 #include "client/system/settings/settings.h"
 #include "client/ui/behaviors/behaviors.h"
-#include "client/ui/dlg/htmldlg.h"
-#include "client/ui/engine/binding.h"
-#include "client/ui/engine/registry.h"
 #include "client/web/web_client.h"
 #include "tests/programs/uishow/layout.h"
+#include "tests/programs/uishow/stage.h"
 
 #include <cstdio>
 #include <cwchar>
 
 namespace {
 
-// What the application does for the page: nothing beyond the dialog's own handling.
-class ktRunnerApplication : public ktElementListener, public ktUrlOpener {
+// The page's links go nowhere.
+class ktNoLinks : public ktUrlOpener {
 public:
-    void onButtonClick(ktTextId, const wchar_t*) override {}
-    void onSelectChanged(ktTextId, const wchar_t*) override {}
-    void onPanelExpanded(ktTextId, const wchar_t*) override {}
-    bool onEnterKey(ktTextId, const wchar_t*) override { return false; }
-    bool onTabKey(ktTextId, const wchar_t*) override { return false; }
-    void onMouseDown(ktTextId, const wchar_t*) override {}
-    void onDoubleClick(ktTextId, const wchar_t*) override {}
-    bool onRightButtonDown(ktTextId, const wchar_t*) override { return true; }
-    bool onElementContextMenu(HELEMENT) override { return true; }
     void openUrl(const ktWString&) override {}
 };
-
-LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcW(window, message, wParam, lParam);
-}
 
 // The queued requests start and finish through the web client's scheduler, which the client's main loop ticks.
 void CALLBACK tickWebClient(HWND, UINT, UINT_PTR, DWORD)
@@ -60,35 +44,17 @@ int wmain(int argc, wchar_t** argv)
     settings.setPassword(argv[4], false);
     settings.setUserId(std::wcstoll(argv[5], nullptr, 10));
     settings.setInterfaceLanguage(L"en");
-    if (!loadHtmlEngine())
+    ktNoLinks links;
+    const ktInterfaceStage stage(&links);
+    if (!stage.ready())
         return 1;
-
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = mainWindowProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"wizard_runner_main";
-    RegisterClassExW(&windowClass);
-    setMainWindowHandle(CreateWindowExW(0, windowClass.lpszClassName, L"wizard_runner", WS_OVERLAPPED, 0, 0, 0, 0,
-                                        nullptr, nullptr, windowClass.hInstance, nullptr));
-    ktHTMLBasedDlg::loadDialogCornerBitmaps();
     startLayoutSnapshots(argv[6], 150);
     const UINT_PTR ticks = SetTimer(nullptr, 0, 100, tickWebClient);
-
-    int result = 0;
-    {
-        ktRunnerApplication application;
-        ktElementRegistry registry(&application);
-        ktClientBehaviors behaviors(&application);
-        result = runGameItemsDialog(mainWindowHandle(), argv[1], argv[2]);
-    }
+    const int result = runGameItemsDialog(mainWindowHandle(), argv[1], argv[2]);
     KillTimer(nullptr, ticks);
     if (std::FILE* out = _wfopen(argv[7], L"w")) {
         std::fprintf(out, "result=%d\n", result);
         std::fclose(out);
     }
-    ktHTMLBasedDlg::freeDialogCornerBitmaps();
-    DestroyWindow(mainWindowHandle());
-    unloadHtmlEngine();
     return 0;
 }
