@@ -78,7 +78,6 @@ public:
 
     // ---- Status line and session.
     void updateStatusLine();
-    bool reconnectPending() const { return m_reconnectTimer->isOpen(); }
     void setMode(std::uint32_t mode) { m_chatMode = mode; }
     void startReconnectTimer();
     void stopReconnectTimer() { m_reconnectTimer->close(); }
@@ -128,11 +127,8 @@ public:
     ktChatServices& services() { return *m_services; }
     const ktWStringSet& pingedNicks() const { return m_pingedNicks; }
     const ktWStringSet& offlineNicks() const { return m_offlineNicks; }
-    const ktWStringSet& declinedInvites() const { return m_declinedInvites; }
     const ktWStringSet& inviteMenuChannels() const { return m_inviteMenuChannels; }
     const ktMap<ktWString, std::uint32_t>& unreadTabs() const { return m_unreadTabs; }
-    const ktMap<ktWString, std::int64_t>& friendNicks() const { return m_friendNicks; }
-    const ktMap<ktWString, std::int64_t>& blackNicks() const { return m_blackNicks; }
     void insertPingedNick(const ktWString& nick) { m_pingedNicks.insert(nick); }
 
 private:
