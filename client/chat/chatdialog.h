@@ -133,6 +133,8 @@ public:
 
 private:
     void buildParts();
+    // The caption, the page's fixed texts and the status line in the current interface language.
+    void applyPageTexts();
     bool isOwnNick(const ktWString& nick);
     void countUnread(const ktWString& target);
     void showUserMenu(const ktWString& nick);
