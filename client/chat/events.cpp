@@ -308,6 +308,6 @@ void ktChatDialog::onCommand(std::uint32_t command)
     }
     const std::uint32_t index = command - CHAT_CMD_INVITE_FIRST;
     if (index < m_inviteMenuChannels.size() && !nick.empty())
-        m_sink->invite(nick, *std::next(m_inviteMenuChannels.begin(), index));
+        m_sink->invite(nick, *std::next(m_inviteMenuChannels.begin(), static_cast<std::ptrdiff_t>(index)));
     m_inviteMenuChannels.clear();
 }
