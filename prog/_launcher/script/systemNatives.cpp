@@ -147,8 +147,7 @@ bool executeProcess(const char* program, const char* commandLine, const char* fo
     if (!CreateProcessA(program && *program ? program : nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         directory.empty() ? nullptr : directory.c_str(), &startup, &process))
         return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    const UniqueHandle thread(process.hThread), started(process.hProcess);
     return true;
 }
 
