@@ -120,7 +120,8 @@ bool startRequestThread(const ktGcRequest& request)
     const UniqueHandle thread(CreateThread(nullptr, 0, requestThread, owned.get(), 0, nullptr));
     if (!thread)
         return false;
-    owned.release();
+    // The thread owns the request now.
+    static_cast<void>(owned.release());
     return true;
 }
 

@@ -119,7 +119,7 @@ void FtpClient::addReceived(int64_t bytes)
     if (!m_progress)
         return;
     m_received += bytes;
-    m_progress(m_expectedSize > 0 ? static_cast<int>(m_received * 100.0 / m_expectedSize) : 0);
+    m_progress(m_expectedSize > 0 ? static_cast<int>(double(m_received) * 100.0 / double(m_expectedSize)) : 0);
 }
 
 bool FtpClient::downloadFile(const char* remoteName, const char* localPath)

@@ -195,7 +195,7 @@ bool setRegString(int hive, const char* key, const char* name, const char* value
                         handle.put(), nullptr) != ERROR_SUCCESS)
         return false;
     return RegSetValueExA(handle.get(), orEmpty(name), 0, REG_SZ, reinterpret_cast<const BYTE*>(orEmpty(value)),
-                          static_cast<DWORD>(strlen(orEmpty(value)) + 1)) == ERROR_SUCCESS;
+                          static_cast<DWORD>(strlen(orEmpty(value))) + 1) == ERROR_SUCCESS;
 }
 
 bool setRegInt(int hive, const char* key, const char* name, int value)

@@ -9,7 +9,6 @@
 
 class HashNameMap;
 class NameMap;
-class String;
 
 class DataBlock {
 public:
