@@ -53,9 +53,9 @@ int wmain(int argc, wchar_t** argv)
     {
         ktBoxWatcher watcher(plannedAnswers(argc > 5 ? argv[5] : nullptr));
         if (std::wcscmp(argv[1], L"items") == 0)
-            publishItemsFromFile(argv[2]);
+            publishManifestFile(argv[2], &publishItemsOfManifest);
         else
-            publishAchievementsFromFile(argv[2]);
+            publishManifestFile(argv[2], &publishAchievementsOfManifest);
         boxes = watcher.boxes();
     }
     // One line per box; the text's own line breaks are written as \n.
