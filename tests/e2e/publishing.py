@@ -8,7 +8,7 @@ import urllib.request
 import zlib
 from pathlib import Path
 
-from harness import BUILD, Window, wait_for
+from harness import Window, wait_for
 from harness.service import ACCOUNTS
 from htmlview import Probe
 from test_client_session import PUBLISHER, Client
@@ -184,69 +184,6 @@ def choose_file(world, path):
     wait_for(lambda: any(c.hwnd == name.hwnd and c.title == windows_path(path) for c in world.children(dialog)), 15,
              "the path in the name field")
     world.key("Return")
-
-
-WIZARD = BUILD / "tests" / "unit" / "client" / "publishing" / "wizard_runner.exe"
-
-
-class Element:
-    def __init__(self, fields, text):
-        self.id = fields[2]
-        self.left, self.top, self.right, self.bottom = map(int, fields[3:7])
-        self.visible, self.enabled, self.checked, self.focused = (f == "1" for f in fields[7:11])
-        self.value = " ".join(fields[11:])[len("value="):]
-        self.text = text or self.value
-
-
-class Wizard:
-    """The game-items wizard as a game opens it, seen and worked as its user would."""
-
-    def __init__(self, world, folder, title_id, item_file, account="alice", user_id=1001):
-        self.world = world
-        self.layout = Path(folder) / "wizard.layout"
-        self.result_file = Path(folder) / "wizard.result"
-        for path in (self.layout, self.result_file):
-            path.unlink(missing_ok=True)
-        login, password = ACCOUNTS[account]
-        self.process = world.start(WIZARD, title_id, windows_path(item_file), login, password, user_id,
-                                   windows_path(self.layout), windows_path(self.result_file))
-
-    def elements(self):
-        try:
-            lines = self.layout.read_text(encoding="utf-8", errors="replace").splitlines()
-        except OSError:
-            return {}
-        texts = {}
-        for line in lines:
-            if line.startswith("text "):
-                _, _, element_id, *rest = line.split(" ")
-                texts[element_id] = " ".join(rest)
-        return {fields[2]: Element(fields, texts.get(fields[2], ""))
-                for fields in (line.split(" ") for line in lines if line.startswith("element "))}
-
-    def until(self, element_id, check, what, timeout=20):
-        return wait_for(lambda: (lambda e: e if e is not None and check(e) else None)(self.elements().get(element_id)),
-                        timeout, what)
-
-    def click(self, element_id):
-        element = self.until(element_id, lambda e: e.visible and e.enabled and e.right > e.left,
-                             f"{element_id} to be shown and enabled")
-        self.world.click((element.left + element.right) // 2, (element.top + element.bottom) // 2)
-
-    def type_into(self, element_id, text):
-        self.click(element_id)
-        self.until(element_id, lambda e: e.focused, f"the focus in {element_id}")
-        self.world.type(text)
-        self.until(element_id, lambda e: e.value == text, f"{element_id} to hold the typed text")
-
-    def result(self, timeout=30):
-        def read():
-            try:
-                return self.result_file.read_text().strip().partition("=")[2] or None
-            except OSError:
-                return None
-
-        return wait_for(read, timeout, "the wizard to end")
 
 
 DISABLED, FOCUSED = 0x80, 0x08
