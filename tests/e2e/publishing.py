@@ -161,9 +161,6 @@ class Publisher:
     def temporary_mp3s(self):
         return [p for folder in self.temporary_folders() for p in folder.glob("*.mp3")]
 
-    def exit(self):
-        return self.client.exit()
-
 
 def answer(world, box, label):
     """Clicks the box's button of that label, as a user does, and waits for the box to close."""
@@ -184,6 +181,8 @@ def choose_file(world, path):
     wait_for(lambda: any(c.hwnd == name.hwnd and c.title == windows_path(path) for c in world.children(dialog)), 15,
              "the path in the name field")
     world.key("Return")
+    # Gone before anything else is looked at: a file dialog seen later is the one that says a run is over.
+    wait_for(lambda: all(w.hwnd != dialog.hwnd for w in world.windows()), 30, "the open dialog to close")
 
 
 DISABLED, FOCUSED = 0x80, 0x08
