@@ -122,12 +122,9 @@ bool deactivate(const ktCredentials& credentials, const ktWString& titleId, cons
 bool publishAchievement(const ktCredentials& credentials, const ktWString& titleId, const ktWString& id,
                         const ktAchievementEntry& entry)
 {
-    const ktString boundary = accountBoundary(credentials.login);
-    const char* b = boundary.c_str();
     ktByteBuffer form;
-    appendFormWString(form, "login", credentials.login, b);
-    appendFormWString(form, "pass", credentials.password, b);
-    appendFormWString(form, "title_id", titleId, b);
+    const ktString boundary = startTitleForm(form, credentials, titleId);
+    const char* b = boundary.c_str();
     appendFormWString(form, "id", id, b);
     appendFormInt(form, "hidden", entry.hidden ? 1 : 0, b);
     for (const auto& [language, texts] : entry.languageTexts) {
