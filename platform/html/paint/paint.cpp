@@ -359,14 +359,14 @@ void drawText(HDC dc, int x, int y, const wchar_t* text, int length, HFONT font,
     HGDIOBJ old = SelectObject(dc, font);
     SetTextColor(dc, color);
     SetBkMode(dc, TRANSPARENT);
+    // Each glyph goes where the layout measured it, not where the system's own run of the text would put it.
+    static std::vector<int> advances;
     for (int start = 0; start < length; start += 4096) {
         const int count = std::min(4096, length - start);
-        ExtTextOutW(dc, x, y, 0, nullptr, text + start, static_cast<UINT>(count), nullptr);
-        if (start + count < length) {
-            SIZE size{};
-            GetTextExtentPoint32W(dc, text + start, count, &size);
-            x += size.cx;
-        }
+        textAdvances(font, std::wstring_view(text + start, static_cast<size_t>(count)), advances);
+        ExtTextOutW(dc, x, y, 0, nullptr, text + start, static_cast<UINT>(count), advances.data());
+        for (int a : advances)
+            x += a;
     }
     SelectObject(dc, old);
 }

@@ -1,5 +1,7 @@
 #include "tests/unit/platform/html/fixture.h"
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 TEST(Painting, DrawsBackgroundsAndBordersWhereTheBoxesAre)
@@ -98,4 +100,50 @@ TEST(Painting, RepaintsOnlyWhatChangedAndStaysRight)
             EXPECT_EQ(GetPixel(dc, 60, y), view.pixel(60, y)) << "round " << round << ", y " << y;
         ReleaseDC(view.hwnd(), dc);
     }
+}
+
+// The space between a word and the inline element after it shows on screen, wherever the line is: also in a box
+// that scrolls, which lays its content out twice, and in content put into the page after it loaded.
+TEST(Painting, KeepsTheSpaceBeforeAnInlineElement)
+{
+    const char* boxes[] = {"", "height:40px; overflow:auto"};
+    const char* tags[] = {"a href=#", "i", "b", "span"};
+    for (const bool later : {false, true})
+        for (const char* box : boxes)
+            for (const char* tag : tags) {
+                TestView view(300, 60);
+                const std::string name(tag, std::strcspn(tag, " "));
+                const std::string content = std::string("<p style='color:black'>Harrow season 3 has begun: <") + tag +
+                                            " id=inner style='color:black'>the walls</" + name +
+                                            ">.</p><div style='height:60px'></div>";
+                ASSERT_TRUE(view.load(std::string("<body style='margin:0; background:white'><div id=box style='") +
+                                      box + "'>" + (later ? "" : content) + "</div></body>"));
+                if (later) {
+                    HTMLayoutSetElementHtml(view.find("#box"), reinterpret_cast<LPCBYTE>(content.data()),
+                                            static_cast<DWORD>(content.size()), HL_SIH_REPLACE_CONTENT);
+                    HTMLayoutUpdateElement(view.find("#box"), TRUE);
+                }
+                const RECT inner = view.box("#inner");
+                const TestView::Picture picture = view.picture();
+                auto inked = [&](int x) {
+                    for (int y = inner.top; y < inner.bottom; ++y)
+                        if (GetGValue(picture.at(x, y)) < 128)
+                            return true;
+                    return false;
+                };
+                // The ink of the first word ends before the inner element's box, and a space lies between it and
+                // the ink of the second word.
+                int firstEnd = -1, secondStart = -1;
+                for (int x = 0; x < inner.right && x < picture.width; ++x) {
+                    if (!inked(x))
+                        continue;
+                    if (x < inner.left)
+                        firstEnd = x;
+                    else if (secondStart < 0)
+                        secondStart = x;
+                }
+                const std::string what = std::string(tag) + " in '" + box + "'" + (later ? ", put in later" : "");
+                EXPECT_GT(firstEnd, 0) << what;
+                EXPECT_GE(secondStart - firstEnd, 3) << what << ", box " << describe(inner);
+            }
 }
