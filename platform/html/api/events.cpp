@@ -14,6 +14,23 @@ namespace hl {
 
 namespace {
 
+// Asks for WM_MOUSELEAVE when the pointer itself made the move, unless that is asked for already. A move that a
+// program sends (an overlay's input, a test) has no pointer over the window behind it: tracking it would end at
+// once with a leave that drops the hover the move set. Setting up the tracking is also the costly part of a hover.
+void trackLeave(HWND hwnd, int x, int y)
+{
+    const DWORD queued = GetMessagePos();
+    POINT pt{x, y};
+    ClientToScreen(hwnd, &pt);
+    if (pt.x != GET_X_LPARAM(queued) || pt.y != GET_Y_LPARAM(queued))
+        return;
+    TRACKMOUSEEVENT current{sizeof current, TME_QUERY, nullptr, 0};
+    if (TrackMouseEvent(&current) && current.hwndTrack == hwnd && (current.dwFlags & TME_LEAVE))
+        return;
+    TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};
+    TrackMouseEvent(&track);
+}
+
 UINT keyboardState()
 {
     // One call for the three keys: asking the system is the costly part of a keystroke.
@@ -543,9 +560,15 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
     case WM_PAINT: {
         // A few separate changes (a field's text and a scroll bar, say) are painted one by one, not as the box
         // that holds them all.
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        // The painting context's system region is what needs painting, in screen coordinates; reading it there
+        // spares asking the system for the update region.
         std::vector<RECT> parts;
         HRGN update = CreateRectRgn(0, 0, 0, 0);
-        if (GetUpdateRgn(hwnd, update, FALSE) == COMPLEXREGION) {
+        POINT origin{};
+        if (GetRandomRgn(dc, update, SYSRGN) == 1 && GetDCOrgEx(dc, &origin) &&
+            OffsetRgn(update, -origin.x, -origin.y) == COMPLEXREGION) {
             const DWORD size = GetRegionData(update, 0, nullptr);
             std::vector<BYTE> data(size);
             auto* region = reinterpret_cast<RGNDATA*>(data.data());
@@ -556,8 +579,6 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
             }
         }
         DeleteObject(update);
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
         if (parts.empty())
             parts.push_back(ps.rcPaint);
         RECT client{};
@@ -645,8 +666,7 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
                 return 0;
             }
         }
-        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};
-        TrackMouseEvent(&track);
+        trackLeave(hwnd, x, y);
         mouseEvent(HL_MOUSE_MOVE, x, y, m_heldButtons, keyboardState());
         *handled = TRUE;
         return 0;

@@ -1019,6 +1019,8 @@ void View::tipHover(Element* e, int x, int y)
 
 void View::hideTip()
 {
+    if (!m_tip && !m_tipShown)
+        return; // nothing pending: keys and presses come here on every event, and a timer call is a system call
     KillTimer(hwnd, kTipTimer);
     if (m_tipWindow.shown()) {
         m_tipWindow.hide();
