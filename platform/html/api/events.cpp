@@ -31,6 +31,13 @@ void trackLeave(HWND hwnd, int x, int y)
     TrackMouseEvent(&track);
 }
 
+// The keys a move carries with it: asking the system for the keyboard on every move of the pointer is costly, and
+// the message holds Ctrl and Shift (Alt shows only on presses).
+UINT movingKeys(WPARAM wParam)
+{
+    return (wParam & MK_CONTROL ? HL_CONTROL_KEY_PRESSED : 0u) | (wParam & MK_SHIFT ? HL_SHIFT_KEY_PRESSED : 0u);
+}
+
 UINT keyboardState()
 {
     // One call for the three keys: asking the system is the costly part of a keystroke.
@@ -384,9 +391,9 @@ void View::updateHover(Element* now, int x, int y, UINT keys)
     }
     if (!destroyed) {
         updateNow();
-        for (Element* e : changed)
-            if (liveElement(e) && e->view() == this)
-                invalidate(e);
+        std::erase_if(changed, [this](Element* e) { return !liveElement(e) || e->view() != this; });
+        if (!changed.empty())
+            invalidate(changed);
     }
     for (Element* e : oldChain)
         e->release();
@@ -613,10 +620,10 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
             }
             HDC memory = m_bufferDC;
             for (const RECT& area : parts) {
-                const int saved = SaveDC(memory);
+                // The buffer keeps no clip between paints, so setting and dropping one is all a part needs.
                 IntersectClipRect(memory, area.left, area.top, area.right, area.bottom);
                 paint(memory, area);
-                RestoreDC(memory, saved);
+                SelectClipRgn(memory, nullptr);
                 BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory, area.left,
                        area.top, SRCCOPY);
                 if (destroyed)
@@ -667,7 +674,7 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
             }
         }
         trackLeave(hwnd, x, y);
-        mouseEvent(HL_MOUSE_MOVE, x, y, m_heldButtons, keyboardState());
+        mouseEvent(HL_MOUSE_MOVE, x, y, m_heldButtons, movingKeys(wParam));
         *handled = TRUE;
         return 0;
     }

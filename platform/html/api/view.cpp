@@ -829,22 +829,55 @@ void View::updateNow()
     release();
 }
 
+namespace {
+
+// The area that repaints e, with a margin for what draws just outside its box; false when only the whole window
+// will do.
+bool repaintArea(Element* e, RECT& r)
+{
+    // Inline boxes: their parent's area covers every line they are on.
+    while (e && e->style.display == Display::Inline && e->parent())
+        e = e->parent();
+    int x = 0, y = 0;
+    if (!e || !elementRect(e, x, y, true))
+        return false;
+    r = RECT{x - 2, y - 2, x + e->box.w + 2, y + e->box.h + 2};
+    return true;
+}
+
+} // namespace
+
 void View::invalidate(Element* e)
 {
-    int x = 0, y = 0;
-    if (!e || !elementRect(e, x, y, true)) {
+    RECT r{};
+    if (!repaintArea(e, r) || openDropdown) {
         InvalidateRect(hwnd, nullptr, FALSE);
-        return;
-    }
-    RECT r{x - 2, y - 2, x + e->box.w + 2, y + e->box.h + 2};
-    if (e->style.display == Display::Inline && e->parent()) {
-        // Inline boxes: their parent's area covers every line they are on.
-        invalidate(e->parent());
         return;
     }
     InvalidateRect(hwnd, &r, FALSE);
-    if (openDropdown)
-        InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+void View::invalidate(const std::vector<Element*>& elements)
+{
+    if (elements.size() == 1) {
+        invalidate(elements.front());
+        return;
+    }
+    // One request to the system for all of them.
+    HRGN all = CreateRectRgn(0, 0, 0, 0);
+    bool whole = openDropdown != nullptr;
+    for (Element* e : elements) {
+        RECT r{};
+        if (whole || !repaintArea(e, r)) {
+            whole = true;
+            break;
+        }
+        HRGN one = CreateRectRgnIndirect(&r);
+        CombineRgn(all, all, one, RGN_OR);
+        DeleteObject(one);
+    }
+    InvalidateRgn(hwnd, whole ? nullptr : all, FALSE);
+    DeleteObject(all);
 }
 
 void View::invalidateContent(Element* e)

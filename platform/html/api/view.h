@@ -74,8 +74,9 @@ public:
     // e's scroll position changed by (dx, dy), or by an amount not known when both are 0: nothing moves but what it
     // shows.
     void scrolled(Element* e, int dx = 0, int dy = 0);
-    void invalidate(Element* e);        // repaint e's area
-    void invalidateContent(Element* e); // repaint only e's content box (a control's text)
+    void invalidate(Element* e);                            // repaint e's area
+    void invalidate(const std::vector<Element*>& elements); // live elements of this view
+    void invalidateContent(Element* e);                     // repaint only e's content box (a control's text)
     void invalidateAll();
     void updateElement(Element* e, bool renderNow);
     int minWidth();
