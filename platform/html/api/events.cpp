@@ -127,6 +127,9 @@ bool View::dispatch(UINT group, void* params, UINT* cmd, Element* target)
         e->addRef();
     const UINT base = cmd ? *cmd & ~(HL_SINKING | HL_HANDLED) : 0;
     bool handled = cmd && (*cmd & HL_HANDLED);
+    // Whether a handler of an element on the way up took the event: a press that a link in a button's label
+    // handled is the link's, not the button's.
+    bool handledInside = false;
     auto callAll = [&](Element* e, bool sinking) {
         if (destroyed || !liveElement(e) || e->view() != this)
             return;
@@ -137,8 +140,11 @@ bool View::dispatch(UINT group, void* params, UINT* cmd, Element* target)
                 continue;
             if (cmd)
                 *cmd = base | (sinking ? HL_SINKING : 0) | (handled ? HL_HANDLED : 0);
-            if (h.proc(h.tag, toHandle(e), group, params))
+            if (h.proc(h.tag, toHandle(e), group, params)) {
                 handled = true;
+                if (!sinking)
+                    handledInside = true;
+            }
             if (destroyed || e->view() != this)
                 return;
         }
@@ -160,13 +166,16 @@ bool View::dispatch(UINT group, void* params, UINT* cmd, Element* target)
     bool controlDone = false;
     for (size_t i = 0; i < path.size() && !destroyed; ++i) {
         Element* e = path[i];
+        const bool handledBelow = handledInside;
         callAll(e, false);
         if (destroyed || !liveElement(e) || e->view() != this || controlDone || !e->control)
             continue;
         if (cmd)
             *cmd = base | (handled ? HL_HANDLED : 0);
         bool byControl = false;
-        if (group == HL_HANDLE_MOUSE)
+        if (group == HL_HANDLE_MOUSE && handledBelow)
+            controlDone = true;
+        else if (group == HL_HANDLE_MOUSE)
             byControl = e->control->onMouse(*this, e, *static_cast<HL_MOUSE_PARAMS*>(params));
         else if (group == HL_HANDLE_KEY && !handled)
             byControl = e->control->onKey(*this, e, *static_cast<HL_KEY_PARAMS*>(params));
