@@ -1,6 +1,9 @@
 #include "tests/unit/platform/html/fixture.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -146,4 +149,49 @@ TEST(Painting, KeepsTheSpaceBeforeAnInlineElement)
                 EXPECT_GT(firstEnd, 0) << what;
                 EXPECT_GE(secondStart - firstEnd, 3) << what << ", box " << describe(inner);
             }
+}
+
+// Options keep their own weight, in a list and among a drop-down's open choices: a bold option's text runs wider
+// than the same text beside it in the normal weight.
+TEST(Painting, OptionsKeepTheirFontWeight)
+{
+    for (const char* list : {"select size=2", "select"}) {
+        TestView view(300, 160);
+        const std::string tag(list, std::strcspn(list, " "));
+        ASSERT_TRUE(view.load(std::string("<body style='margin:4px; background:white'><") + list +
+                              " id=s style='color:black'><option>Mmmm Mmmm</option><option style='font-weight:bold'>"
+                              "Mmmm Mmmm</option></" +
+                              tag + "></body>"));
+        const RECT box = view.box("#s", HL_VIEW_RELATIVE | HL_BORDER_BOX);
+        int top = box.top;
+        if (tag == list) {
+            view.click(box.left + 5, box.top + 5);
+            top = box.bottom;
+        }
+        const TestView::Picture picture = view.picture();
+        // Bands of scan lines with black ink, one for each option's text, and how wide the ink runs in each.
+        std::vector<std::pair<int, int>> bands;
+        bool inBand = false;
+        for (int y = top + 2; y < picture.height; ++y) {
+            int left = -1, right = -1;
+            for (int x = box.left + 2; x < box.right - 20; ++x) {
+                const COLORREF c = picture.at(x, y);
+                if (GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100) {
+                    if (left < 0)
+                        left = x;
+                    right = x;
+                }
+            }
+            if (left >= 0 && !inBand)
+                bands.emplace_back(left, right);
+            if (left >= 0) {
+                bands.back().first = std::min(bands.back().first, left);
+                bands.back().second = std::max(bands.back().second, right);
+            }
+            inBand = left >= 0;
+        }
+        ASSERT_GE(bands.size(), 2u) << list;
+        const int regular = bands[0].second - bands[0].first, bold = bands[1].second - bands[1].first;
+        EXPECT_GT(bold, regular) << list;
+    }
 }
