@@ -903,14 +903,23 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
     case WM_KILLFOCUS:
         if (focus)
             invalidate(focus);
-        if (msg == WM_KILLFOCUS && !IsChild(hwnd, reinterpret_cast<HWND>(wParam))) {
+        // The focus may pass to the choices' own window where a window manager activates it on a press: the
+        // press is on its way then, and must find the choices open.
+        if (msg == WM_KILLFOCUS && !IsChild(hwnd, reinterpret_cast<HWND>(wParam)) &&
+            !choicesWindow(reinterpret_cast<HWND>(wParam))) {
             closeChoices();
             hideTip();
         }
         return 0;
     case WM_MOVE:
+        // What is open over the page stays where the page was: it closes instead. A window manager also reports
+        // a window where it already is, which moves nothing.
+        if (openDropdown && !movedSinceChoices())
+            return 0;
+        closeChoices();
+        hideTip();
+        return 0;
     case WM_CANCELMODE:
-        // What is open over the page stays where the page was: it closes instead.
         closeChoices();
         hideTip();
         return 0;

@@ -1125,6 +1125,7 @@ RECT View::placePopup(const RECT& anchor, SIZE size) const
 
 void View::showChoices(Element* e, const RECT& area)
 {
+    m_choicesOrigin = screenOrigin();
     if (!popupsOnScreen())
         return;
     m_choices.show(hwnd, area, [this, e](HDC dc) {
@@ -1133,6 +1134,24 @@ void View::showChoices(Element* e, const RECT& area)
             e->control->paint(e, dc, none, none);
         }
     });
+}
+
+POINT View::screenOrigin() const
+{
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    return origin;
+}
+
+bool View::choicesWindow(HWND other) const
+{
+    return other && other == m_choices.hwnd();
+}
+
+bool View::movedSinceChoices() const
+{
+    const POINT now = screenOrigin();
+    return now.x != m_choicesOrigin.x || now.y != m_choicesOrigin.y;
 }
 
 void View::hideChoices()
