@@ -624,7 +624,8 @@ HLDOM_RESULT WINAPI HTMLayoutSortElements(HELEMENT he, UINT firstIndex, UINT las
         lastIndex = std::min<UINT>(lastIndex, static_cast<UINT>(children.size()));
         if (firstIndex >= lastIndex)
             return HLDOM_OK;
-        std::vector<Element*> part(children.begin() + firstIndex, children.begin() + lastIndex);
+        std::vector<Element*> part(children.begin() + static_cast<std::ptrdiff_t>(firstIndex),
+                                   children.begin() + static_cast<std::ptrdiff_t>(lastIndex));
         for (Element* c : part)
             c->addRef();
         std::stable_sort(part.begin(), part.end(),

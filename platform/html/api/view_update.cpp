@@ -396,8 +396,9 @@ void View::updateNow()
         work.swap(m_relayout);
         std::vector<Snapshot> before;
         for (const auto& [boundary, child] : work) {
+            Element* const wanted = boundary;
             auto shot =
-                std::find_if(before.begin(), before.end(), [&](const Snapshot& s) { return s.boundary == boundary; });
+                std::find_if(before.begin(), before.end(), [&](const Snapshot& s) { return s.boundary == wanted; });
             if (shot == before.end())
                 shot = before.insert(before.end(), snapshot(boundary));
             if (child)

@@ -145,7 +145,7 @@ public:
         auto at = std::find(options.begin(), options.end(), current);
         const int index = at == options.end() ? -1 : static_cast<int>(at - options.begin());
         const int count = static_cast<int>(options.size());
-        int next = index;
+        int next;
         switch (p.keyCode) {
         case VK_UP:
             next = index < 0 ? count - 1 : std::max(0, index - 1);

@@ -64,7 +64,8 @@ void layoutFlow(Element* e, int contentW, int contentH, int& usedH)
     for (Element* child : items) {
         const Length& main = horizontal ? child->style.width : child->style.height;
         if (main.isShare()) {
-            const int part = sharesLeft > 0 ? static_cast<int>(std::lround(free * main.value / sharesLeft)) : 0;
+            const int part =
+                sharesLeft > 0 ? static_cast<int>(std::lround(static_cast<float>(free) * main.value / sharesLeft)) : 0;
             sharesLeft -= main.value;
             free -= part;
             if (horizontal)

@@ -169,7 +169,7 @@ void paintBackground(View& view, Element* e, HDC dc, const RECT& r)
             }
             auto place = [](const Length& l, int box, int img) {
                 if (l.unit == Length::Percent)
-                    return static_cast<int>((box - img) * l.value / 100.f);
+                    return static_cast<int>(static_cast<float>(box - img) * l.value / 100.f);
                 return l.resolve(box, 13);
             };
             int x0 = r.left + place(s.backgroundX, w, iw);

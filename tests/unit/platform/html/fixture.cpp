@@ -257,7 +257,7 @@ void TestView::key(UINT vk, bool ctrl, bool shift)
     state[VK_SHIFT] = shift ? 0x80 : 0;
     SetKeyboardState(state);
     send(WM_KEYDOWN, vk, 1);
-    send(WM_KEYUP, vk, 0xC0000001);
+    send(WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
     SetKeyboardState(saved);
     pump();
 }
