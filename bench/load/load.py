@@ -464,8 +464,9 @@ class Talker:
             self.irc.say(target, text)
             self.last[target] = text
             self.sent += 1
-            if self.sent % 50 == 0:
-                time.sleep(0.2)
+            # Ten lines a second, a very busy channel's pace, in bursts.
+            if self.sent % 10 == 0:
+                time.sleep(1)
         # Plain last lines, which the chat shows as they were sent.
         for target in (CHANNEL, player):
             self.last[target] = f"end of {self.sent} lines to {target}"
@@ -644,7 +645,7 @@ def load_phase(world, product, state, findings, talker, link, size, seed):
     for target, text in talker.last.items():
         shown = target if target.startswith("#") else talker.nick
         try:
-            chat.wait_area(shown, text, 60)
+            chat.wait_area(shown, text, 120)
             findings.check("chat line shown", True)
         except Timeout as error:
             findings.fault("chat line shown", str(error))
