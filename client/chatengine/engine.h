@@ -29,6 +29,7 @@ public:
                      const char* password);
     uint32_t oper(ktChatHandle handle);
     void disconnect(ktChatHandle handle);
+    // Delivers the handle's queued events, oldest first, until none is left or a fifth of a second has gone by.
     void dispatchEvents(ktChatHandle handle);
     uint32_t join(ktChatHandle handle, const char* channel, const char* key);
     uint32_t part(ktChatHandle handle, const char* channel);

@@ -24,6 +24,13 @@ constexpr std::uint32_t CMD_GAME_ITEM_DIALOG = 0xC;
 std::uint32_t g_pendingLoginRequestId = 0;
 SRWLOCK g_sendTurn = SRWLOCK_INIT;
 
+// Set while the income pipe task serves: from the moment its event and pipe exist until it ends.
+HANDLE incomePipeServing()
+{
+    static const UniqueHandle serving(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    return serving.get();
+}
+
 // Waits for an overlapped operation, the stop event or the time-out. On anything but completion the operation is
 // cancelled and its end awaited, so the OVERLAPPED may go away. True with the transferred count when it completed.
 bool finishOverlapped(HANDLE pipe, OVERLAPPED& overlapped, HANDLE stopEvent, DWORD timeoutMs, DWORD& transferred,
@@ -116,6 +123,10 @@ std::uint32_t incomePipeThread(void* stopEvent)
                                            PIPE_UNLIMITED_INSTANCES, 0, kPipeBuffer, kPipeTimeoutMs, nullptr));
     if (!income || !pipe)
         return 1;
+    SetEvent(incomePipeServing());
+    struct EndOfService {
+        ~EndOfService() { ResetEvent(incomePipeServing()); }
+    } endOfService;
 
     const HANDLE waits[] = {stop, income.get()};
     for (;;) {
@@ -137,6 +148,11 @@ std::uint32_t incomePipeThread(void* stopEvent)
             break;
     }
     return 0;
+}
+
+bool waitForIncomePipe(std::uint32_t timeoutMs)
+{
+    return WaitForSingleObject(incomePipeServing(), timeoutMs) == WAIT_OBJECT_0;
 }
 
 void sendToGame(const ktReplyMessage& message)
