@@ -1,5 +1,7 @@
 #include "client/web/web_client.h"
 
+#include <algorithm>
+
 #include "client/base/host.h"
 #include "client/base/text/convert.h"
 
@@ -109,7 +111,8 @@ void ktWebClient::schedule()
 
 void ktWebClient::cancelRequest(ktHttpRequest* request)
 {
-    if (!request)
+    // A handle kept past the end of its request names nothing any more: only a queued request is touched.
+    if (!request || std::find(m_queue.begin(), m_queue.end(), request) == m_queue.end())
         return;
     request->cancel();
     schedule();

@@ -93,6 +93,8 @@ public:
     bool noExistingItems = false;
     // Owned by the web client's queue; the dialog only cancels them. Cleared by the request's thread when it ends.
     std::atomic<ktHttpRequest*> itemListRequest{nullptr};
+    // Set before the list request starts and cleared when it ends, so that its end can never come before its start.
+    std::atomic<bool> itemListRunning{false};
     std::atomic<ktHttpRequest*> titleInfoRequest{nullptr};
 
 private:

@@ -182,13 +182,17 @@ void ktGameItemsDlg::requestGameItems()
     setElementDisplayed(dialog, "PROGRESS"_id, true);
     setElementEnabled(dialog, "STEP_2"_id, false);
     // One list request at a time: a second one would lose the first one's handle and let two readers fill `items`.
-    if (itemListRequest.load())
+    if (itemListRunning.exchange(true))
         return;
     const ktCredentials credentials = getSettings().credentials();
     ktByteBuffer form;
     addFormCredentials(form, credentials.login.c_str(), credentials.password.c_str());
     addFormString(form, "title_id", titleId, false);
-    itemListRequest = ktWebClient::instance().enqueueRequestEx(apiUrl("game_items_get.php").c_str(), form, this);
+    ktHttpRequest* request = ktWebClient::instance().enqueueRequestEx(apiUrl("game_items_get.php").c_str(), form, this);
+    itemListRequest = request;
+    // The request may have ended on its thread before its handle was kept: an ended request leaves none.
+    if (!itemListRunning)
+        itemListRequest.compare_exchange_strong(request, nullptr);
 }
 
 void ktGameItemsDlg::onSelectChanged(ktTextId id)

@@ -45,8 +45,10 @@ void ktGameItemsDlg::onFinish(const ktString& url)
 {
     if (url == apiUrl(kTitleInfoPath))
         titleInfoRequest = nullptr;
-    else if (url == apiUrl(kItemListPath))
+    else if (url == apiUrl(kItemListPath)) {
         itemListRequest = nullptr;
+        itemListRunning = false;
+    }
 }
 
 void ktGameItemsDlg::readTitleInfo(const ktByteBuffer& reply)

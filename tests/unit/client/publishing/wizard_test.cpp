@@ -177,7 +177,6 @@ TEST_F(WizardTest, NewItemPageWithEscapedTagsAndTheInterfaceLanguage)
 TEST_F(WizardTest, ItemListFillsThePageOnceAndEscapesTitles)
 {
     ktGameItemsDlg dialog(L"HRW", L"C:\\items\\map.zip");
-    ktHttpRequest* firstRequest = nullptr;
     WizardRun({
                   [](ktGameItemsDlg& d) { titleInfoArrives(d, kTitleInfo); },
                   [](ktGameItemsDlg& d) {
@@ -185,15 +184,20 @@ TEST_F(WizardTest, ItemListFillsThePageOnceAndEscapesTitles)
                       setElementChecked(d.window(), "GAME_ITEM_UPDATE"_id, true);
                       d.onGameItemsButton("NEXT"_id);
                   },
-                  [&firstRequest](ktGameItemsDlg& d) {
+                  [](ktGameItemsDlg& d) {
                       EXPECT_TRUE(shown(d, "PROGRESS"_id));
                       EXPECT_FALSE(enabled(d, "STEP_2"_id));
-                      firstRequest = d.itemListRequest.load();
+                      // The test has no service, so the request fails on its own thread; once it has ended, the
+                      // page is told that one runs, and Back and Next must send no second one.
+                      const DWORD until = GetTickCount() + 60000;
+                      while (d.itemListRunning && GetTickCount() < until)
+                          Sleep(20);
+                      ASSERT_FALSE(d.itemListRunning) << "the list request never ended";
+                      d.itemListRunning = true;
                       d.onGameItemsButton("PREV"_id);
                       d.onGameItemsButton("NEXT"_id);
-                      if (d.itemListRequest.load()) {
-                          EXPECT_EQ(d.itemListRequest.load(), firstRequest) << "no second request while one runs";
-                      }
+                      EXPECT_EQ(d.itemListRequest.load(), nullptr) << "no second request while one runs";
+                      d.itemListRunning = false;
                       d.readItemList(bytesOf(kItemList));
                   },
                   [](ktGameItemsDlg& d) {
