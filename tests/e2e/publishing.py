@@ -79,7 +79,7 @@ def children(world, window):
 
 CHILD = re.compile(r'^(\d+) (\S+) "((?:[^"]|"")*)" (-?\d+) (-?\d+) (-?\d+) (-?\d+)$', re.M)
 SELECT_FILE = "Select file"
-ROWS = {"items": "Publish items...", "achievements": "Publish achievements..."}
+ROWS = {"items": "Upload content (batch)...", "achievements": "Upload achievements (batch)..."}
 
 
 class Publisher:

@@ -14,7 +14,7 @@ from harness.service import ACCOUNTS, Service
 MAIN_CLASS = "Kestra_main_window_class__"
 # The tray menu's rows as the client builds them; None is a separator.
 LOGGED_OUT = ["Kestra store", None, "Log in...", None, "Language", "Options...", "About Kestra...", None, "Exit"]
-PUBLISHER = ["Kestra store", None, "account", "Publish items...", "Publish achievements...", None, "Chat",
+PUBLISHER = ["Kestra store", None, "account", "Upload content (batch)...", "Upload achievements (batch)...", None, "Chat",
              "Friends", None, "Language", "Options...", "About Kestra...", None, "Exit"]
 LANGUAGES = ["Русский", "English", "Deutsch", "Español", "Français", "Italiano", "Polski"]
 ROW, SEPARATOR, BORDER = 16, 9, 3

@@ -1,4 +1,4 @@
-"""Publishing items as a publisher does it, with the real Kestra.exe logged in as alice and "Publish items..." chosen
+"""Publishing items as a publisher does it, with the real Kestra.exe logged in as alice and "Upload content (batch)..." chosen
 from its tray menu against the stand-in: a new item with its content, icon, screenshots and MP3 previews; the guids
 written back into a UTF-8 manifest; an update's question about files already held; and runs that stop at a refused
 item."""

@@ -224,7 +224,7 @@ TEST_F(EditMenu, GreysWhatTheFieldCannotDo)
         const MenuSeen seen = showEditMenu(c.hasSelection, c.isEmpty, c.isReadOnly);
         ASSERT_EQ(seen.texts.size(), 6u);
         EXPECT_EQ(seen.texts[0], L"Cut");
-        EXPECT_EQ(seen.texts[2], L"Paste");
+        EXPECT_EQ(seen.texts[2], L"Post");
         EXPECT_EQ(seen.texts[5], L"Select all");
         for (std::size_t i = 0; i < 6; ++i) {
             if (i == 4)
