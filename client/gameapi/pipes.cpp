@@ -137,13 +137,8 @@ std::uint32_t incomePipeThread(void* stopEvent)
         auto message = std::make_unique<ktByteBuffer>();
         const bool read = connectPipe(pipe.get(), stop) && readPipe(pipe.get(), *message, stop, kIdleTimeoutMs);
         DisconnectNamedPipe(pipe.get());
-        if (read && !message->empty()) {
-            const HWND window = mainWindowHandle();
-            // The UI thread owns a posted message; one that could not be posted comes back.
-            ktByteBuffer* posted = message.release();
-            if (!window || !PostMessageW(window, WM_KT_PIPE_REQUEST, 0, reinterpret_cast<LPARAM>(posted)))
-                message.reset(posted);
-        }
+        if (read && !message->empty())
+            postRecord(WM_KT_PIPE_REQUEST, message);
         if (stop && WaitForSingleObject(stop, 0) == WAIT_OBJECT_0)
             break;
     }
@@ -153,6 +148,12 @@ std::uint32_t incomePipeThread(void* stopEvent)
 bool waitForIncomePipe(std::uint32_t timeoutMs)
 {
     return WaitForSingleObject(incomePipeServing(), timeoutMs) == WAIT_OBJECT_0;
+}
+
+bool postToMainWindow(UINT message, void* record)
+{
+    const HWND window = mainWindowHandle();
+    return window && PostMessageW(window, message, 0, reinterpret_cast<LPARAM>(record));
 }
 
 void sendToGame(const ktReplyMessage& message)

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 // lParam: a heap ktByteBuffer holding one request read from the income pipe.
 inline constexpr UINT WM_KT_PIPE_REQUEST = 0x800A;
 // lParam: a heap ktGameItemRequest for the game-item dialog.
@@ -12,3 +14,17 @@ inline constexpr UINT WM_KT_GAME_ITEM = 0x800E;
 inline constexpr UINT WM_KT_PROFILE = 0x8010;
 // A game asked while the client refuses game requests: ask the user about the critical update.
 inline constexpr UINT WM_KT_UPDATE_REQUIRED = 0x8011;
+
+// Posts the record's address to the main window; false when the post failed.
+bool postToMainWindow(UINT message, void* record);
+
+// Hands a heap record to the main window, whose handler owns it from then on; a record that could not be posted
+// stays with the caller.
+template <typename T>
+bool postRecord(UINT message, std::unique_ptr<T>& record)
+{
+    if (!postToMainWindow(message, record.get()))
+        return false;
+    static_cast<void>(record.release());
+    return true;
+}

@@ -4,7 +4,6 @@
 #include "client/base/text/convert.h"
 #include "client/base/text/format.h"
 #include "client/base/text/replyfields.h"
-#include "client/base/threads/mainthread.h"
 #include "client/gameapi/commands/commands.h"
 #include "client/gameapi/mappings.h"
 #include "client/gameapi/pipes.h"
@@ -60,10 +59,7 @@ public:
         if (status == STATUS_DONE) {
             auto request = std::make_unique<ktProfileRequest>(m_profile);
             request->requestId = requestId;
-            // The main window owns a posted request; one that could not be posted comes back.
-            ktProfileRequest* posted = request.release();
-            if (!PostMessageW(mainWindowHandle(), WM_KT_PROFILE, 0, reinterpret_cast<LPARAM>(posted)))
-                request.reset(posted);
+            postRecord(WM_KT_PROFILE, request);
         }
         return status;
     }
@@ -143,11 +139,8 @@ void showGameItemDialog(ktBufferReader& reader, std::uint32_t requestId)
         replyToGame(requestId, CMD_GAME_ITEM_DIALOG, STATUS_ERROR);
         return;
     }
-    ktGameItemRequest* posted = request.release();
-    if (!PostMessageW(mainWindowHandle(), WM_KT_GAME_ITEM, 0, reinterpret_cast<LPARAM>(posted))) {
-        request.reset(posted);
+    if (!postRecord(WM_KT_GAME_ITEM, request))
         replyToGame(requestId, CMD_GAME_ITEM_DIALOG, STATUS_ERROR);
-    }
 }
 
 LRESULT handleNickRequest()
