@@ -3,6 +3,7 @@
 #include "client/base/files/files.h"
 #include "client/base/loader/memorymodule.h"
 
+#include "platform/html/include/exports.h"
 #include "platform/htmlkit/engine.h"
 
 #include <cstddef>
@@ -10,76 +11,9 @@
 
 namespace {
 
-constexpr const char* kEntryNames[kHtmlEntryCount] = {
-    "HTMLayoutGetElementHwnd",
-    "HTMLayoutGetAttributeByName",
-    "HTMLayoutVisitElements",
-    "HTMLayoutAttachEventHandlerEx",
-    "HTMLayoutGetParentElement",
-    "HTMLayoutUpdateElement",
-    "HTMLayoutSetElementInnerText16",
-    "HTMLayoutControlSetValue",
-    "HTMLayoutDetachEventHandler",
-    "HTMLayoutWindowAttachEventHandler",
-    "HTMLayoutWindowDetachEventHandler",
-    "HTMLayout_UseElement",
-    "HTMLayout_UnuseElement",
-    "HTMLayoutGetChildrenCount",
-    "HTMLayoutGetNthChild",
-    "HTMLayoutGetElementIndex",
-    "HTMLayoutGetAttributeCount",
-    "HTMLayoutGetNthAttribute",
-    "HTMLayoutSetAttributeByName",
-    "HTMLayoutGetStyleAttribute",
-    "HTMLayoutSetStyleAttribute",
-    "HTMLayoutGetRootElement",
-    "HTMLayoutGetFocusElement",
-    "HTMLayoutFindElement",
-    "HTMLayoutSetCapture",
-    "HTMLayoutSelectElements",
-    "HTMLayoutUpdateElementEx",
-    "HTMLayoutGetElementLocation",
-    "HTMLayoutScrollToView",
-    "HTMLayoutGetScrollInfo",
-    "HTMLayoutSetScrollPos",
-    "HTMLayoutGetElementType",
-    "HTMLayoutGetElementUID",
-    "HTMLayoutGetElementByUID",
-    "HTMLayoutCombineURL",
-    "HTMLayoutSetElementHtml",
-    "HTMLayoutGetElementHtml",
-    "HTMLayoutGetElementInnerText",
-    "HTMLayoutGetElementInnerText16",
-    "HTMLayoutDeleteElement",
-    "HTMLayoutSelectParent",
-    "HTMLayoutGetElementState",
-    "HTMLayoutSetElementState",
-    "HTMLayoutIsElementEnabled",
-    "HTMLayoutIsElementVisible",
-    "HTMLayoutCreateElement",
-    "HTMLayoutCloneElement",
-    "HTMLayoutInsertElement",
-    "HTMLayoutDetachElement",
-    "HTMLayoutSetTimer",
-    "HTMLayoutSendEvent",
-    "HTMLayoutPostEvent",
-    "HTMLayoutCallBehaviorMethod",
-    "HTMLayoutRequestElementData",
-    "HTMLayoutSortElements",
-    "HTMLayoutControlGetType",
-    "HTMLayoutControlGetValue",
-    "HTMLayoutEnumerate",
-    "HTMLayoutProcND",
-    "HTMLayoutDataReady",
-    "HTMLayoutSetCallback",
-    "HTMLayoutSetMode",
-    "HTMLayoutLoadHtmlEx",
-    "HTMLayoutDataReadyAsync",
-    "HTMLayoutTraverseUIEvent",
-    "HTMLayoutGetMinWidth",
-    "HTMLayoutGetMinHeight",
-    "HTMLayoutRender",
-};
+// The binding takes the engine's standard exports, in the order of its table of names.
+static_assert(static_cast<int>(hl::kHtmlStandardExportCount) == kHtmlEntryCount);
+constexpr const char* const* kEntryNames = hl::kHtmlExportNames;
 
 // The entries follow the module field as one run of pointers, in the order of the names.
 static_assert(sizeof(ktHtmlLayoutApi) == sizeof(void*) * (kHtmlEntryCount + 1));
