@@ -118,20 +118,6 @@ bool parseReplyFieldsNarrow(const ktByteBuffer& text, ktReplyFieldsNarrow& field
     return true;
 }
 
-bool parseReplyFieldsRaw(const ktWideBuffer& text, ktReplyFieldsRaw& fields)
-{
-    fields.clear();
-    forEachReplyLine(
-        text.data(), text.size(), 1,
-        [&](const wchar_t* keyBegin, const wchar_t* keyEnd, const wchar_t* valueBegin, const wchar_t* valueEnd) {
-            const ktWString key = trimWide(ktWString(keyBegin, replyTextEnd(keyBegin, keyEnd)).c_str());
-            ktWString value = trimWide(ktWString(valueBegin, replyTextEnd(valueBegin, valueEnd)).c_str());
-            unescapeReplyText(value);
-            fields[key] = std::move(value);
-        });
-    return true;
-}
-
 void copyReplyField(const ktReplyFields& fields, const char* key, wchar_t** buffer, size_t capacity)
 {
     if (!buffer || !*buffer)

@@ -38,13 +38,9 @@ std::uint32_t getResultCode(const char* reply);
 // The same ordering as the UTF-16 fields: keys compared as zero-terminated bytes.
 using ktReplyFieldsNarrow =
     std::map<ktString, ktString, ktReplyKeyLess, ktAllocator<std::pair<const ktString, ktString>>>;
-// UTF-16 keys and values, for the client's own texts (the proxy list).
-using ktReplyFieldsRaw = ktMap<ktWString, ktWString>;
 
 // The key=value grammar of `parseReplyFields` over the reply's bytes, which stay UTF-8. Always true.
 bool parseReplyFieldsNarrow(const ktByteBuffer& text, ktReplyFieldsNarrow& fields);
-// The same grammar with UTF-16 keys; the text's first unit is always part of the first key.
-bool parseReplyFieldsRaw(const ktWideBuffer& text, ktReplyFieldsRaw& fields);
 
 // Without the leading and trailing non-graphic bytes; the input ends at its first zero. Bytes from 0x80 count as
 // graphic, so UTF-8 letters at either end stay.

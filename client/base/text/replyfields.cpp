@@ -67,3 +67,17 @@ bool parseReplyFields(const ktWideBuffer& text, ktReplyFields& fields)
         });
     return true;
 }
+
+bool parseReplyFieldsRaw(const ktWideBuffer& text, ktReplyFieldsRaw& fields)
+{
+    fields.clear();
+    forEachReplyLine(
+        text.data(), text.size(), 1,
+        [&](const wchar_t* keyBegin, const wchar_t* keyEnd, const wchar_t* valueBegin, const wchar_t* valueEnd) {
+            const ktWString key = trimWide(ktWString(keyBegin, replyTextEnd(keyBegin, keyEnd)).c_str());
+            ktWString value = trimWide(ktWString(valueBegin, replyTextEnd(valueBegin, valueEnd)).c_str());
+            unescapeReplyText(value);
+            fields[key] = std::move(value);
+        });
+    return true;
+}

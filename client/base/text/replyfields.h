@@ -21,6 +21,11 @@ using ktReplyFields = std::map<ktString, ktWString, ktReplyKeyLess, ktAllocator<
 // The text may hold its terminating zero unit; a zero unit inside a line ends that line's value.
 bool parseReplyFields(const ktWideBuffer& text, ktReplyFields& fields);
 
+// UTF-16 keys and values, for the client's own texts (the proxy list).
+using ktReplyFieldsRaw = ktMap<ktWString, ktWString>;
+// The same grammar with UTF-16 keys, both trimmed; the text's first unit is always part of the first key.
+bool parseReplyFieldsRaw(const ktWideBuffer& text, ktReplyFieldsRaw& fields);
+
 // The zero-terminated text without the characters at its ends that are not graphic (blanks, tabs, line ends).
 ktWString trimWide(const wchar_t* text);
 // \n, \t, \0 and \x3D, in that order; there is no escape for the backslash.

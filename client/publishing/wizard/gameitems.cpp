@@ -12,6 +12,7 @@
 #include "client/ui/dom/dom.h"
 #include "client/web/forms.h"
 #include "client/web/hosts.h"
+#include "client/web/readers.h"
 #include "client/web/results.h"
 #include "client/web/web_client.h"
 
@@ -209,11 +210,12 @@ int ktGameItemsDlg::checkKnownTitle(const ktWString& title, ktWString& guid)
         return 0;
     if (code != RESULT_NO_WORD)
         return 3;
-    const ktStringList pieces = splitToListCopy(ktString(text), ktString(";"));
+    ktNarrowWordList pieces;
+    parseKnownTitles(text, pieces);
     if (pieces.size() < 2)
         return 3;
-    guid = ansiToWide(pieces.front().c_str());
-    const std::int64_t owner = std::strtoll(std::next(pieces.begin())->c_str(), nullptr, 10);
+    guid = ansiToWide(pieces[0].c_str());
+    const std::int64_t owner = std::strtoll(pieces[1].c_str(), nullptr, 10);
     return owner == getSettings().currentUserId() ? 1 : 2;
 }
 

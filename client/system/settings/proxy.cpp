@@ -210,10 +210,7 @@ void parseProxyList(const ktWString& proxyText, ktMap<ktWString, ktWString>& map
         if (unit == L' ')
             unit = L'\n';
     }
-    ktReplyFields fields;
-    parseReplyFields(lines, fields);
-    for (const auto& [key, value] : fields)
-        map[ansiToWide(key.c_str())] = value;
+    parseReplyFieldsRaw(lines, map);
 }
 
 ktWString buildProxyUrl(const ktConnectionSettings& settings)
