@@ -1,11 +1,14 @@
 #include "client/chatengine/engine.h"
 
+#include <chrono>
 #include <process.h>
 
 namespace {
 
 // How long the end of the process waits for session threads to notice their stop.
 constexpr DWORD kSessionStopWait = 3000;
+// The longest one dispatch goes on delivering events before it leaves the rest for the next.
+constexpr std::chrono::milliseconds kDispatchBudget{200};
 
 unsigned __stdcall senderThreadMain(void*)
 {
@@ -122,16 +125,22 @@ uint32_t ktChatEngine::isOwnNick(ktChatHandle handle, const char* nick)
     return own ? 1 : 0;
 }
 
+void ktChatEngine::enqueueEvent(ktChatHandle handle, ktChatEvent* event)
+{
+    if (handle == 0)
+        return;
+    m_eventQueues.lock()[handle].push_back(event);
+    event->addRef();
+    m_eventQueues.unlock();
+}
+
 void ktChatEngine::postEvent(ktChatHandle handle, ktChatEvent* event)
 {
     if (!event)
         return;
+    // A fresh event that no queue takes is destroyed here.
     event->addRef();
-    if (handle != 0) {
-        m_eventQueues.lock()[handle].push_back(event);
-        event->addRef();
-        m_eventQueues.unlock();
-    }
+    enqueueEvent(handle, event);
     event->release();
 }
 
@@ -142,7 +151,7 @@ void ktChatEngine::postToHandles(const ktChatHandleSet& handles, ktChatEvent* ev
     // The poster's own hold: a delivery on another thread must not destroy the event while the loop runs.
     event->addRef();
     for (const ktChatHandle handle : handles)
-        postEvent(handle, event);
+        enqueueEvent(handle, event);
     event->release();
 }
 
@@ -174,7 +183,12 @@ void ktChatEngine::postToChannel(std::string_view channel, irc_session_t* irc, k
 
 void ktChatEngine::dispatchEvents(ktChatHandle handle)
 {
+    const auto started = std::chrono::steady_clock::now();
     for (;;) {
+        // A flood of lines, each slow to show, must not hold the caller's thread (the UI thread) here while the
+        // session thread queues more: what is left after the budget waits for the next call.
+        if (std::chrono::steady_clock::now() - started >= kDispatchBudget)
+            return;
         auto& queues = m_eventQueues.lock();
         const auto it = queues.find(handle);
         if (it == queues.end() || it->second.empty()) {

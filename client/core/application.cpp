@@ -8,6 +8,8 @@ namespace {
 
 constexpr std::int32_t kUpdateCheckPeriodMs = 43200000; // 12 hours
 constexpr ktTaskId kIncomePipeTask = 0x20013;
+// How long the start waits for the income pipe to exist.
+constexpr std::uint32_t kIncomePipeStartMs = 5000;
 
 // Constant-initialised; filled by the constructor.
 ktApplication* g_application = nullptr;
@@ -48,8 +50,10 @@ ktApplication::ktApplication()
     wideFolder() = folderOfModule<ktWString, wchar_t>(&GetModuleFileNameW);
     updateCheckTimer.startPeriodicTimer(kUpdateCheckPeriodMs);
     g_crossProcessMessage = RegisterWindowMessageW(kCrossProcessMessage);
-    // A busy slot is not reported; construction completes.
-    startTask(kIncomePipeTask, incomePipeThread, stopEvent.handle);
+    // A busy slot is not reported; construction completes. The main window is marked ready later, and a game that
+    // sees that may write at once: the pipe must be there by then.
+    if (startTask(kIncomePipeTask, incomePipeThread, stopEvent.handle))
+        waitForIncomePipe(kIncomePipeStartMs);
     connectivity.start();
     downloaderUpdater = createDownloaderUpdater();
 }

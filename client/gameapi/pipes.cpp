@@ -24,6 +24,13 @@ constexpr std::uint32_t CMD_GAME_ITEM_DIALOG = 0xC;
 std::uint32_t g_pendingLoginRequestId = 0;
 SRWLOCK g_sendTurn = SRWLOCK_INIT;
 
+// Set while the income pipe task serves: from the moment its event and pipe exist until it ends.
+HANDLE incomePipeServing()
+{
+    static const UniqueHandle serving(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    return serving.get();
+}
+
 // Waits for an overlapped operation, the stop event or the time-out. On anything but completion the operation is
 // cancelled and its end awaited, so the OVERLAPPED may go away. True with the transferred count when it completed.
 bool finishOverlapped(HANDLE pipe, OVERLAPPED& overlapped, HANDLE stopEvent, DWORD timeoutMs, DWORD& transferred,
@@ -116,6 +123,10 @@ std::uint32_t incomePipeThread(void* stopEvent)
                                            PIPE_UNLIMITED_INSTANCES, 0, kPipeBuffer, kPipeTimeoutMs, nullptr));
     if (!income || !pipe)
         return 1;
+    SetEvent(incomePipeServing());
+    struct EndOfService {
+        ~EndOfService() { ResetEvent(incomePipeServing()); }
+    } endOfService;
 
     const HANDLE waits[] = {stop, income.get()};
     for (;;) {
@@ -128,13 +139,20 @@ std::uint32_t incomePipeThread(void* stopEvent)
         DisconnectNamedPipe(pipe.get());
         if (read && !message->empty()) {
             const HWND window = mainWindowHandle();
-            if (window && PostMessageW(window, WM_KT_PIPE_REQUEST, 0, reinterpret_cast<LPARAM>(message.get())))
-                message.release();
+            // The UI thread owns a posted message; one that could not be posted comes back.
+            ktByteBuffer* posted = message.release();
+            if (!window || !PostMessageW(window, WM_KT_PIPE_REQUEST, 0, reinterpret_cast<LPARAM>(posted)))
+                message.reset(posted);
         }
         if (stop && WaitForSingleObject(stop, 0) == WAIT_OBJECT_0)
             break;
     }
     return 0;
+}
+
+bool waitForIncomePipe(std::uint32_t timeoutMs)
+{
+    return WaitForSingleObject(incomePipeServing(), timeoutMs) == WAIT_OBJECT_0;
 }
 
 void sendToGame(const ktReplyMessage& message)

@@ -19,6 +19,9 @@ inline constexpr wchar_t kOutcomeEventName[] = L"Kestra_client_outcome_data_read
 // a game that connects and stalls cannot hold up the shut-down. Each request goes to the main window as
 // WM_KT_PIPE_REQUEST. Exit code 0 after the stop, 1 when the pipe could not be made.
 std::uint32_t incomePipeThread(void* stopEvent);
+// Any thread. Waits until the task's event and pipe exist, so that a game that finds the client ready can write at
+// once. False when they are not there within `timeoutMs`, or when the task has ended.
+bool waitForIncomePipe(std::uint32_t timeoutMs);
 
 // Appends everything the writer sends on this connection until it closes its end. False on a read error, when the
 // stop event is set, or when no byte came for `idleMs`. `pipe` must be opened for overlapped reads.

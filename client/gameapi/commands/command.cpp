@@ -11,6 +11,9 @@
 namespace {
 
 constexpr std::size_t kResultWindow = 512;
+// A worker sends its reply just before it ends: a game that asks again at once may find the slot taken for a moment
+// longer, which is no reason to refuse it.
+constexpr std::uint32_t kSlotEndWaitMs = 50;
 
 std::uint32_t commandWorker(void* argument)
 {
@@ -22,6 +25,13 @@ std::uint32_t commandWorker(void* argument)
     record.reset();
     sendToGame(reply);
     return 0;
+}
+
+bool startInSlot(const ktWorkerCommand& command, ktCommandRecord* record)
+{
+    if (startTask(command.task, commandWorker, record))
+        return true;
+    return waitTask(taskSlot(command.task), kSlotEndWaitMs) && startTask(command.task, commandWorker, record);
 }
 
 } // namespace
@@ -56,11 +66,12 @@ void startWorkerCommand(const ktWorkerCommand& command, ktBufferReader& reader, 
     record->replyCode = command.code;
     if (!record->parse(reader))
         return;
-    if (!startTask(command.task, commandWorker, record.get())) {
+    // The worker owns a started record; one that could not start comes back.
+    ktCommandRecord* started = record.release();
+    if (!startInSlot(command, started)) {
+        record.reset(started);
         replyToGame(requestId, command.code, STATUS_BUSY);
-        return;
     }
-    record.release();
 }
 
 std::uint32_t ktServiceAnswer::status() const

@@ -29,7 +29,8 @@ class Service:
         self.folder = Path(os.environ.get("KESTRA_SANDBOX", "/tmp")) / "standin"
         self.process = None
 
-    def start(self):
+    def start(self, fresh=True):
+        """Seeds the state anew, or with `fresh` false goes on with the state an earlier start of this sandbox left."""
         certs = certificates()
         code = self.world.run(BUILD / "tests" / "programs" / "trustca" / "trustca.exe", certs / "ca.cer").returncode
         assert code == 0, "the stand-in's certificate authority could not be trusted"
@@ -41,7 +42,7 @@ class Service:
         self.process = subprocess.Popen(
             ["/usr/bin/python3", str(ROOT / "standin" / "server.py"), "--http-port", "80", "--https-port", "443",
              "--cert", str(certs / "server.pem"), "--key", str(certs / "server.key"), "--state",
-             str(self.folder / "state"), "--fresh", "--log", str(self.folder / "requests.log"),
+             str(self.folder / "state"), *(["--fresh"] if fresh else []), "--log", str(self.folder / "requests.log"),
              "--control-port", str(CONTROL_PORT)],
             stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
         wait_for(lambda: b"standin ready" in out.read_bytes()[start:], 20, "the stand-in to serve")
@@ -50,6 +51,12 @@ class Service:
     def stop(self):
         if self.process and self.process.poll() is None:
             self.process.terminate()
+            self.process.wait(10)
+
+    def kill(self):
+        """Ends the service at once, as a crash of its machine would, in the middle of whatever it was serving."""
+        if self.process and self.process.poll() is None:
+            self.process.kill()
             self.process.wait(10)
 
     def _control(self, path, body=None):

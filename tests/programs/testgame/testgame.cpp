@@ -5,7 +5,9 @@
 //   testgame pipe HEX|@FILE [WAIT_MS [REPLIES]]  send one request; print each reply ("reply HEX") until REPLIES arrived
 //                                           or WAIT_MS passed without one
 //   testgame listen MS                      print every message from the client for MS milliseconds; each line of
-//                                           standard input is a request (hexadecimal) to send meanwhile
+//                                           standard input is a request (hexadecimal) to send meanwhile, or
+//                                           "sync ID CODE LPARAM ITEM..." for a call as "sync" makes it, made on a
+//                                           thread of its own and answered "synced ID answer N | NAME HEX..."
 //   testgame raw HEX                        write the bytes to the income pipe, nothing else
 //   testgame stall                          connect to the income pipe, write a part and never finish
 //   testgame sync CODE LPARAM [name=HEX]... [show=name]... [exchange]
@@ -184,6 +186,27 @@ int pipeCommand(int argc, wchar_t** argv)
     return 0;
 }
 
+std::vector<std::string> syncCall(const std::vector<std::wstring>& args);
+
+// "sync ID CODE LPARAM ITEM...": the call on a thread of its own, and its lines as one, "synced ID LINE | LINE...".
+void syncLine(const std::wstring& text)
+{
+    std::vector<std::wstring> words;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find(L' ', at), text.size());
+        if (end > at)
+            words.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    if (words.size() < 4)
+        return;
+    std::string joined = "synced " + std::string(words[1].begin(), words[1].end());
+    const std::vector<std::string> lines = syncCall(std::vector<std::wstring>(words.begin() + 2, words.end()));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        joined += (i ? " | " : " ") + lines[i];
+    say(joined);
+}
+
 int listenCommand(wchar_t** argv)
 {
     const DWORD total = std::wcstoul(argv[2], nullptr, 10);
@@ -194,6 +217,10 @@ int listenCommand(wchar_t** argv)
             std::wstring text;
             for (const char* c = line; *c && *c != '\n' && *c != '\r'; ++c)
                 text += static_cast<wchar_t>(*c);
+            if (text.rfind(L"sync ", 0) == 0) {
+                std::thread([text] { syncLine(text); }).detach();
+                continue;
+            }
             say(sendRequest(fromHex(text.c_str())) ? "sent" : "send failed");
         }
     }).detach();
@@ -237,21 +264,23 @@ std::wstring mappingName(const std::wstring& field)
     return L"Kestra_client_crossprocess_mapping_" + field + L"__";
 }
 
-int syncCommand(int argc, wchar_t** argv)
+// One call of the registered message: CODE, LPARAM, then the mappings and what to show, as "sync" takes them. The
+// lines it would print, "answer N" first.
+std::vector<std::string> syncCall(const std::vector<std::wstring>& args)
 {
     const HWND client = findClient();
-    if (!client) {
-        say("no client");
-        return 2;
-    }
+    if (!client)
+        return {"no client"};
+    std::vector<std::string> lines;
     const UINT message = RegisterWindowMessageW(kMessageName);
-    const WPARAM code = std::wcstoul(argv[2], nullptr, 0);
-    const LPARAM argument = static_cast<LPARAM>(std::wcstoul(argv[3], nullptr, 0));
+    const WPARAM code = std::wcstoul(args[0].c_str(), nullptr, 0);
+    const LPARAM argument = static_cast<LPARAM>(std::wcstoul(args[1].c_str(), nullptr, 0));
     std::vector<HANDLE> mappings;
     std::vector<std::pair<std::wstring, DWORD>> shown;
     bool exchange = false;
-    for (int i = 4; i < argc; ++i) {
-        const std::wstring item = argv[i];
+    const std::size_t argc = args.size();
+    for (std::size_t i = 2; i < argc; ++i) {
+        const std::wstring& item = args[i];
         const std::size_t equals = item.find(L'=');
         if (item == L"exchange") {
             exchange = true;
@@ -272,8 +301,8 @@ int syncCommand(int argc, wchar_t** argv)
             }
             mappings.push_back(mapping);
             if (item.substr(0, equals) != L"exchange") {
-                for (int j = i + 1; j < argc; ++j) {
-                    if (std::wstring(argv[j]) == L"show=" + item.substr(0, equals))
+                for (std::size_t j = i + 1; j < argc; ++j) {
+                    if (args[j] == L"show=" + item.substr(0, equals))
                         shown.emplace_back(item.substr(0, equals), static_cast<DWORD>(data.size()));
                 }
             }
@@ -281,14 +310,14 @@ int syncCommand(int argc, wchar_t** argv)
     }
     DWORD_PTR answer = 0;
     SendMessageTimeoutW(client, message, code, argument, SMTO_NORMAL, 60000, &answer);
-    say("answer " + std::to_string(static_cast<long>(answer)));
+    lines.push_back("answer " + std::to_string(static_cast<long>(answer)));
     for (const auto& [field, size] : shown) {
         if (!size)
             continue;
         const HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, mappingName(field).c_str());
         if (void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, size) : nullptr) {
             std::string line(field.begin(), field.end());
-            say(line + " " + toHex(static_cast<unsigned char*>(view), size));
+            lines.push_back(line + " " + toHex(static_cast<unsigned char*>(view), size));
             UnmapViewOfFile(view);
         }
         if (mapping)
@@ -297,7 +326,7 @@ int syncCommand(int argc, wchar_t** argv)
     if (exchange && static_cast<long>(answer) > 0) {
         const HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, mappingName(L"exchange").c_str());
         if (void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, answer) : nullptr) {
-            say("exchange " + toHex(static_cast<unsigned char*>(view), answer));
+            lines.push_back("exchange " + toHex(static_cast<unsigned char*>(view), answer));
             UnmapViewOfFile(view);
         }
         if (mapping)
@@ -306,7 +335,15 @@ int syncCommand(int argc, wchar_t** argv)
     }
     for (const HANDLE mapping : mappings)
         CloseHandle(mapping);
-    return 0;
+    return lines;
+}
+
+int syncCommand(int argc, wchar_t** argv)
+{
+    const std::vector<std::string> lines = syncCall(std::vector<std::wstring>(argv + 2, argv + argc));
+    for (const std::string& line : lines)
+        say(line);
+    return lines.front() == "no client" ? 2 : 0;
 }
 
 void appendU32(Bytes& out, unsigned value)
@@ -436,8 +473,10 @@ int overlayCommand(int argc, wchar_t** argv)
     say("session " + std::to_string(session));
     say("resize " + std::to_string(send("OV_GAME_RESIZE", session, MAKELPARAM(width, height))));
     say("mode " + std::to_string(send("OV_GAME_WINMODE_CHANGED", session, 1)));
-    const auto image = reinterpret_cast<HANDLE>(send("OV_REQUEST_SHARED_IMAGE", session, GetCurrentProcessId()));
-    const auto event = reinterpret_cast<HANDLE>(send("OV_REQUEST_BMP_WRITE_EVENT", session, GetCurrentProcessId()));
+    const auto image =
+        reinterpret_cast<HANDLE>(send("OV_REQUEST_SHARED_IMAGE", session, static_cast<LPARAM>(GetCurrentProcessId())));
+    const auto event = reinterpret_cast<HANDLE>(
+        send("OV_REQUEST_BMP_WRITE_EVENT", session, static_cast<LPARAM>(GetCurrentProcessId())));
     auto* header = image ? static_cast<unsigned*>(MapViewOfFile(image, FILE_MAP_WRITE, 0, 0, 0)) : nullptr;
     if (!header || !event) {
         say("no image");

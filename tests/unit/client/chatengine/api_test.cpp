@@ -1,6 +1,12 @@
 #include "recording_listener.h"
 
+#include "client/chatengine/engine.h"
+#include "client/chatengine/events.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -122,4 +128,36 @@ TEST(ChatApi, RefusesMissingArgumentsAndTextsThatWouldBreakTheLine)
     api.disconnect(0);
     api.dispatchEvents(0);
     EXPECT_TRUE(listener.events.empty()) << "nothing of this reaches the listener";
+}
+
+// A listener that is slow with every line, as a window that lays out each one is.
+class SlowListener : public RecordingListener {
+public:
+    void onChannelMessage(const char* channel, const char* sender, const char* message) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        RecordingListener::onChannelMessage(channel, sender, message);
+    }
+};
+
+TEST(ChatApi, AFloodOfSlowEventsLeavesTheDispatchingThreadInTimeAndLosesNone)
+{
+    auto* listener = new SlowListener;
+    const uint32_t h = chatApi().addListener(listener);
+    constexpr int kLines = 100;
+    for (int i = 0; i < kLines; ++i)
+        ktChatEngine::instance().postEvent(h, new ktChatChannelMessageEvent("#a", "carol", std::to_string(i)));
+
+    const auto started = std::chrono::steady_clock::now();
+    chatApi().dispatchEvents(h);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, std::chrono::milliseconds(1000)) << "one call of a flood must give the thread back";
+    EXPECT_GT(listener->events.size(), 0u);
+    EXPECT_LT(listener->events.size(), static_cast<size_t>(kLines));
+
+    for (int calls = 0; listener->events.size() < kLines && calls < 100; ++calls)
+        chatApi().dispatchEvents(h);
+    ASSERT_EQ(listener->events.size(), static_cast<size_t>(kLines));
+    for (int i = 0; i < kLines; ++i)
+        EXPECT_EQ(listener->events[i], "channel #a carol " + std::to_string(i));
 }

@@ -3,12 +3,15 @@
 #include "client/base/files/files.h"
 #include "client/gameapi/dispatch.h"
 #include "client/gameapi/messages.h"
+#include "client/gameapi/pipes.h"
+#include "platform/win/handles.h"
 #include "tests/unit/client/gameapi/fakeclient.h"
 #include "tests/unit/client/gameapi/gamepeer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -215,3 +218,16 @@ TEST_F(PipeCommands, DownloadStateReportsCompleteFiles)
 }
 
 } // namespace
+
+TEST(IncomePipe, IsThereForAGameOnceTheStartHasWaitedForIt)
+{
+    const UniqueHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::thread server([&] { incomePipeThread(stop.get()); });
+    ASSERT_TRUE(waitForIncomePipe(5000));
+    // A game's first request, at once: the event to wake the server and the pipe to write into are both there.
+    EXPECT_TRUE(UniqueHandle(OpenEventW(EVENT_MODIFY_STATE, FALSE, kIncomeEventName)));
+    EXPECT_TRUE(UniqueFile(CreateFileW(kIncomePipeName, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)));
+    SetEvent(stop.get());
+    server.join();
+    EXPECT_FALSE(waitForIncomePipe(0)) << "an ended server is not waited for";
+}
