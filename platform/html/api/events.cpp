@@ -566,6 +566,72 @@ bool View::traverseKey(HL_KEY_PARAMS& p)
     return handled;
 }
 
+void View::paintParts(HDC dc, const std::vector<RECT>& parts)
+{
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    if (client.right <= 0 || client.bottom <= 0)
+        return;
+    // One back buffer per window, kept selected in its own memory DC, so a small repaint costs little.
+    if (!m_buffer || m_bufferW < client.right || m_bufferH < client.bottom) {
+        if (m_bufferDC) {
+            SelectObject(m_bufferDC, m_bufferOld);
+            DeleteDC(m_bufferDC);
+            m_bufferDC = nullptr;
+        }
+        if (m_buffer)
+            DeleteObject(m_buffer);
+        m_bufferW = client.right;
+        m_bufferH = client.bottom;
+        // A DIB section: drawing into it stays in this process, whatever the display is.
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = m_bufferW;
+        info.bmiHeader.biHeight = -m_bufferH;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        m_buffer = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (!m_buffer)
+            m_buffer = CreateCompatibleBitmap(dc, m_bufferW, m_bufferH);
+    }
+    if (!m_bufferDC) {
+        m_bufferDC = CreateCompatibleDC(dc);
+        m_bufferOld = SelectObject(m_bufferDC, m_buffer);
+    }
+    HDC memory = m_bufferDC;
+    for (const RECT& area : parts) {
+        // The buffer keeps no clip between paints, so setting and dropping one is all a part needs.
+        IntersectClipRect(memory, area.left, area.top, area.right, area.bottom);
+        paint(memory, area);
+        SelectClipRgn(memory, nullptr);
+        BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory, area.left, area.top,
+               SRCCOPY);
+        if (destroyed)
+            break;
+    }
+}
+
+void View::endInput()
+{
+    if (--m_inputDepth > 0 || m_inputParts.empty())
+        return;
+    std::vector<RECT> parts;
+    parts.swap(m_inputParts);
+    if (destroyed)
+        return;
+    if (!popupsOnScreen() || openDropdown) {
+        for (const RECT& r : parts)
+            InvalidateRect(hwnd, &r, FALSE);
+        return;
+    }
+    HDC dc = GetDC(hwnd);
+    if (!dc)
+        return;
+    paintParts(dc, parts);
+    ReleaseDC(hwnd, dc);
+}
+
 LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled)
 {
     *handled = FALSE;
@@ -597,48 +663,7 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
         DeleteObject(update);
         if (parts.empty())
             parts.push_back(ps.rcPaint);
-        RECT client{};
-        GetClientRect(hwnd, &client);
-        if (client.right > 0 && client.bottom > 0) {
-            // One back buffer per window, kept selected in its own memory DC, so a small repaint costs little.
-            if (!m_buffer || m_bufferW < client.right || m_bufferH < client.bottom) {
-                if (m_bufferDC) {
-                    SelectObject(m_bufferDC, m_bufferOld);
-                    DeleteDC(m_bufferDC);
-                    m_bufferDC = nullptr;
-                }
-                if (m_buffer)
-                    DeleteObject(m_buffer);
-                m_bufferW = client.right;
-                m_bufferH = client.bottom;
-                // A DIB section: drawing into it stays in this process, whatever the display is.
-                BITMAPINFO info{};
-                info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-                info.bmiHeader.biWidth = m_bufferW;
-                info.bmiHeader.biHeight = -m_bufferH;
-                info.bmiHeader.biPlanes = 1;
-                info.bmiHeader.biBitCount = 32;
-                void* bits = nullptr;
-                m_buffer = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-                if (!m_buffer)
-                    m_buffer = CreateCompatibleBitmap(dc, m_bufferW, m_bufferH);
-            }
-            if (!m_bufferDC) {
-                m_bufferDC = CreateCompatibleDC(dc);
-                m_bufferOld = SelectObject(m_bufferDC, m_buffer);
-            }
-            HDC memory = m_bufferDC;
-            for (const RECT& area : parts) {
-                // The buffer keeps no clip between paints, so setting and dropping one is all a part needs.
-                IntersectClipRect(memory, area.left, area.top, area.right, area.bottom);
-                paint(memory, area);
-                SelectClipRgn(memory, nullptr);
-                BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory, area.left,
-                       area.top, SRCCOPY);
-                if (destroyed)
-                    break;
-            }
-        }
+        paintParts(dc, parts);
         EndPaint(hwnd, &ps);
         *handled = TRUE;
         return 0;
@@ -885,7 +910,9 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
         hideTip();
         if (msg == WM_SYSKEYDOWN && wParam != VK_MENU && !(lParam & (1 << 29)))
             return 0;
+        beginInput();
         keyEvent(HL_KEY_DOWN, static_cast<UINT>(wParam), keyboardState());
+        endInput();
         *handled = msg == WM_KEYDOWN;
         return 0;
     case WM_KEYUP:
@@ -893,7 +920,9 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
         *handled = TRUE;
         return 0;
     case WM_CHAR:
+        beginInput();
         keyEvent(HL_KEY_CHAR, static_cast<UINT>(wParam), keyboardState());
+        endInput();
         *handled = TRUE;
         return 0;
     case WM_GETDLGCODE:

@@ -27,6 +27,20 @@ void contentReplaced(Element* e)
     }
 }
 
+// Takes e out of its parent: its page lets go of it first, while its handlers can still ask for their window, and
+// the parent is laid out again. Gives the view e left, or null.
+View* takeOut(Element* e, Element* parent)
+{
+    Hold keep(e);
+    View* v = e->view();
+    if (v)
+        v->removing(e);
+    parent->removeChild(e);
+    if (v)
+        v->childrenChanged(parent);
+    return v;
+}
+
 void removeChildren(Element* e)
 {
     View* v = e->view();
@@ -271,10 +285,8 @@ HLDOM_RESULT WINAPI HTMLayoutGetNthAttribute(HELEMENT he, UINT n, LPCSTR* p_name
 
 HLDOM_RESULT WINAPI HTMLayoutGetAttributeByName(HELEMENT he, LPCSTR name, LPCWSTR* p_value)
 {
-    if (p_value)
-        *p_value = nullptr;
-    return withElement(he, [&](Element* e) {
-        if (!name || !p_value)
+    return withOutput(he, p_value, [&](Element* e) {
+        if (!name)
             return HLDOM_INVALID_PARAMETER;
         const std::wstring* value = e->attribute(name);
         *p_value = value ? value->c_str() : nullptr;
@@ -314,10 +326,8 @@ HLDOM_RESULT WINAPI HTMLayoutSetAttributeByName(HELEMENT he, LPCSTR name, LPCWST
 
 HLDOM_RESULT WINAPI HTMLayoutGetStyleAttribute(HELEMENT he, LPCSTR name, LPCWSTR* p_value)
 {
-    if (p_value)
-        *p_value = nullptr;
-    return withElement(he, [&](Element* e) {
-        if (!name || !p_value)
+    return withOutput(he, p_value, [&](Element* e) {
+        if (!name)
             return HLDOM_INVALID_PARAMETER;
         if (View* v = e->view())
             v->updateNow();
@@ -580,15 +590,9 @@ HLDOM_RESULT WINAPI HTMLayoutDetachElement(HELEMENT he)
         Element* parent = e->parent();
         if (!parent)
             return HLDOM_OK;
-        Hold keep(e);
-        View* v = e->view();
-        if (v)
-            v->removing(e);
         // A detached element stays alive while its caller holds it; one hold passes to the caller.
         e->addRef();
-        parent->removeChild(e);
-        if (v) {
-            v->childrenChanged(parent);
+        if (View* v = takeOut(e, parent)) {
             v->updateNow();
             v->invalidate(parent);
         }
@@ -602,14 +606,8 @@ HLDOM_RESULT WINAPI HTMLayoutDeleteElement(HELEMENT he)
         Element* parent = e->parent();
         if (!parent)
             return HLDOM_OPERATION_FAILED;
-        Hold keep(e);
-        View* v = e->view();
-        if (v)
-            v->removing(e);
-        parent->removeChild(e);
         // Laying the parent out again repaints where the element was and what moved into its place.
-        if (v)
-            v->childrenChanged(parent);
+        takeOut(e, parent);
         return HLDOM_OK;
     });
 }

@@ -125,25 +125,23 @@ HLDOM_RESULT WINAPI HTMLayoutTraverseUIEvent(UINT group, LPVOID params, BOOL* pb
             *pbOutProcessed = FALSE;
         if (!params)
             return HLDOM_INVALID_PARAMETER;
-        if (group == HL_HANDLE_KEY) {
-            auto* p = static_cast<HL_KEY_PARAMS*>(params);
-            Element* e = toElement(p->target);
+        // Either kind goes to the view of its target, which tells whether it took the event.
+        auto traverse = [&](HELEMENT target, auto run) -> HLDOM_RESULT {
+            Element* e = toElement(target);
             if (!e || !e->view())
                 return HLDOM_INVALID_HANDLE;
-            const bool done = e->view()->traverseKey(*p);
+            const bool done = run(*e->view());
             if (pbOutProcessed)
                 *pbOutProcessed = done;
             return HLDOM_OK;
+        };
+        if (group == HL_HANDLE_KEY) {
+            auto* p = static_cast<HL_KEY_PARAMS*>(params);
+            return traverse(p->target, [&](View& v) { return v.traverseKey(*p); });
         }
         if (group == HL_HANDLE_MOUSE) {
             auto* p = static_cast<HL_MOUSE_PARAMS*>(params);
-            Element* e = toElement(p->target);
-            if (!e || !e->view())
-                return HLDOM_INVALID_HANDLE;
-            const bool done = e->view()->traverseMouse(*p);
-            if (pbOutProcessed)
-                *pbOutProcessed = done;
-            return HLDOM_OK;
+            return traverse(p->target, [&](View& v) { return v.traverseMouse(*p); });
         }
         return HLDOM_INVALID_PARAMETER;
     });

@@ -125,6 +125,12 @@ public:
 
     // Painting, in client coordinates.
     void paint(HDC dc, const RECT& area);
+    // Paints the parts into the back buffer and from there onto dc, the window's.
+    void paintParts(HDC dc, const std::vector<RECT>& parts);
+    // While a key is handled, what it changes in a control's text is kept, and painted through the window's own
+    // context once the key is done: typing shows at once and costs no round of repaint messages.
+    void beginInput() { ++m_inputDepth; }
+    void endInput();
     bool render(HBITMAP bitmap, const RECT& area);
 
     // Keeps the view alive across calls into hosts, which may destroy the window.
@@ -147,6 +153,8 @@ private:
     Element* scrollableAt(Element* e, bool vertical);
 
     int m_refs = 1;
+    int m_inputDepth = 0;
+    std::vector<RECT> m_inputParts;
     bool m_needStyle = true;
     bool m_needLayout = true;
     std::vector<std::pair<Element*, bool>> m_styleRoots; // element, whole subtree

@@ -503,6 +503,10 @@ void View::invalidateContent(Element* e)
     }
     const Box& b = e->box;
     RECT r{x + b.border[3], y + b.border[0], x + b.w - b.border[1], y + b.h - b.border[2]};
+    if (m_inputDepth > 0 && !openDropdown && m_inputParts.size() < 8) {
+        m_inputParts.push_back(r);
+        return;
+    }
     InvalidateRect(hwnd, &r, FALSE);
     if (openDropdown)
         InvalidateRect(hwnd, nullptr, FALSE);

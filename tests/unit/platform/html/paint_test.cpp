@@ -195,3 +195,31 @@ TEST(Painting, OptionsKeepTheirFontWeight)
         EXPECT_GT(bold, regular) << list;
     }
 }
+
+// Typing shows in the window as soon as the key is handled, with nothing left for a repaint message, and what the
+// window shows is the page as drawn afresh.
+TEST(Painting, TypedTextShowsAtOnce)
+{
+    TestView view(200, 60);
+    SetWindowPos(view.hwnd(), nullptr, 40, 40, 200, 60, SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(view.hwnd(), SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(view.load("<body style='margin:0; background:white'><input type=text id=f style='width:180px; "
+                          "color:black'></body>"));
+    UpdateWindow(view.hwnd());
+    HTMLayoutSetElementState(view.find("#f"), HL_STATE_FOCUS, 0, TRUE);
+    UpdateWindow(view.hwnd());
+    for (wchar_t c : std::wstring(L"MMMMMMMM"))
+        view.send(WM_CHAR, c, 1);
+    EXPECT_FALSE(GetUpdateRect(view.hwnd(), nullptr, FALSE));
+    const RECT field = view.box("#f", HL_VIEW_RELATIVE | HL_CONTENT_BOX);
+    const TestView::Picture picture = view.picture();
+    HDC dc = GetDC(view.hwnd());
+    int inked = 0;
+    for (int y = field.top; y < field.bottom; y += 2)
+        for (int x = field.left; x < field.right; x += 2) {
+            EXPECT_EQ(GetPixel(dc, x, y), picture.at(x, y)) << x << "," << y;
+            inked += GetGValue(picture.at(x, y)) < 100;
+        }
+    ReleaseDC(view.hwnd(), dc);
+    EXPECT_GT(inked, 10);
+}
