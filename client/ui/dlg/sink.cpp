@@ -15,9 +15,6 @@ namespace {
 
 bool g_moving = false;
 POINT g_reference{};
-// The check box whose label holds the link that the current click released on. The engine's check box takes the
-// click as well; the link's click must only open it, so the box's change is taken back.
-HELEMENT g_linkedCheck = nullptr;
 
 // The element's id when it has a non-empty one.
 const wchar_t* idTextOf(HELEMENT element)
@@ -30,51 +27,6 @@ bool isTag(HELEMENT element, const char* tag)
 {
     const char* type = nullptr;
     return htmlApi().HTMLayoutGetElementType(element, &type) == HLDOM_OK && type && std::strcmp(type, tag) == 0;
-}
-
-HELEMENT parentOf(HELEMENT element)
-{
-    HELEMENT parent = nullptr;
-    return htmlApi().HTMLayoutGetParentElement(element, &parent) == HLDOM_OK ? parent : nullptr;
-}
-
-bool isCheckBox(HELEMENT element)
-{
-    const wchar_t* type = elementAttribute(element, "type");
-    return (isTag(element, "button") || isTag(element, "input")) && type && std::wcscmp(type, L"checkbox") == 0;
-}
-
-// The check box around the link that holds the element, or null when the element is in no link or the link in no
-// check box.
-HELEMENT checkBoxAroundLink(HELEMENT element)
-{
-    HELEMENT current = element;
-    while (current && !(isTag(current, "a") && elementAttribute(current, "href")))
-        current = parentOf(current);
-    for (; current; current = parentOf(current))
-        if (isCheckBox(current))
-            return current;
-    return nullptr;
-}
-
-// True when the event is the check box's answer to a click on a link in its label; its change is taken back then.
-bool undoLinkedCheck(HELEMENT target, UINT code)
-{
-    if (!g_linkedCheck || target != g_linkedCheck)
-        return false;
-    if (code == kButtonStateChanged) {
-        UINT state = 0;
-        if (htmlApi().HTMLayoutGetElementState(target, &state) == HLDOM_OK) {
-            const bool checked = state & kStateChecked;
-            htmlApi().HTMLayoutSetElementState(target, checked ? 0 : kStateChecked, checked ? kStateChecked : 0, TRUE);
-        }
-        return true;
-    }
-    if (code == kButtonClick) {
-        g_linkedCheck = nullptr;
-        return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -118,8 +70,6 @@ POINT& ktDlgEventSink::reference()
 
 bool ktDlgEventSink::onBehaviorEvent(HELEMENT, HELEMENT target, HELEMENT, UINT code, UINT_PTR)
 {
-    if (undoLinkedCheck(target, code))
-        return false;
     const wchar_t* text = idTextOf(target);
     if (!text)
         return false;
@@ -162,7 +112,6 @@ bool ktDlgEventSink::onMouse(HELEMENT, HELEMENT target, UINT code, POINT, UINT b
             return false;
         }
         if (code == (kMouseDown | kHtmlSinking)) {
-            g_linkedCheck = nullptr;
             ktOptionHit hit;
             const bool option = findOptionUnderMouse(target, hit);
             if (const wchar_t* text = idTextOf(target))
@@ -173,8 +122,6 @@ bool ktDlgEventSink::onMouse(HELEMENT, HELEMENT target, UINT code, POINT, UINT b
         }
         if (code == kMouseUp || code == (kMouseUp | kHtmlSinking)) {
             g_moving = false;
-            if (code == (kMouseUp | kHtmlSinking))
-                g_linkedCheck = checkBoxAroundLink(target);
             return false;
         }
         if (code == (kMouseDoubleClick | kHtmlSinking)) {
@@ -210,8 +157,6 @@ bool ktDlgEventSink::onMouse(HELEMENT, HELEMENT target, UINT code, POINT, UINT b
 
 bool ktDlgEventSink::onKey(HELEMENT, HELEMENT target, UINT code, UINT key, UINT keys)
 {
-    // A key that toggles a check box is no click on a link.
-    g_linkedCheck = nullptr;
     if (code == (kKeyDown | kHtmlSinking) || code == (kKeyDown | kHtmlSinking | kHtmlHandled)) {
         const wchar_t* text = idTextOf(target);
         return text && !m_dialog->onKey(elementIdOf(target, text), key, keys);
