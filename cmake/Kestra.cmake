@@ -47,10 +47,11 @@ function(kestra_add_library name)
     endif()
 endfunction()
 
-# kestra_add_test(NAME SOURCES files... [LIBS targets...] [GUI] [TIMEOUT seconds])
-# One GoogleTest program, run as one ctest entry under Wine.
+# kestra_add_test(NAME SOURCES files... [LIBS targets...] [GUI] [TIMEOUT seconds] [LOCKS names...])
+# One GoogleTest program, run as one ctest entry under Wine. LOCKS names what the programs of one run share and must
+# not use at the same time: "clipboard" for the X display's clipboard, which every Wine server of the run follows.
 function(kestra_add_test name)
-    cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS;LOCKS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     kestra_warnings(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
@@ -61,5 +62,8 @@ function(kestra_add_test name)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS unit)
     if(ARG_GUI)
         set_tests_properties(${name} PROPERTIES ENVIRONMENT "KESTRA_NEEDS_DISPLAY=1")
+    endif()
+    if(ARG_LOCKS)
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${ARG_LOCKS}")
     endif()
 endfunction()
