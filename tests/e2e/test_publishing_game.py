@@ -72,6 +72,7 @@ def choose_item(page, service, guid):
     listed = wait_for(lambda: next((w for w in world.windows() if w.hwnd not in before and w.cls.lower() == "static"
                                     and w.bottom - w.top >= 20 * len(mine)), None), 15, "the list of items to open")
     world.click(box.x + box.w // 2, listed.top + 10 + 20 * mine.index(guid))
+    page.until("EXISTING_ITEMS", lambda e: e.value == guid, "the clicked item to be chosen")
 
 
 def own_items(service):
@@ -95,6 +96,12 @@ def test_the_game_opens_the_wizard_to_publish_update_and_delete_an_item(world, s
     asked = GameRequest(game, 32, item_file)
     wizard.click("GAME_ITEM_UPDATE")
     wizard.click("NEXT")
+    # The list opens on the first item it got, which may be either: choosing the other one first shows that a
+    # click changes the choice.
+    [other] = [g for g, entry in service.state()["game_items"].items()
+               if entry["author"] == ALICE_ID and entry["title"] == "Night Skin"]
+    choose_item(wizard, service, other)
+    wizard.until("TITLE", lambda e: e.value == "Night Skin", "the other item's title loaded into the page")
     choose_item(wizard, service, item["guid"])
     # The service's title comes back into the page as text, not as markup.
     wizard.until("TITLE", lambda e: e.value == TITLE, "the item's title loaded into the page")

@@ -151,7 +151,7 @@ void ktHTMLBasedDlg::runModalLoop()
             PostQuitMessage(exitCode);
             break;
         }
-        if (message.message == WM_LBUTTONDOWN && message.hwnd != m_window) {
+        if (message.message == WM_LBUTTONDOWN && !isOwnWindow(message.hwnd)) {
             bringToFront();
             shake();
         }
@@ -282,7 +282,17 @@ void ktHTMLBasedDlg::onSize()
 
 bool ktHTMLBasedDlg::isInputForOtherWindow(const MSG& message)
 {
-    return message.hwnd != m_window && message.message >= WM_LBUTTONDOWN && message.message <= 0x20D;
+    return !isOwnWindow(message.hwnd) && message.message >= WM_LBUTTONDOWN && message.message <= 0x20D;
+}
+
+bool ktHTMLBasedDlg::isOwnWindow(HWND hwnd) const
+{
+    // The windows that the dialog owns are part of it: the page's open drop-down list is one, and a press on it
+    // must choose, not shake the dialog.
+    for (HWND window = hwnd; window; window = GetWindow(window, GW_OWNER))
+        if (window == m_window)
+            return true;
+    return false;
 }
 
 std::uint32_t ktHTMLBasedDlg::getStyle()

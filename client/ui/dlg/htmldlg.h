@@ -77,6 +77,8 @@ public:
     virtual void onSize();
     // True when the modal loop should drop the message instead of dispatching it.
     virtual bool isInputForOtherWindow(const MSG& message);
+    // The dialog's window, or a window that it owns.
+    bool isOwnWindow(HWND hwnd) const;
     virtual std::uint32_t getStyle();
     virtual std::uint32_t getExStyle();
     // The name under which the place and size are remembered; empty for none.

@@ -108,9 +108,9 @@ LRESULT CALLBACK PopupWindow::proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
     case WM_MOUSEACTIVATE:
         return MA_NOACTIVATE;
     case WM_NCHITTEST:
-        if (!self->m_mouse)
-            return HTTRANSPARENT;
-        break;
+        // The static class answers "transparent" itself, which would send the press past the popup; a popup that
+        // takes the mouse answers for its whole area.
+        return self->m_mouse ? HTCLIENT : HTTRANSPARENT;
     case WM_SETCURSOR:
         SetCursor(LoadCursorW(nullptr, IDC_ARROW));
         return TRUE;

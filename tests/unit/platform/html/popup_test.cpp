@@ -72,6 +72,9 @@ TEST(Popups, ChoicesOpenBeyondTheWindowAndTakeClicks)
         EXPECT_GE(popup.top, 0) << c.name;
         EXPECT_LE(popup.bottom, screenH) << c.name;
 
+        // The system sends a press to the window that answers the hit test: the choices must take it themselves.
+        EXPECT_EQ(SendMessageW(popups[0], WM_NCHITTEST, 0, MAKELPARAM(popup.left + 10, popup.top + 10)), HTCLIENT)
+            << c.name;
         // A click on the second of the four rows, on the popup itself.
         const int rowH = (popup.bottom - popup.top - 2) / 4;
         const LPARAM at = MAKELPARAM(10, 1 + rowH + rowH / 2);
@@ -118,6 +121,8 @@ TEST(Popups, ToolTipsMayLeaveTheWindow)
     const RECT window = screenRect(view.hwnd()), tip = screenRect(popups[0]);
     EXPECT_GE(tip.top, window.top + 10 + 20);
     EXPECT_GT(tip.right, window.right) << "not pushed back into the window";
+    EXPECT_EQ(SendMessageW(popups[0], WM_NCHITTEST, 0, MAKELPARAM(tip.left + 2, tip.top + 2)), HTTRANSPARENT)
+        << "a tip never takes the mouse";
     view.send(WM_MOUSELEAVE);
     EXPECT_TRUE(shownPopups(view.hwnd()).empty());
 }
