@@ -10,6 +10,11 @@ void* allocateHeapBlock(std::size_t bytes)
     return block;
 }
 
+void throwBadArrayLength()
+{
+    throw std::bad_array_new_length();
+}
+
 void* allocateBytes(std::uint32_t count)
 {
     return allocateHeapBlock(count);

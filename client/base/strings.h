@@ -28,11 +28,15 @@ void releaseBlock(void* block);
 // Nodes and other records: one allocate function per record size.
 void* allocateHeapBlock(std::size_t bytes);
 
+// Throws std::bad_array_new_length; out of line, as the standard library keeps its own throws, so that the inline
+// allocators stay small.
+[[noreturn]] void throwBadArrayLength();
+
 template <std::size_t Size>
 void* allocateRecords(std::uint32_t count)
 {
     if (count > SIZE_MAX / Size)
-        throw std::bad_array_new_length();
+        throwBadArrayLength();
     return allocateHeapBlock(Size * count);
 }
 
@@ -47,7 +51,9 @@ constexpr bool isStringObject = false;
 template <typename T>
 constexpr auto allocateFunctionFor()
 {
-    if constexpr (sizeof(T) == 1 && std::is_trivial_v<T>)
+    if constexpr (std::is_pointer_v<T>)
+        return &allocateRecords<sizeof(void*)>;
+    else if constexpr (sizeof(T) == 1 && std::is_trivial_v<T>)
         return &allocateBytes;
     else if constexpr (std::is_same_v<T, wchar_t> || std::is_same_v<T, char16_t>)
         return &allocateWideChars;
@@ -75,7 +81,7 @@ public:
     T* allocate(std::size_t count)
     {
         if (count > UINT32_MAX)
-            throw std::bad_array_new_length();
+            throwBadArrayLength();
         return static_cast<T*>(fns.allocate(static_cast<std::uint32_t>(count)));
     }
     void deallocate(T* block, std::size_t) noexcept { fns.release(block); }

@@ -78,7 +78,6 @@ public:
 
     // ---- Status line and session.
     void updateStatusLine();
-    bool reconnectPending() const { return m_reconnectTimer->isOpen(); }
     void setMode(std::uint32_t mode) { m_chatMode = mode; }
     void startReconnectTimer();
     void stopReconnectTimer() { m_reconnectTimer->close(); }
@@ -128,15 +127,14 @@ public:
     ktChatServices& services() { return *m_services; }
     const ktWStringSet& pingedNicks() const { return m_pingedNicks; }
     const ktWStringSet& offlineNicks() const { return m_offlineNicks; }
-    const ktWStringSet& declinedInvites() const { return m_declinedInvites; }
     const ktWStringSet& inviteMenuChannels() const { return m_inviteMenuChannels; }
     const ktMap<ktWString, std::uint32_t>& unreadTabs() const { return m_unreadTabs; }
-    const ktMap<ktWString, std::int64_t>& friendNicks() const { return m_friendNicks; }
-    const ktMap<ktWString, std::int64_t>& blackNicks() const { return m_blackNicks; }
     void insertPingedNick(const ktWString& nick) { m_pingedNicks.insert(nick); }
 
 private:
     void buildParts();
+    // The caption, the page's fixed texts and the status line in the current interface language.
+    void applyPageTexts();
     bool isOwnNick(const ktWString& nick);
     void countUnread(const ktWString& target);
     void showUserMenu(const ktWString& nick);

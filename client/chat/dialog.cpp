@@ -116,6 +116,8 @@ void ktChatDialog::leaveChat()
 
 void ktChatDialog::joinLanguageChannel()
 {
+    // Called after a change of the interface language: the window, opened once at start-up, follows it.
+    applyPageTexts();
     m_sink->applyChannelListInterval();
     const ktChatSettings settings = m_services->settings();
     if (!m_sink->connected() && settings.loggedIn && settings.autoconnect)
@@ -127,6 +129,14 @@ void ktChatDialog::joinLanguageChannel()
 
 void ktChatDialog::onInitDialog()
 {
+    applyPageTexts();
+}
+
+void ktChatDialog::applyPageTexts()
+{
+    m_page->setCaption(lookupText("CAPTION_CHAT"_id));
+    for (const ktTextId id : kChatPageTexts)
+        m_page->setText(id, lookupText(id));
     m_page->setAttribute("PEOPLE_DESC"_id, "title", lookupText("PEOPLE_DESC"_id));
     m_page->setAttribute("CHANNELS_DESC"_id, "title", lookupText("CHANNELS_DESC"_id));
     updateStatusLine();

@@ -175,7 +175,14 @@ void ktChatDialog::contextMenuOnNick(const ktWString& nick)
 
 void ktChatDialog::onOptionContextMenu(ktTextId id, const wchar_t* value)
 {
-    if (!value || !m_sink->connected() || id != "PEOPLE_LIST"_id)
+    if (!value || !m_sink->connected())
+        return;
+    // The channels carry no id of their own, so a right click on one reaches only this handler, not the list's.
+    if (id == "CHANNELS_LIST"_id) {
+        m_services->showMenu(buildChannelListMenu());
+        return;
+    }
+    if (id != "PEOPLE_LIST"_id)
         return;
     const ktWString nick(value);
     if (!isOwnNick(nick))
@@ -301,6 +308,6 @@ void ktChatDialog::onCommand(std::uint32_t command)
     }
     const std::uint32_t index = command - CHAT_CMD_INVITE_FIRST;
     if (index < m_inviteMenuChannels.size() && !nick.empty())
-        m_sink->invite(nick, *std::next(m_inviteMenuChannels.begin(), index));
+        m_sink->invite(nick, *std::next(m_inviteMenuChannels.begin(), static_cast<std::ptrdiff_t>(index)));
     m_inviteMenuChannels.clear();
 }

@@ -337,6 +337,20 @@ std::int32_t ktChatHtmlPage::inputCaret()
     return start < end ? start : end;
 }
 
+void ktChatHtmlPage::setCaption(const ktWString& caption)
+{
+    if (!window())
+        return;
+    SetWindowTextW(window(), caption.c_str());
+    setElementText(window(), "DLG_CAPTION"_id, caption);
+}
+
+void ktChatHtmlPage::setText(ktTextId id, const ktWString& text)
+{
+    if (window())
+        setElementText(window(), id, text);
+}
+
 bool ktChatHtmlPage::isWindowVisible()
 {
     return m_dialog.isVisible();

@@ -34,6 +34,8 @@ public:
     ktWString inputText() override;
     void setInputText(const ktWString& text) override;
     std::int32_t inputCaret() override;
+    void setCaption(const ktWString& caption) override;
+    void setText(ktTextId id, const ktWString& text) override;
     bool isWindowVisible() override;
     void hideWindow() override;
 

@@ -62,6 +62,9 @@ public:
     virtual std::int32_t inputCaret() = 0;
 
     // ---- The window.
+    // The title bar's text, the window's own and the page's.
+    virtual void setCaption(const ktWString& caption) = 0;
+    virtual void setText(ktTextId id, const ktWString& text) = 0;
     virtual bool isWindowVisible() = 0;
     virtual void hideWindow() = 0;
 };

@@ -125,16 +125,22 @@ uint32_t ktChatEngine::isOwnNick(ktChatHandle handle, const char* nick)
     return own ? 1 : 0;
 }
 
+void ktChatEngine::enqueueEvent(ktChatHandle handle, ktChatEvent* event)
+{
+    if (handle == 0)
+        return;
+    m_eventQueues.lock()[handle].push_back(event);
+    event->addRef();
+    m_eventQueues.unlock();
+}
+
 void ktChatEngine::postEvent(ktChatHandle handle, ktChatEvent* event)
 {
     if (!event)
         return;
+    // A fresh event that no queue takes is destroyed here.
     event->addRef();
-    if (handle != 0) {
-        m_eventQueues.lock()[handle].push_back(event);
-        event->addRef();
-        m_eventQueues.unlock();
-    }
+    enqueueEvent(handle, event);
     event->release();
 }
 
@@ -145,7 +151,7 @@ void ktChatEngine::postToHandles(const ktChatHandleSet& handles, ktChatEvent* ev
     // The poster's own hold: a delivery on another thread must not destroy the event while the loop runs.
     event->addRef();
     for (const ktChatHandle handle : handles)
-        postEvent(handle, event);
+        enqueueEvent(handle, event);
     event->release();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/win/handles.h"
 
 #include <deque>
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -51,6 +52,8 @@ public:
 
     // Posting. Each takes over a fresh event and destroys it when no queue took it.
     void postEvent(ktChatHandle handle, ktChatEvent* event);
+    // Appends to the handle's queue with the queue's own reference; handle 0 has none.
+    void enqueueEvent(ktChatHandle handle, ktChatEvent* event);
     void postToHandles(const ktChatHandleSet& handles, ktChatEvent* event);
     void postToSession(irc_session_t* irc, ktChatEvent* event);
     void postToChannel(std::string_view channel, irc_session_t* irc, ktChatEvent* event);
@@ -95,7 +98,7 @@ private:
     ktLockedContainer<ktMap<ktChatHandle, ktChatSession*>> m_sessionMap;
     ktLockedContainer<ktMap<irc_session_t*, ktChatSession*>> m_sessionRegistry;
     ktLockedContainer<ktMap<irc_session_t*, ktChatChannelListRequest>> m_channelListRequests;
-    ktLockedContainer<std::deque<ktOutgoingMessage, ktAllocator<ktOutgoingMessage>>> m_outgoingQueue;
+    ktLockedContainer<std::list<ktOutgoingMessage, ktAllocator<ktOutgoingMessage>>> m_outgoingQueue;
     UniqueHandle m_senderThread;
     UniqueHandle m_senderStopEvent;
     UniqueHandle m_senderDoneEvent;

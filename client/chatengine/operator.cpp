@@ -5,7 +5,7 @@
 namespace {
 
 // OPER in the manner of libircclient's own commands, which have none for it.
-int ircCmdOper(irc_session_t* irc, const char* name, const char* password)
+int irc_cmd_oper(irc_session_t* irc, const char* name, const char* password)
 {
     if (!name || !password)
         return 1;
@@ -21,7 +21,7 @@ uint32_t ktChatEngine::oper(ktChatHandle handle)
     ktChatSession* session = findSession(handle);
     if (!session)
         return 1;
-    ircCmdOper(session->irc, session->nick.c_str(), session->password.c_str());
+    irc_cmd_oper(session->irc, session->nick.c_str(), session->password.c_str());
     unlockApi();
     return 1;
 }

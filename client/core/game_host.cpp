@@ -120,16 +120,7 @@ std::uint32_t loginWithCredentials(const ktWString& login, const ktWString& pass
             return code;
         logOut(false);
     }
-    settings.loadSettingValues(login);
-    settings.setPassword(password, remember);
-    const std::uint32_t code = checkLogin(login.c_str(), password.c_str());
-    if (code == RESULT_DONE) {
-        settings.loggedIn = true;
-        onLoginSucceeded();
-    } else {
-        settings.setPassword(ktWString(), false);
-    }
-    return code;
+    return attemptLogin(login, password, remember, false);
 }
 
 bool startItemNews(const ktWString& guid, const ktWString& version)
@@ -139,7 +130,8 @@ bool startItemNews(const ktWString& guid, const ktWString& version)
     request->version = version;
     if (!startTask(kItemNewsTask, fetchItemNewsTask, request.get()))
         return false;
-    request.release();
+    // The task owns the request from here on.
+    static_cast<void>(request.release());
     return true;
 }
 

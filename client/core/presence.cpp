@@ -88,7 +88,12 @@ void removeStatusValue(const ktWString& key)
     ktApplication* application = getApplication();
     if (!application)
         return;
-    ktPresenceRecord& own = application->presence.own();
+    dropOwnStatusValue(application->presence.own(), key);
+    afterChange(*application);
+}
+
+void dropOwnStatusValue(ktPresenceRecord& own, const ktWString& key)
+{
     for (size_t i = 0; i < own.keys.size(); ++i) {
         if (own.keys[i] == key) {
             own.keys.erase(own.keys.begin() + static_cast<std::ptrdiff_t>(i));
@@ -97,7 +102,6 @@ void removeStatusValue(const ktWString& key)
         }
     }
     own.clearKeys.insert(key);
-    afterChange(*application);
 }
 
 void sweepSessionRegistry()

@@ -35,6 +35,8 @@ inline constexpr wchar_t kInChatKey[] = L"_ktclient_in_chat";
 
 void addStatusValue(const ktWString& key, const ktWString& value);
 void removeStatusValue(const ktWString& key);
+// The same change of the client's own record without sending it, for a caller that sends later.
+void dropOwnStatusValue(ktPresenceRecord& own, const ktWString& key);
 // Drops the records of ended games and sends the merged presence, while logged in with status sending on.
 void sweepSessionRegistry();
 // Sends clear keys that are still waiting, once the set-status task is free; the tick and the exit call it.

@@ -32,6 +32,15 @@ struct SessionSnapshot {
     std::int64_t userId;
 };
 
+// The language is a value of each account: once another account's values are loaded, the texts follow them, so that
+// the texts, the checked language and what the service is told agree.
+void followAccountLanguage(const ktWString& shown)
+{
+    const ktWString& language = getSettings().language;
+    if (!equalsNoCase(language.c_str(), shown.c_str()))
+        loadTextTable(language + L"_locale");
+}
+
 void restoreSession(const SessionSnapshot& previous)
 {
     ktSettings& settings = getSettings();
@@ -69,10 +78,12 @@ std::uint32_t attemptLogin(const ktWString& login, const ktWString& password, bo
     ktSettings& settings = getSettings();
     const bool sessionRunning = settings.loggedIn;
     const SessionSnapshot previous{settings.user, settings.pass, settings.rememberPassword, settings.userId};
+    const ktWString shownLanguage = settings.language;
     settings.loadSettingValues(login);
     settings.setPassword(password, remember);
     const std::uint32_t code = checkLogin(login.c_str(), password.c_str());
     if (code == RESULT_DONE) {
+        followAccountLanguage(shownLanguage);
         settings.loggedIn = true;
         onLoginSucceeded();
         return code;
@@ -83,6 +94,7 @@ std::uint32_t attemptLogin(const ktWString& login, const ktWString& password, bo
     // A refused change of account leaves the running session as it was.
     if (sessionRunning)
         restoreSession(previous);
+    followAccountLanguage(shownLanguage);
     return code;
 }
 
@@ -178,15 +190,7 @@ bool logOut(bool clearPassword)
         return true;
     // Both presence keys leave while the session and its credentials still stand: the chat's own clear key comes
     // when leaving the chat closes its connection.
-    ktPresenceRecord& own = application->presence.own();
-    for (size_t i = 0; i < own.keys.size(); ++i) {
-        if (own.keys[i] == kLoggedKey) {
-            own.keys.erase(own.keys.begin() + static_cast<std::ptrdiff_t>(i));
-            own.values.erase(own.values.begin() + static_cast<std::ptrdiff_t>(i));
-            break;
-        }
-    }
-    own.clearKeys.insert(kLoggedKey);
+    dropOwnStatusValue(application->presence.own(), kLoggedKey);
     if (application->chat)
         application->chat->leaveChat();
     application->statusSendTimer.rearmTimer();

@@ -138,16 +138,6 @@ std::uint32_t ktReplyMessage::wordAt(std::size_t offset) const
     return value;
 }
 
-std::uint32_t ktReplyMessage::requestId() const
-{
-    return wordAt(0);
-}
-
-std::uint32_t ktReplyMessage::code() const
-{
-    return wordAt(4);
-}
-
 std::uint32_t ktReplyMessage::status() const
 {
     return wordAt(8);

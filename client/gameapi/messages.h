@@ -44,8 +44,6 @@ public:
     ktReplyMessage& writeBlob(const std::uint8_t* bytes, std::size_t count);
 
     void setStatus(std::uint32_t status);
-    std::uint32_t requestId() const;
-    std::uint32_t code() const;
     std::uint32_t status() const;
     const ktByteBuffer& bytes() const { return m_bytes; }
 

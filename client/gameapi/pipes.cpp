@@ -139,8 +139,10 @@ std::uint32_t incomePipeThread(void* stopEvent)
         DisconnectNamedPipe(pipe.get());
         if (read && !message->empty()) {
             const HWND window = mainWindowHandle();
-            if (window && PostMessageW(window, WM_KT_PIPE_REQUEST, 0, reinterpret_cast<LPARAM>(message.get())))
-                message.release();
+            // The UI thread owns a posted message; one that could not be posted comes back.
+            ktByteBuffer* posted = message.release();
+            if (!window || !PostMessageW(window, WM_KT_PIPE_REQUEST, 0, reinterpret_cast<LPARAM>(posted)))
+                message.reset(posted);
         }
         if (stop && WaitForSingleObject(stop, 0) == WAIT_OBJECT_0)
             break;

@@ -7,15 +7,12 @@
 #include "client/base/text/localized.h"
 #include "client/base/text/texttable.h"
 #include "client/base/text/textutil.h"
-#include "client/base/threads/mainthread.h"
 #include "client/base/web/multipart.h"
-#include "client/base/win/clipboard.h"
 #include "client/base/win/msgbox.h"
 #include "client/publishing/manifest/messages.h"
 #include "client/publishing/manifest/readers.h"
 #include "client/publishing/publisher.h"
 #include "client/publishing/upload/addresses.h"
-#include "client/publishing/upload/run.h"
 #include "client/system/settings/settings.h"
 #include "client/web/forms.h"
 #include "client/web/hosts.h"
@@ -125,12 +122,9 @@ bool deactivate(const ktCredentials& credentials, const ktWString& titleId, cons
 bool publishAchievement(const ktCredentials& credentials, const ktWString& titleId, const ktWString& id,
                         const ktAchievementEntry& entry)
 {
-    const ktString boundary = accountBoundary(credentials.login);
-    const char* b = boundary.c_str();
     ktByteBuffer form;
-    appendFormWString(form, "login", credentials.login, b);
-    appendFormWString(form, "pass", credentials.password, b);
-    appendFormWString(form, "title_id", titleId, b);
+    const ktString boundary = startTitleForm(form, credentials, titleId);
+    const char* b = boundary.c_str();
     appendFormWString(form, "id", id, b);
     appendFormInt(form, "hidden", entry.hidden ? 1 : 0, b);
     for (const auto& [language, texts] : entry.languageTexts) {
@@ -194,26 +188,12 @@ bool readAchievementsManifest(const TiXmlElement* root, bool utf8)
     return true;
 }
 
-void publishAchievementsCommand(ktApplication*)
+bool publishAchievementsOfManifest(const ktWString&, const TiXmlElement* root, bool utf8, ktString&)
 {
-    const ktPublishingRun run;
-    if (!run.started())
-        return;
-    const ktWString path =
-        showOpenFileDialog(mainWindowHandle(), "SELECT_FILE_CAPTION"_id, "OPEN_BATCH_MASK"_id, L"xml");
-    if (!path.empty())
-        publishAchievementsFromFile(path);
+    return readAchievementsManifest(root, utf8);
 }
 
-void publishAchievementsFromFile(const ktWString& path)
+void publishAchievementsCommand(ktApplication*)
 {
-    TiXmlDocument document;
-    ktString text;
-    if (!loadManifestFile(path, document, text))
-        return;
-    const TiXmlElement* root = document.RootElement();
-    if (!root)
-        return;
-    if (readAchievementsManifest(root, checkManifestEncoding(document)))
-        showInfo("XML_PPROCESSED_TEXT"_id, "XML_PPROCESSED_CAPTION"_id, MB_OK);
+    runManifestCommand(&publishAchievementsOfManifest);
 }

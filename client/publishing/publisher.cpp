@@ -177,7 +177,20 @@ bool publishManifestItems(const TiXmlElement* root, bool utf8, ktString& text, b
     return true;
 }
 
-void publishItemsCommand(ktApplication*)
+void publishManifestFile(const ktWString& path, ktManifestWork work)
+{
+    TiXmlDocument document;
+    ktString text;
+    if (!loadManifestFile(path, document, text))
+        return;
+    const TiXmlElement* root = document.RootElement();
+    if (!root)
+        return;
+    if (work(path, root, checkManifestEncoding(document), text))
+        showInfo("XML_PPROCESSED_TEXT"_id, "XML_PPROCESSED_CAPTION"_id, MB_OK);
+}
+
+void runManifestCommand(ktManifestWork work)
 {
     const ktPublishingRun run;
     if (!run.started())
@@ -185,20 +198,11 @@ void publishItemsCommand(ktApplication*)
     const ktWString path =
         showOpenFileDialog(mainWindowHandle(), "SELECT_FILE_CAPTION"_id, "OPEN_BATCH_MASK"_id, L"xml");
     if (!path.empty())
-        publishItemsFromFile(path);
+        publishManifestFile(path, work);
 }
 
-void publishItemsFromFile(const ktWString& path)
+bool publishItemsOfManifest(const ktWString& path, const TiXmlElement* root, bool utf8, ktString& text)
 {
-    TiXmlDocument document;
-    ktString text;
-    if (!loadManifestFile(path, document, text))
-        return;
-    const bool utf8 = checkManifestEncoding(document);
-    const TiXmlElement* root = document.RootElement();
-    if (!root)
-        return;
-
     bool modified = false;
     ktRecordedItems recorded;
     const bool published = publishManifestItems(root, utf8, text, modified, recorded);
@@ -207,8 +211,12 @@ void publishItemsFromFile(const ktWString& path)
     if (modified && !saveManifestText(path, text)) {
         showErrorText(formatLocalizedText("XML_WRITE_ERROR_TEXT"_id, recordedList(recorded)),
                       "XML_WRITE_ERROR_CAPTION"_id, MB_OK);
-        return;
+        return false;
     }
-    if (published)
-        showInfo("XML_PPROCESSED_TEXT"_id, "XML_PPROCESSED_CAPTION"_id, MB_OK);
+    return published;
+}
+
+void publishItemsCommand(ktApplication*)
+{
+    runManifestCommand(&publishItemsOfManifest);
 }

@@ -18,9 +18,17 @@ bool openManifestFile(ktWString& path, TiXmlDocument& document, ktString& text);
 // The same for a file already chosen.
 bool loadManifestFile(const ktWString& path, TiXmlDocument& document, ktString& text);
 
-// The commands' work once the file is chosen.
-void publishItemsFromFile(const ktWString& path);
-void publishAchievementsFromFile(const ktWString& path);
+// What a command does with its loaded manifest: true when the run went well and the success box is due. `text` is
+// the file's bytes up to the first zero, `utf8` whether its declaration names UTF-8.
+using ktManifestWork = bool (*)(const ktWString& path, const TiXmlElement* root, bool utf8, ktString& text);
+// A command's course around its work: refused while another publishing run goes on, the file asked for and loaded,
+// and the success box at the end.
+void runManifestCommand(ktManifestWork work);
+// The same once the file is chosen.
+void publishManifestFile(const ktWString& path, ktManifestWork work);
+// The two commands' work.
+bool publishItemsOfManifest(const ktWString& path, const TiXmlElement* root, bool utf8, ktString& text);
+bool publishAchievementsOfManifest(const ktWString& path, const TiXmlElement* root, bool utf8, ktString& text);
 // The parse error's message: the line and column where TinyXML stopped, and its description.
 ktWString manifestErrorMessage(const TiXmlDocument& document);
 // True when the XML declaration names UTF-8, in any letter case.

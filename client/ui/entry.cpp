@@ -14,7 +14,6 @@
 #include "client/ui/dom/edit.h"
 #include "client/ui/engine/loader.h"
 #include "client/ui/engine/registry.h"
-#include "client/ui/popups/connection.h"
 #include "client/ui/popups/useronline.h"
 #include "client/ui/text/counts.h"
 
@@ -195,9 +194,4 @@ void openPopup(void* popup, const ktWString& caption, const wchar_t* document)
 void createUserOnlinePopup(const ktWString& nick, const ktWString& avatar, bool online)
 {
     postToMainThread(new ktMakeUserOnlinePopup(nick, avatar, online));
-}
-
-void createConnectionPopup(bool reachable)
-{
-    new ktConnectionPopup(reachable);
 }

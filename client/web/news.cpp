@@ -61,8 +61,9 @@ void fetchNews(const ktFormParams& form, bool isUpdates)
     if (!list)
         return;
     const HWND window = mainWindowHandle();
+    // A posted list belongs to the main window.
     if (window && PostMessageW(window, WM_KT_SHOW_NEWS, isUpdates ? 1 : 0, reinterpret_cast<LPARAM>(list.get())))
-        list.release();
+        static_cast<void>(list.release());
 }
 
 std::uint32_t fetchNewsTask(void*)

@@ -67,64 +67,6 @@ String trimRun(const Char* begin, const Char* end, IsGraphic isGraphic)
     return String(begin, end);
 }
 
-// Each escape is the backslash, a tail and the character it stands for.
-struct Escape {
-    const char* tail;
-    char replacement;
-};
-constexpr Escape kEscapes[] = {{"n", '\n'}, {"t", '\t'}, {"0", '\0'}, {"x3D", '='}};
-
-template <typename String>
-void unescapeText(String& value)
-{
-    using Char = typename String::value_type;
-    for (const Escape& escape : kEscapes) {
-        String sequence(1, Char('\\'));
-        for (const char* t = escape.tail; *t; ++t)
-            sequence.push_back(Char(*t));
-        size_t at = value.find(sequence);
-        while (at != String::npos) {
-            value.replace(at, sequence.size(), 1, Char(escape.replacement));
-            at = value.find(sequence, at);
-        }
-    }
-}
-
-// The key=value grammar over any unit type. `Store` takes the unit ranges of a key and a value.
-template <typename Char, typename Store>
-void readLines(const Char* units, size_t count, bool examineFirstUnit, Store store)
-{
-    size_t lineStart = 0;
-    size_t equals = SIZE_MAX;
-    for (size_t i = examineFirstUnit ? 0 : 1; i < count; ++i) {
-        const Char c = units[i];
-        if (c == Char('=') && equals == SIZE_MAX) {
-            equals = i;
-            if (i + 1 < count)
-                continue;
-        }
-        const bool lineFeed = c == Char('\n');
-        if (!lineFeed && i + 1 < count)
-            continue;
-        // The last unit of the text belongs to its line, unless it ended the key.
-        const size_t valueEnd = lineFeed ? i : (i == equals ? i : i + 1);
-        if (equals != SIZE_MAX)
-            store(units + lineStart, units + equals, units + equals + 1, units + std::max(valueEnd, equals + 1));
-        lineStart = i + 1;
-        equals = SIZE_MAX;
-    }
-}
-
-// Trims read as zero-terminated text: a zero unit inside the run ends it.
-template <typename Char>
-const Char* zeroEnd(const Char* begin, const Char* end)
-{
-    const Char* p = begin;
-    while (p < end && *p != Char(0))
-        ++p;
-    return p;
-}
-
 } // namespace
 
 std::uint32_t getResultCode(const char* reply)
@@ -158,7 +100,7 @@ ktString trimNarrow(const char* text)
 
 void unescapeReplyText(ktString& value)
 {
-    unescapeText(value);
+    unescapeReplyEscapes(value);
 }
 
 bool parseReplyFieldsNarrow(const ktByteBuffer& text, ktReplyFieldsNarrow& fields)
@@ -166,26 +108,27 @@ bool parseReplyFieldsNarrow(const ktByteBuffer& text, ktReplyFieldsNarrow& field
     fields.clear();
     const auto* units = reinterpret_cast<const char*>(text.data());
     const auto graphic = [](char c) { return isGraphicNarrow(static_cast<unsigned char>(c)); };
-    readLines(units, text.size(), true,
-              [&](const char* keyBegin, const char* keyEnd, const char* valueBegin, const char* valueEnd) {
-                  const ktString key = trimRun<ktString>(keyBegin, zeroEnd(keyBegin, keyEnd), graphic);
-                  ktString value = trimRun<ktString>(valueBegin, zeroEnd(valueBegin, valueEnd), graphic);
-                  unescapeReplyText(value);
-                  fields[key] = std::move(value);
-              });
+    forEachReplyLine(units, text.size(), 0,
+                     [&](const char* keyBegin, const char* keyEnd, const char* valueBegin, const char* valueEnd) {
+                         const ktString key = trimRun<ktString>(keyBegin, replyTextEnd(keyBegin, keyEnd), graphic);
+                         ktString value = trimRun<ktString>(valueBegin, replyTextEnd(valueBegin, valueEnd), graphic);
+                         unescapeReplyText(value);
+                         fields[key] = std::move(value);
+                     });
     return true;
 }
 
 bool parseReplyFieldsRaw(const ktWideBuffer& text, ktReplyFieldsRaw& fields)
 {
     fields.clear();
-    readLines(text.data(), text.size(), false,
-              [&](const wchar_t* keyBegin, const wchar_t* keyEnd, const wchar_t* valueBegin, const wchar_t* valueEnd) {
-                  const ktWString key = trimWide(ktWString(keyBegin, zeroEnd(keyBegin, keyEnd)).c_str());
-                  ktWString value = trimWide(ktWString(valueBegin, zeroEnd(valueBegin, valueEnd)).c_str());
-                  unescapeReplyText(value);
-                  fields[key] = std::move(value);
-              });
+    forEachReplyLine(
+        text.data(), text.size(), 1,
+        [&](const wchar_t* keyBegin, const wchar_t* keyEnd, const wchar_t* valueBegin, const wchar_t* valueEnd) {
+            const ktWString key = trimWide(ktWString(keyBegin, replyTextEnd(keyBegin, keyEnd)).c_str());
+            ktWString value = trimWide(ktWString(valueBegin, replyTextEnd(valueBegin, valueEnd)).c_str());
+            unescapeReplyText(value);
+            fields[key] = std::move(value);
+        });
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "ktgameclient/src/discovery.h"
 
 #include "ktgameclient/src/names.h"
+#include "ktgameclient/src/programPath.h"
 #include "ktgameclient/src/requests.h"
 #include "ktgameclient/src/state.h"
 #include "ktgameclient/src/sync.h"
@@ -75,7 +76,7 @@ std::wstring canonical(const std::wstring& path)
 // A folder named relative to the game's program, or a full path as it stands.
 std::wstring besideOwnFolder(const wchar_t* folder)
 {
-    return canonical(PathIsRelativeW(folder) ? joinPath(ownFolder(), folder) : std::wstring(folder));
+    return canonical(PathIsRelativeW(folder) ? joinPath(programFolder(), folder) : std::wstring(folder));
 }
 
 std::wstring clientExeIn(const std::wstring& folder)
@@ -117,28 +118,11 @@ DWORD WINAPI clientStartThread(void* argument)
 
 } // namespace
 
-std::wstring ownFolder()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return {};
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    const size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring{} : path.substr(0, slash);
-}
-
 const std::wstring& defaultedBaseDir()
 {
     std::wstring& base = state().baseDir;
     if (base.empty())
-        base = ownFolder();
+        base = programFolder();
     return base;
 }
 
@@ -149,7 +133,7 @@ std::wstring ktgcResolveClientExe(const wchar_t* folder)
             return found;
     if (folder && PathIsRootW(folder))
         return clientExeIn(folder);
-    return clientExeIn(folder && *folder ? besideOwnFolder(folder) : ownFolder());
+    return clientExeIn(folder && *folder ? besideOwnFolder(folder) : programFolder());
 }
 
 std::wstring ktgcSyncClientExePath()
@@ -229,7 +213,7 @@ extern "C" int32_t ktgcSetBaseDir(const wchar_t* folder)
     std::replace(text.begin(), text.end(), L'/', L'\\');
     std::wstring& base = state().baseDir;
     if (text.empty() || text == L".") {
-        base = ownFolder();
+        base = programFolder();
         return 1;
     }
     if (PathIsRootW(text.c_str())) {

@@ -20,8 +20,6 @@ void startClientThread(bool login);
 // Starts the client when it is installed but does not run, and waits for its ready window.
 bool ktgcStartClientAndWait(int timeoutMs);
 
-// The folder of the game's program, without a trailing separator.
-std::wstring ownFolder();
 // The base folder, given its default (the game's folder) first when it is empty.
 const std::wstring& defaultedBaseDir();
 

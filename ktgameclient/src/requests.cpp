@@ -39,12 +39,6 @@ DWORD WINAPI requestThread(void* argument)
 
 ktGcPendingRequests::Completion::Completion() : event(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
-ktGcPendingRequests::Completion::~Completion()
-{
-    if (event)
-        CloseHandle(event);
-}
-
 RequestId ktGcPendingRequests::add(TextWidth width)
 {
     const std::lock_guard lock(m_lock);
@@ -76,7 +70,7 @@ bool ktGcPendingRequests::complete(RequestId id)
         m_entries.erase(found);
     }
     if (completion && completion->event)
-        SetEvent(completion->event);
+        SetEvent(completion->event.get());
     return true;
 }
 
@@ -94,7 +88,7 @@ int32_t ktGcPendingRequests::wait(RequestId id, DWORD timeoutMs)
     }
     if (!completion->event)
         return KTGC_WAIT_UNKNOWN;
-    const HANDLE handles[] = {completion->event, state().stopEvent.get()};
+    const HANDLE handles[] = {completion->event.get(), state().stopEvent.get()};
     switch (WaitForMultipleObjects(2, handles, FALSE, timeoutMs)) {
     case WAIT_OBJECT_0:
         return KTGC_WAIT_DONE;
@@ -126,7 +120,8 @@ bool startRequestThread(const ktGcRequest& request)
     const UniqueHandle thread(CreateThread(nullptr, 0, requestThread, owned.get(), 0, nullptr));
     if (!thread)
         return false;
-    owned.release();
+    // The thread owns the request now.
+    static_cast<void>(owned.release());
     return true;
 }
 

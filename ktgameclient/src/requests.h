@@ -6,6 +6,7 @@
 
 #include "ktgameclient/src/names.h"
 #include "ktgameclient/src/reader.h"
+#include "platform/win/handles.h"
 
 #include <cstdint>
 #include <map>
@@ -35,8 +36,7 @@ private:
     // Shared by the entry and its waiters, so it outlives whichever lets go last.
     struct Completion {
         Completion();
-        ~Completion();
-        HANDLE event;
+        UniqueHandle event;
     };
     struct Entry {
         TextWidth width;

@@ -30,7 +30,7 @@ std::wstring mappingName(const wchar_t* field)
 
 DWORD byteLength(const std::wstring& text)
 {
-    return static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    return static_cast<DWORD>(text.size()) * DWORD{sizeof(wchar_t)};
 }
 
 } // namespace

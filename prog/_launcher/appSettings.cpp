@@ -80,7 +80,7 @@ void setLauncherLanguage(const char* language)
         return;
     const std::string value = language ? language : "";
     RegSetValueExA(key.get(), "language", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>(value.size() + 1));
+                   static_cast<DWORD>(value.size()) + 1);
 }
 
 bool activateRunningCopy(const std::string& caption)

@@ -63,6 +63,8 @@ MemGeneralLoadCB* FileManager::getFile(const char* path)
     return *found;
 }
 
+// The store owns the stream from here on, through a map the analyser cannot follow; `clear` deletes it.
+// NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
 void FileManager::store(const char* key, const void* data, int size)
 {
     const String name(key);
@@ -70,6 +72,7 @@ void FileManager::store(const char* key, const void* data, int size)
         return;
     m_files.add(name, new MemGeneralLoadCB(data, size));
 }
+// NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
 
 void FileManager::loadPackage()
 {

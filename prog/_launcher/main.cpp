@@ -5,6 +5,7 @@
 
 #include "ktgameclient/src/ktgameclient.h"
 #include "platform/htmlkit/engine.h"
+#include "platform/win/handles.h"
 #include "prog/_launcher/appSettings.h"
 #include "prog/_launcher/appWnd/appWindow.h"
 #include "prog/_launcher/appWnd/guiTasks.h"
@@ -41,8 +42,7 @@ int restart()
         debug_printf("CreateProcess failed (%d)\nCmd=%s", static_cast<int>(GetLastError()), line.c_str());
         return 1;
     }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    const UniqueHandle thread(process.hThread), started(process.hProcess);
     return 0;
 }
 

@@ -1,20 +1,17 @@
-"""What the publishing tests share: manifests and their media made on the spot, and the publishing steps run against
-the stand-in through publish_runner, which is what the tray's entries run once the file is chosen."""
+"""What the publishing tests share: manifests and their media made on the spot, the real client's publishing commands
+run from its tray against the stand-in, and the game-items wizard seen through its page."""
 
-import shutil
+import re
 import struct
-import subprocess
+import time
 import urllib.request
 import zlib
 from pathlib import Path
 
-from harness import BUILD, wait_for
-from htmlview import Probe
+from harness import Window, wait_for
 from harness.service import ACCOUNTS
-
-RUNNER = BUILD / "tests" / "unit" / "client" / "publishing" / "publish_runner.exe"
-LAME = BUILD / "platform" / "lame" / "lame.dll"
-
+from htmlview import Probe
+from test_client_session import PUBLISHER, Client
 
 def windows_path(path):
     return "Z:" + str(Path(path).resolve()).replace("/", "\\")
@@ -73,24 +70,89 @@ def site(path):
         return reply.read()
 
 
-class Publisher:
-    """The publishing commands of one account, run on a manifest; each run returns the message boxes it showed."""
+def children(world, window):
+    """The child windows with their texts, which in a message box run over several lines."""
+    out = world.wintool("children", window.hwnd)[1].replace("\r\n", "\n")
+    return [Window(int(m[1]), m[2], m[3].replace('""', '"'), *map(int, m.groups()[3:]))
+            for m in CHILD.finditer(out)]
 
-    def __init__(self, world, folder, account="alice"):
+
+CHILD = re.compile(r'^(\d+) (\S+) "((?:[^"]|"")*)" (-?\d+) (-?\d+) (-?\d+) (-?\d+)$', re.M)
+SELECT_FILE = "Select file"
+ROWS = {"items": "Publish items...", "achievements": "Publish achievements..."}
+
+
+class Publisher:
+    """The publishing commands as a publisher runs them: the real Kestra.exe, logged in through its dialog, takes the
+    command from its tray menu and the manifest from the open dialog, and every box it shows is read and answered
+    with a click on its button. A run is over when the command opens its file dialog again, which it refuses to do
+    while a run goes on."""
+
+    def __init__(self, world, service, account="alice"):
+        serving(service)
         self.world = world
-        self.folder = Path(folder)
-        self.login, self.password = ACCOUNTS[account]
-        self.programs = self.folder / "runner"
-        self.programs.mkdir(parents=True, exist_ok=True)
-        shutil.copy(RUNNER, self.programs)
-        shutil.copy(LAME, self.programs)
+        self.client = Client(world).start()
+        self.client.log_in(*ACCOUNTS[account])
+        service.wait_for_request("/friends.php", timeout=60)
+        # The news that greet a login are closed first: the client's pages are then only the runs' progress windows.
+        ClientPage(world).click("CLOSE")
+        wait_for(lambda: not self.pages(), 20, "the news to close")
+
+    def pages(self):
+        return [w for w in self.world.windows() if w.cls == "ktHTMLBasedDlg"]
 
     def run(self, kind, manifest, answers=(), timeout=240):
-        result = subprocess.run(["wine", str(self.programs / RUNNER.name), kind, windows_path(manifest), self.login,
-                                 self.password, ",".join(answers)], stdin=subprocess.DEVNULL, capture_output=True,
-                                timeout=timeout)
-        lines = result.stdout.decode("utf-8", "replace").splitlines()
-        return [tuple(line[len("box: "):].split(" | ", 1)) for line in lines if line.startswith("box: ")]
+        """Runs the command on the manifest; `answers` are the labels of the buttons to click, box by box, and any
+        box beyond them gets OK. Returns the boxes shown, as (caption, text)."""
+        self.client.choose(PUBLISHER, ROWS[kind])
+        choose_file(self.world, manifest)
+        answers, shown = list(answers), []
+        deadline = time.monotonic() + timeout
+        while True:
+            box = self.next_box(deadline)
+            if box is None:
+                if self.reopened(kind, deadline):
+                    return shown
+                continue
+            texts = [c.title for c in children(self.world, box) if c.cls == "Static" and c.title]
+            shown.append((box.title, texts[-1] if texts else ""))
+            answer(self.world, box, answers.pop(0) if answers else "OK")
+
+    def next_box(self, deadline):
+        """The box in front; None once neither a box nor a progress window shows."""
+
+        def seen():
+            windows = self.world.windows()
+            box = next((w for w in windows if w.cls == "#32770" and w.title != SELECT_FILE), None)
+            if box:
+                return [box]
+            return None if any(w.cls == "ktHTMLBasedDlg" for w in windows) else [None]
+
+        return wait_for(seen, max(deadline - time.monotonic(), 1), "the run to show a box or end")[0]
+
+    def reopened(self, kind, deadline):
+        """Chooses the command again: its file dialog opens only once the run is over, and is then cancelled. The
+        menu comes when the client next takes its messages, which a request in progress holds up; a command refused
+        leaves nothing to see, so it is chosen again until the dialog or a box shows."""
+        self.world.click(*self.client.tray_icon().centre, 3)
+        menu = wait_for(lambda: self.client.menus() and self.client.menus()[0], max(deadline - time.monotonic(), 1),
+                        "the tray menu")
+        self.client.click_row(menu, PUBLISHER, ROWS[kind])
+
+        def outcome():
+            windows = [w for w in self.world.windows() if w.cls == "#32770"]
+            return next((w for w in windows if w.title == SELECT_FILE), None) or windows and "box"
+
+        try:
+            seen = wait_for(outcome, 5, "the file dialog")
+        except AssertionError:
+            if time.monotonic() > deadline:
+                raise
+            return False
+        if seen == "box":
+            return False
+        answer(self.world, seen, "Cancel")
+        return True
 
     def temporary_folders(self):
         users = self.world.prefix / "drive_c" / "users"
@@ -100,67 +162,27 @@ class Publisher:
         return [p for folder in self.temporary_folders() for p in folder.glob("*.mp3")]
 
 
-WIZARD = BUILD / "tests" / "unit" / "client" / "publishing" / "wizard_runner.exe"
+def answer(world, box, label):
+    """Clicks the box's button of that label, as a user does, and waits for the box to close."""
+    button = wait_for(lambda: next((c for c in children(world, box) if c.title.replace("&", "") == label), None), 15,
+                      f"the button {label!r} of {box.title!r}")
+    world.click(*button.centre)
+    wait_for(lambda: all(w.hwnd != box.hwnd for w in world.windows() if w.cls == "#32770"), 15,
+             f"the box {box.title!r} to close")
 
 
-class Element:
-    def __init__(self, fields, text):
-        self.id = fields[2]
-        self.left, self.top, self.right, self.bottom = map(int, fields[3:7])
-        self.visible, self.enabled, self.checked, self.focused = (f == "1" for f in fields[7:11])
-        self.value = " ".join(fields[11:])[len("value="):]
-        self.text = text or self.value
-
-
-class Wizard:
-    """The game-items wizard as a game opens it, seen and worked as its user would."""
-
-    def __init__(self, world, folder, title_id, item_file, account="alice", user_id=1001):
-        self.world = world
-        self.layout = Path(folder) / "wizard.layout"
-        self.result_file = Path(folder) / "wizard.result"
-        for path in (self.layout, self.result_file):
-            path.unlink(missing_ok=True)
-        login, password = ACCOUNTS[account]
-        self.process = world.start(WIZARD, title_id, windows_path(item_file), login, password, user_id,
-                                   windows_path(self.layout), windows_path(self.result_file))
-
-    def elements(self):
-        try:
-            lines = self.layout.read_text(encoding="utf-8", errors="replace").splitlines()
-        except OSError:
-            return {}
-        texts = {}
-        for line in lines:
-            if line.startswith("text "):
-                _, _, element_id, *rest = line.split(" ")
-                texts[element_id] = " ".join(rest)
-        return {fields[2]: Element(fields, texts.get(fields[2], ""))
-                for fields in (line.split(" ") for line in lines if line.startswith("element "))}
-
-    def until(self, element_id, check, what, timeout=20):
-        return wait_for(lambda: (lambda e: e if e is not None and check(e) else None)(self.elements().get(element_id)),
-                        timeout, what)
-
-    def click(self, element_id):
-        element = self.until(element_id, lambda e: e.visible and e.enabled and e.right > e.left,
-                             f"{element_id} to be shown and enabled")
-        self.world.click((element.left + element.right) // 2, (element.top + element.bottom) // 2)
-
-    def type_into(self, element_id, text):
-        self.click(element_id)
-        self.until(element_id, lambda e: e.focused, f"the focus in {element_id}")
-        self.world.type(text)
-        self.until(element_id, lambda e: e.value == text, f"{element_id} to hold the typed text")
-
-    def result(self, timeout=30):
-        def read():
-            try:
-                return self.result_file.read_text().strip().partition("=")[2] or None
-            except OSError:
-                return None
-
-        return wait_for(read, timeout, "the wizard to end")
+def choose_file(world, path):
+    """Types the file's path into the open dialog's name field, as a user does, and opens it."""
+    dialog = world.window(title=SELECT_FILE, cls="#32770", timeout=60)
+    name = wait_for(lambda: next((c for c in world.children(dialog) if c.cls == "Edit"), None), 15, "the name field")
+    world.click(*name.centre)
+    world.key("ctrl+a")
+    world.type(windows_path(path))
+    wait_for(lambda: any(c.hwnd == name.hwnd and c.title == windows_path(path) for c in world.children(dialog)), 15,
+             "the path in the name field")
+    world.key("Return")
+    # Gone before anything else is looked at: a file dialog seen later is the one that says a run is over.
+    wait_for(lambda: all(w.hwnd != dialog.hwnd for w in world.windows()), 30, "the open dialog to close")
 
 
 DISABLED, FOCUSED = 0x80, 0x08

@@ -11,8 +11,7 @@ def test_a_running_setup_keeps_the_client_from_starting(world):
     client = Client(world)
     setup = world.start(WINTOOL, "hold", SETUP_MUTEX, 120000)
     wait_for(lambda: world.wintool("mutex", SETUP_MUTEX)[0] == 0, 15, "the setup's mutex")
-    blocked = world.run(client.exe)
-    assert blocked.returncode == 0
+    assert client.run_to_end() == 0
     assert client.main_window() is None
     assert not [w for w in world.windows() if w.cls == "__winex11_standalone_tray"], "no tray icon was added"
     setup.kill()
@@ -25,8 +24,7 @@ def test_a_running_updater_keeps_the_client_from_starting(world):
     updater.write_bytes(notepad.read_bytes())
     world.start(updater)
     world.window(title="Notepad")
-    blocked = world.run(client.exe)
-    assert blocked.returncode == 0
+    assert client.run_to_end() == 0
     assert client.main_window() is None
     assert not [w for w in world.windows() if w.cls == "__winex11_standalone_tray"], "no tray icon was added"
 
@@ -45,8 +43,7 @@ def test_a_damaged_engine_resource_ends_the_start_with_1(world):
     folder.mkdir(exist_ok=True)
     (folder / "Kestra.exe").write_bytes(bytes(damaged))
     (folder / "Kestra.ini").write_bytes((world.dist / "Kestra" / "Kestra.ini").read_bytes())
-    result = world.run(folder / "Kestra.exe")
-    assert result.returncode == 1
     client = Client(world)
+    assert client.run_to_end(folder / "Kestra.exe") == 1
     assert client.main_window() is None
     assert not [w for w in world.windows() if w.cls == "__winex11_standalone_tray"], "no tray icon was added"

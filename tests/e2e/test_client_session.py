@@ -95,6 +95,12 @@ class Client:
         self.world.type(password)
         self.world.key("Return")
 
+    def run_to_end(self, program=None, timeout=60):
+        """Starts the client (or a copy of it) and gives its exit code. The first window program of a prefix brings up
+        Wine's desktop process, which inherits the starter's output: the exit is waited for, not the output's end."""
+        process = self.world.start(program or self.exe)
+        return process.wait(timeout)
+
     def exit(self, timeout=20):
         """Exit is the menu's last row in every state."""
         menu = self.open_menu()
@@ -163,8 +169,7 @@ def test_one_client_per_session(world):
     first = client.main_window()
 
     started = time.monotonic()
-    second = world.run(client.exe)
-    assert second.returncode == 0
+    assert client.run_to_end() == 0
     assert time.monotonic() - started < 20
     assert client.main_window()[0] == first[0]
     assert not [w for w in world.windows() if w.cls == MAIN_CLASS], "the main window stays hidden"

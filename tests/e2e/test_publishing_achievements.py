@@ -1,18 +1,19 @@
-"""The achievement publisher against the stand-in: achievements the manifest no longer lists are offered for
-deactivation and the rest arrive with their texts and icons; a service that does not answer ends the run without
-the success box."""
+"""Publishing achievements as a publisher does it, with the real Kestra.exe logged in as alice and "Publish
+achievements..." chosen from its tray menu against the stand-in: achievements the manifest no longer lists are
+offered for deactivation and the rest arrive with their texts and icons; a service that does not answer ends the run
+without the success box."""
 
 import pytest
 
-from publishing import Publisher, serving, png
+from publishing import Publisher, png
+from test_client_session import fresh_settings  # noqa: F401 (each test starts without the settings before)
 
 SUCCESS = ("XML file processed", "XML file successfully processed.")
 
 
 @pytest.fixture
-def publisher(world, service, tmp_path):
-    serving(service)
-    return Publisher(world, tmp_path)
+def publisher(world, service):
+    return Publisher(world, service)
 
 
 def manifest(folder):
@@ -47,7 +48,7 @@ def manifest(folder):
 
 
 def test_surplus_achievements_are_offered_and_the_rest_arrive(publisher, service, tmp_path):
-    boxes = publisher.run("achievements", manifest(tmp_path), answers=["yes"])
+    boxes = publisher.run("achievements", manifest(tmp_path), answers=["Yes"])
     assert boxes[0][0] == "Achievements management"
     assert "2 achievements" in boxes[0][1] and "harrowed; night_watch" in boxes[0][1]
     assert boxes[1:] == [SUCCESS]
@@ -60,7 +61,7 @@ def test_surplus_achievements_are_offered_and_the_rest_arrive(publisher, service
 
 
 def test_declining_the_deactivation_still_publishes(publisher, service, tmp_path):
-    boxes = publisher.run("achievements", manifest(tmp_path), answers=["no"])
+    boxes = publisher.run("achievements", manifest(tmp_path), answers=["No"])
     assert boxes[1:] == [SUCCESS]
     achievements = service.state()["titles"]["HRW"]["achievements"]
     assert achievements["night_watch"].get("active", True) is True
@@ -74,13 +75,13 @@ def test_no_success_box_while_the_service_does_not_answer(publisher, service, tm
 
 def test_an_unanswered_deactivation_ends_the_run(publisher, service, tmp_path):
     service.fault("/achievements.php", "bytes", body="", once=True)
-    boxes = publisher.run("achievements", manifest(tmp_path), answers=["yes"])
+    boxes = publisher.run("achievements", manifest(tmp_path), answers=["Yes"])
     assert [caption for caption, _ in boxes] == ["Achievements management"]
     assert "ferryman" not in service.state()["titles"]["HRW"]["achievements"]
 
 
 def test_the_service_list_is_read_as_utf8_without_empty_ids(publisher, service, tmp_path):
     service.fault("/achievements_list.php", "bytes", body="first_steps;ferryman;\u0436\u0443\u043a;", once=True)
-    boxes = publisher.run("achievements", manifest(tmp_path), answers=["no"])
+    boxes = publisher.run("achievements", manifest(tmp_path), answers=["No"])
     assert boxes[0] == ("Achievements management", "Are you really want to make inactive achievement \u0436\u0443\u043a?")
     assert boxes[1:] == [SUCCESS]

@@ -91,7 +91,9 @@ def test_the_game_opens_the_wizard_to_publish_update_and_delete_an_item(world, s
     wizard.click("NEXT")
     assert asked.status() == 0
     [item] = own_items(service)
-    assert item["descriptions"]["en"]["short"] == "A map of the marsh"
+    assert item["descriptions"]["en"] == {"short": "A map of the marsh", "full": "Roads, ferries and a lantern or two."}
+    upload = dict(service.requests("game_item_add.php")[-1]["fields"])
+    assert upload["tags"] == "" and "update" not in upload, "no tag chosen is still said"
 
     asked = GameRequest(game, 32, item_file)
     wizard.click("GAME_ITEM_UPDATE")
@@ -110,6 +112,7 @@ def test_the_game_opens_the_wizard_to_publish_update_and_delete_an_item(world, s
     assert asked.status() == 0
     update = dict(service.requests("game_item_add.php")[-1]["fields"])
     assert update["update"] == "1" and update["guid"] == item["guid"]
+    assert len(service.requests("game_items_get.php")) == 1, "the list is asked for once"
     assert own_items(service)[0]["descriptions"]["en"]["short"].endswith(" again")
 
     asked = GameRequest(game, 33, item_file)

@@ -1,22 +1,25 @@
-"""The item publisher against the stand-in: a new item with its content, icon, screenshots and MP3 previews; the
-guids it writes back into a UTF-8 manifest; an update's question about files already held; and a run that stops at
-a refused item."""
+"""Publishing items as a publisher does it, with the real Kestra.exe logged in as alice and "Publish items..." chosen
+from its tray menu against the stand-in: a new item with its content, icon, screenshots and MP3 previews; the guids
+written back into a UTF-8 manifest; an update's question about files already held; and runs that stop at a refused
+item."""
 
 import re
 
 import pytest
 
 from harness import wait_for
-from publishing import Publisher, serving, mp3_format, mp3_track, png, site
+from publishing import Publisher, mp3_format, mp3_track, png, site
+from test_client_session import fresh_settings  # noqa: F401 (each test starts without the settings before)
 
 SUCCESS = ("XML file processed", "XML file successfully processed.")
+PUBLISHING = {"check_root.php", "known_title.php", "check_item_add.php", "mp3_upload.php", "add_torrent.php",
+              "reload_torrents.php"}
 GUID = re.compile(r"<guid>([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})</guid>")
 
 
 @pytest.fixture
-def publisher(world, service, tmp_path):
-    serving(service)
-    return Publisher(world, tmp_path)
+def publisher(world, service):
+    return Publisher(world, service)
 
 
 def fields_of(entry):
@@ -67,7 +70,8 @@ def test_a_new_item_arrives_whole_and_its_torrent_verifies(publisher, service, t
 
     assert publisher.run("items", manifest, timeout=600) == [SUCCESS]
 
-    paths = [e["path"] for e in service.requests() if e["path"].endswith(".php")]
+    # The client's own requests (its presence, its friends) may come in between.
+    paths = [e["path"] for e in service.requests() if e["path"].rpartition("/")[2] in PUBLISHING]
     uploads = [p for p in paths if p == "/mp3_upload.php"]
     assert paths[:3] == ["/check_root.php", "/known_title.php", "/check_item_add.php"]
     assert len(uploads) >= 3, "the long preview arrives in pieces"
@@ -117,7 +121,7 @@ def test_guids_land_in_their_own_items_and_a_second_run_updates(publisher, servi
     assert len(service.state()["items"]) == count
 
 
-@pytest.mark.parametrize("answer, expected", [("yes", "rewrite"), ("no", "leave"), ("cancel", "cancel")])
+@pytest.mark.parametrize("answer, expected", [("Rewrite", "rewrite"), ("Leave", "leave"), ("Cancel", "cancel")])
 def test_files_already_held_are_rewritten_left_or_kept(publisher, service, tmp_path, answer, expected):
     make_content(tmp_path, "ferry")
     manifest = write_manifest(tmp_path, [item_xml("Ferry", "ferry")])
@@ -198,7 +202,7 @@ def test_editing_the_known_item_instead_sends_nothing_and_counts_as_done(publish
     service.fault("/known_title.php", "bytes", body=known, once=True)
     manifest = write_manifest(tmp_path, [item_xml("Known")])
     before = manifest.read_bytes()
-    boxes = publisher.run("items", manifest, answers=["cancel"])
+    boxes = publisher.run("items", manifest, answers=["Cancel"])
     assert boxes[0][0] == "Content with this titile already exists" and '"Known"' in boxes[0][1]
     assert boxes[1:] == [SUCCESS]
     assert not service.requests("check_item_add.php") and not service.requests("add_torrent.php")

@@ -330,11 +330,27 @@ def test_each_options_drop_down_opens_and_chooses_and_only_ok_stores_the_choice(
 # ---- The small dialogs
 
 
-def test_about_shows_the_version_and_ok_returns_one(world):
+@pytest.mark.parametrize("close", ["click", "Escape"])
+def test_about_shows_the_version_and_ok_or_escape_returns_one(world, close):
     dialog = Dialog(world, "about")
     dialog.until("ABOUT_PROGRAM", lambda e: "0.7.16" in e.text, "the version in the about text")
-    dialog.click("OK")
+    if close == "click":
+        dialog.click("OK")
+    else:
+        # A press on the page's frame gives the window the keyboard.
+        left, top, right, bottom = dialog.window(page=True)
+        world.click(left + 4, bottom - 4)
+        world.key("Escape")
     assert dialog.finished()["result"] == "1"
+
+
+@pytest.mark.parametrize("name, field", [("login", "LOGIN"), ("entertext", "ENTER"), ("newchannel", "CHANNEL")])
+def test_the_caret_waits_in_the_first_field_to_type_in(world, name, field):
+    dialog = Dialog(world, name)
+    dialog.until(field, lambda e: e.focused, f"the caret in {field} as the dialog opens")
+    dialog.click(field)
+    world.type("abc")
+    dialog.until(field, lambda e: e.value == "abc", "the typed text in the field")
 
 
 def test_an_own_password_must_be_strong_and_confirmed(world):

@@ -44,10 +44,19 @@ void connectStage()
         std::fprintf(stdout, "\nthe chat session could not connect to the scripted server\n");
         std::abort();
     }
+    // The session asks to join, as the chat window does, so that the channel's lines and its names reach the handle.
+    chatApi().join(s.handle, "#room", nullptr);
+    if (s.server.waitLine("JOIN #room", s.client) < 0) {
+        std::fprintf(stdout, "\nthe chat session did not ask to join its channel\n");
+        std::abort();
+    }
     s.server.sendLine(":" + nick + "!u@h JOIN #room", s.client);
     s.server.sendLine(":irc.test 353 " + nick + " = #room :@" + nick + " bob carol", s.client);
     s.server.sendLine(":irc.test 366 " + nick + " #room :End of /NAMES list.", s.client);
-    waitEvent(s.handle, *s.listener, "names #room");
+    if (!waitEvent(s.handle, *s.listener, "names #room")) {
+        std::fprintf(stdout, "\nthe chat session's channel gave no names\n");
+        std::abort();
+    }
 }
 
 } // namespace

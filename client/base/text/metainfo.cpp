@@ -1,14 +1,14 @@
 #include "client/base/text/metainfo.h"
 
-constinit const ktString kMetainfoAnnounce = "announce";
-constinit const ktString kMetainfoComment = "comment";
-constinit const ktString kMetainfoCreatedBy = "created by";
-constinit const ktString kMetainfoCreationDate = "creation date";
-constinit const ktString kMetainfoEncoding = "encoding";
-constinit const ktString kMetainfoInfo = "info";
-constinit const ktString kMetainfoFiles = "files";
-constinit const ktString kMetainfoLength = "length";
-constinit const ktString kMetainfoName = "name";
-constinit const ktString kMetainfoPath = "path";
-constinit const ktString kMetainfoPieceLength = "piece length";
-constinit const ktString kMetainfoPieces = "pieces";
+const ktString kMetainfoAnnounce = "announce";
+const ktString kMetainfoComment = "comment";
+const ktString kMetainfoCreatedBy = "created by";
+const ktString kMetainfoCreationDate = "creation date";
+const ktString kMetainfoEncoding = "encoding";
+const ktString kMetainfoInfo = "info";
+const ktString kMetainfoFiles = "files";
+const ktString kMetainfoLength = "length";
+const ktString kMetainfoName = "name";
+const ktString kMetainfoPath = "path";
+const ktString kMetainfoPieceLength = "piece length";
+const ktString kMetainfoPieces = "pieces";

@@ -1,5 +1,5 @@
 // The dictionary keys of BitTorrent metainfo, spelled once for the torrent writer and the readers.
-// Constant-initialised, so they are ready for any static initialiser.
+// Built before the entry runs and freed at exit; no static initialiser reads them, so their order never matters.
 #pragma once
 
 #include "client/base/strings.h"

@@ -49,40 +49,21 @@ ktString trimKey(const ktString& key)
 
 void unescapeReplyText(ktWString& value)
 {
-    static constexpr struct {
-        const wchar_t* escape;
-        wchar_t unit;
-    } escapes[] = {{L"\\n", L'\n'}, {L"\\t", L'\t'}, {L"\\0", L'\0'}, {L"\\x3D", L'='}};
-    for (const auto& e : escapes) {
-        const std::size_t length = std::wcslen(e.escape);
-        for (std::size_t p = value.find(e.escape); p != ktWString::npos; p = value.find(e.escape, p))
-            value.replace(p, length, 1, e.unit);
-    }
+    unescapeReplyEscapes(value);
 }
 
 bool parseReplyFields(const ktWideBuffer& text, ktReplyFields& fields)
 {
     fields.clear();
-    std::size_t lineStart = 0;
-    const std::size_t size = text.size();
-    while (lineStart < size) {
-        std::size_t lineEnd = lineStart;
-        while (lineEnd < size && text[lineEnd] != L'\n')
-            ++lineEnd;
-        std::size_t equals = lineStart;
-        while (equals < lineEnd && text[equals] != L'=')
-            ++equals;
-        if (equals < lineEnd) {
+    forEachReplyLine(
+        text.data(), text.size(), 0,
+        [&](const wchar_t* keyBegin, const wchar_t* keyEnd, const wchar_t* valueBegin, const wchar_t* valueEnd) {
             ktString key;
-            for (std::size_t i = lineStart; i < equals; ++i)
-                key += static_cast<char>(text[i] & 0xFF);
-            // The value is read as zero-terminated text.
-            const ktWString raw(text.data() + equals + 1, text.data() + lineEnd);
-            ktWString value = trimWide(raw.c_str());
+            for (const wchar_t* unit = keyBegin; unit < keyEnd; ++unit)
+                key += static_cast<char>(*unit & 0xFF);
+            ktWString value = trimWide(ktWString(valueBegin, replyTextEnd(valueBegin, valueEnd)).c_str());
             unescapeReplyText(value);
             fields[trimKey(key)] = std::move(value);
-        }
-        lineStart = lineEnd + 1;
-    }
+        });
     return true;
 }

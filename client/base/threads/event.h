@@ -12,7 +12,6 @@ struct ktEvent {
     void createEvent(bool manualReset, const wchar_t* name);
     void closeEvent();
     void setEvent() const { SetEvent(handle); }
-    void resetEvent() const { ResetEvent(handle); }
     // True only when the event was signalled; false on time-out, failure or a missing event.
     bool waitEvent(std::uint32_t timeoutMs) const;
 

@@ -66,11 +66,12 @@ void startWorkerCommand(const ktWorkerCommand& command, ktBufferReader& reader, 
     record->replyCode = command.code;
     if (!record->parse(reader))
         return;
-    if (!startInSlot(command, record.get())) {
+    // The worker owns a started record; one that could not start comes back.
+    ktCommandRecord* started = record.release();
+    if (!startInSlot(command, started)) {
+        record.reset(started);
         replyToGame(requestId, command.code, STATUS_BUSY);
-        return;
     }
-    record.release();
 }
 
 std::uint32_t ktServiceAnswer::status() const

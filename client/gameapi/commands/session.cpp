@@ -12,7 +12,7 @@
 #include "client/gameapi/status.h"
 #include "client/gameapi/windowmessages.h"
 
-#include <cwchar>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -60,8 +60,10 @@ public:
         if (status == STATUS_DONE) {
             auto request = std::make_unique<ktProfileRequest>(m_profile);
             request->requestId = requestId;
-            if (PostMessageW(mainWindowHandle(), WM_KT_PROFILE, 0, reinterpret_cast<LPARAM>(request.get())))
-                request.release();
+            // The main window owns a posted request; one that could not be posted comes back.
+            ktProfileRequest* posted = request.release();
+            if (!PostMessageW(mainWindowHandle(), WM_KT_PROFILE, 0, reinterpret_cast<LPARAM>(posted)))
+                request.reset(posted);
         }
         return status;
     }
@@ -141,10 +143,11 @@ void showGameItemDialog(ktBufferReader& reader, std::uint32_t requestId)
         replyToGame(requestId, CMD_GAME_ITEM_DIALOG, STATUS_ERROR);
         return;
     }
-    if (PostMessageW(mainWindowHandle(), WM_KT_GAME_ITEM, 0, reinterpret_cast<LPARAM>(request.get())))
-        request.release();
-    else
+    ktGameItemRequest* posted = request.release();
+    if (!PostMessageW(mainWindowHandle(), WM_KT_GAME_ITEM, 0, reinterpret_cast<LPARAM>(posted))) {
+        request.reset(posted);
         replyToGame(requestId, CMD_GAME_ITEM_DIALOG, STATUS_ERROR);
+    }
 }
 
 LRESULT handleNickRequest()
@@ -152,8 +155,9 @@ LRESULT handleNickRequest()
     const ktWString nick = currentNick();
     if (!isUserLoggedIn() || nick.empty())
         return 0;
+    // The unit after the text stays zero: the block holds one more than the longest nick.
     wchar_t block[kNickMappingSize / sizeof(wchar_t)] = {};
-    std::wmemcpy(block, nick.data(), nick.size() < kNickUnits ? nick.size() : kNickUnits);
+    std::copy_n(nick.data(), std::min(nick.size(), kNickUnits), block);
     return writeNamedMapping(kNickField, kNickMappingSize, block, sizeof block) ? 1 : 0;
 }
 

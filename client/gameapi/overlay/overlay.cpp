@@ -254,7 +254,7 @@ LRESULT ktOverlayHost::handleMessage(HWND, UINT message, WPARAM wParam, LPARAM l
         return 0;
     handled = true;
     if (kind == OV_GAME_REGISTER)
-        return registerSession(reinterpret_cast<HWND>(lParam));
+        return static_cast<LRESULT>(registerSession(reinterpret_cast<HWND>(lParam)));
     if (kind == OV_GAME_SHUTDOWN)
         return removeSession(static_cast<std::uint32_t>(wParam));
     if (kind == OV_GAME_MOUSE_WHEEL)

@@ -74,8 +74,6 @@ public:
     LRESULT shareWriteEvent(ktOverlaySession& session, DWORD processId);
 
     void renderWindow(ktOverlaySession& session, ktOverlayWindow& window);
-    std::size_t sessionCount() const { return m_sessions.size(); }
-    std::size_t windowCount() const { return m_windows.size(); }
 
     // The smallest power of two strictly greater than width × 4, and at least 2.
     static std::uint32_t pitchFor(std::uint32_t width);

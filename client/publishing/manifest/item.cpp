@@ -205,6 +205,7 @@ ktWString readManifestItem(const TiXmlElement* element, bool utf8, const ktItemS
         }
     }
 
-    record = std::move(item);
+    // Copied: with the strings' own allocator a move assignment may allocate, and a move must not throw.
+    record = item;
     return {};
 }

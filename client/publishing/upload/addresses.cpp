@@ -2,6 +2,8 @@
 
 #include "client/base/files/digest.h"
 #include "client/base/text/convert.h"
+#include "client/base/web/multipart.h"
+#include "client/system/settings/settings.h"
 #include "client/web/hosts.h"
 
 namespace {
@@ -38,4 +40,13 @@ ktString accountBoundary(const ktWString& login)
     ktMd5Digest digest;
     computeMd5(digest, login.data(), static_cast<std::int32_t>(login.size() * sizeof(wchar_t)));
     return digest.hex;
+}
+
+ktString startTitleForm(ktByteBuffer& form, const ktCredentials& credentials, const ktWString& titleId)
+{
+    ktString boundary = accountBoundary(credentials.login);
+    appendFormWString(form, "login", credentials.login, boundary.c_str());
+    appendFormWString(form, "pass", credentials.password, boundary.c_str());
+    appendFormWString(form, "title_id", titleId, boundary.c_str());
+    return boundary;
 }

@@ -2,7 +2,7 @@
 
 #include "client/base/text/texttable.h"
 #include "client/base/threads/mainthread.h"
-#include "client/ui/dialogs/about.h"
+#include "client/ui/dialogs/progress.h"
 
 namespace {
 

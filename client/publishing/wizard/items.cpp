@@ -116,7 +116,9 @@ void readItemListReply(const ktByteBuffer& reply, ktGameItems& items, std::atomi
             if (fullValue)
                 entry.second = fromUtf8(fullValue);
         }
-        items[guid] = std::move(item);
+        // A guid listed twice keeps its later item; it is built in place rather than moved over the earlier one.
+        items.erase(guid);
+        items.emplace(guid, std::move(item));
     }
     if (items.empty())
         noExistingItems = true;

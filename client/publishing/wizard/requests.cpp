@@ -81,13 +81,9 @@ bool ktGameItemsDlg::uploadGameItem()
     bool accepted = false;
     ktByteBuffer content;
     if (readWholeFile(itemFilePath, content)) {
-        const ktCredentials credentials = getSettings().credentials();
-        const ktString boundary = accountBoundary(credentials.login);
-        const char* b = boundary.c_str();
         ktByteBuffer body;
-        appendFormWString(body, "login", credentials.login, b);
-        appendFormWString(body, "pass", credentials.password, b);
-        appendFormWString(body, "title_id", titleId, b);
+        const ktString boundary = startTitleForm(body, getSettings().credentials(), titleId);
+        const char* b = boundary.c_str();
         if (!guid.empty())
             appendFormInt(body, "update", 1, b);
         else

@@ -59,6 +59,22 @@ PICTURES = {
     "icons/status_offline.ico": (["status_offline.svg"], (16,)),
     "icons/connection_on.ico": (["connection_on.svg"], (16, 32)),
     "icons/connection_off.ico": (["connection_off.svg"], (16, 32)),
+    "icons/no_internet.ico": (["connection_off.svg"], (16, 32)),
+    "icons/profile.ico": (["profile.svg"], (16,)),
+    "icons/friends.ico": (["friends.svg"], (16,)),
+    "icons/options.ico": (["cog.svg"], (16,)),
+    "icons/shop.ico": (["shop.svg"], (16,)),
+    "icons/purchases.ico": (["purchases.svg"], (16,)),
+    "icons/user_change.ico": (["user_change.svg"], (16,)),
+    "icons/flag_ru.ico": (["flags/ru.svg"], (16,)),
+    "icons/flag_en.ico": (["flags/gb.svg"], (16,)),
+    "icons/flag_de.ico": (["flags/de.svg"], (16,)),
+    "icons/flag_es.ico": (["flags/es.svg"], (16,)),
+    "icons/flag_fr.ico": (["flags/fr.svg"], (16,)),
+    "icons/flag_it.ico": (["flags/it.svg"], (16,)),
+    "icons/flag_pl.ico": (["flags/pl.svg"], (16,)),
+    # The languages of the game-items wizard.
+    **{f"img/flags/{flag}.png": ([f"flags/{flag}.svg"], 16) for flag in ["gb", "fr", "it", "de", "es", "ru", "pl"]},
 }
 
 # The four window corners: the rows of the top-left corner, cut away from the left edge.

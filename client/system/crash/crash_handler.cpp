@@ -196,7 +196,8 @@ void loadDbgHelp(HANDLE process)
         return;
     loaded.process = process;
     const HMODULE m = loaded.module;
-    bind(m, "MiniDumpWriteDump", loaded.miniDumpWriteDump);
+    // Without the dump writer the crash text is still written; the dump is then left out.
+    static_cast<void>(bind(m, "MiniDumpWriteDump", loaded.miniDumpWriteDump));
     const bool complete =
         bind(m, "SymSetOptions", loaded.symSetOptions) && bind(m, "SymInitialize", loaded.symInitialize) &&
         bind(m, "SymCleanup", loaded.symCleanup) && bind(m, "StackWalk64", loaded.stackWalk) &&

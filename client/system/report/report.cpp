@@ -9,7 +9,6 @@
 #include "client/base/text/format.h"
 #include "client/base/win/msgbox.h"
 #include "client/system/report/host.h"
-#include "client/system/update/client.h"
 #include "client/system/update/host.h"
 #include "platform/win/handles.h"
 
@@ -62,7 +61,7 @@ ktWString buildReportText(const ktWString& crashText)
     ktWString report;
     report.reserve(2048);
     report += L"Kestra client ";
-    report += clientVersionText();
+    report += getClientVersionText();
     report += L"\n";
     OSVERSIONINFOW version{};
     version.dwOSVersionInfoSize = sizeof version;

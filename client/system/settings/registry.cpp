@@ -29,7 +29,7 @@ UniqueRegKey openCurrentUserKey(const ktWString& path, bool readOnly, bool creat
 
 bool writeRegString(HKEY key, const wchar_t* name, const ktWString& text)
 {
-    const auto bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
+    const DWORD bytes = static_cast<DWORD>(text.size() + 1) * static_cast<DWORD>(sizeof(wchar_t));
     return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), bytes) == ERROR_SUCCESS;
 }
 

@@ -132,9 +132,6 @@ public:
     // SOFTWARE\Kestra\<login name>, or empty without a login name.
     ktWString userKeyPath() const;
 
-    ktRegValueList& userValues() { return m_userValues; }
-    ktRegValueList& globalValues() { return m_globalValues; }
-
 private:
     void registerValues();
     template <typename T>

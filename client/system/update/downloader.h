@@ -33,7 +33,6 @@ public:
     ktWString downloaderPath() const;
     bool isInstalling() const { return m_installing.load(); }
     bool updateAvailable() const { return m_updateAvailable.load(); }
-    bool silentInstall() const { return m_silent; }
 
     // The setup's command line: its path and the client's folder, each in quotes, then " /SILENT" when asked.
     static ktWString setupCommandLine(const ktWString& setupPath, const ktWString& folder, bool silent);

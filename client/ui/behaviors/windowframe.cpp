@@ -22,6 +22,21 @@ HWND topWindowOf(HELEMENT element)
     return htmlApi().HTMLayoutGetElementHwnd(element, &window, TRUE) == HLDOM_OK ? window : nullptr;
 }
 
+// The dragged edge moved by `delta` against the `fixed` opposite one; `sign` is 1 for the right or bottom edge and -1
+// for the left or top. The window keeps at least `minimum`; where that stops the drag, the cursor at (`cx`, `cy`) is
+// put back onto the edge, `axis` being the one of the two that this edge moves.
+LONG dragEdge(LONG edge, LONG fixed, LONG delta, LONG minimum, int sign, std::int32_t& cx, std::int32_t& cy,
+              std::int32_t& axis)
+{
+    const LONG moved = edge + delta;
+    const LONG length = sign * (moved - fixed);
+    if (length >= minimum)
+        return moved;
+    axis += sign * (minimum - length);
+    setCursorPosition(cx, cy);
+    return fixed + sign * minimum;
+}
+
 } // namespace
 
 ktWindowFrameBehavior::ktWindowFrameBehavior() : htmlBehavior("window_frame", kHtmlGroupMouse) {}
@@ -105,49 +120,18 @@ void ktWindowFrameBehavior::resizeStep(HELEMENT element)
 
     const std::int32_t minWidth =
         static_cast<std::int32_t>(htmlApi().HTMLayoutGetMinWidth(window)) + 2 * GetSystemMetrics(SM_CXFIXEDFRAME);
-    if (m_edgeMask & kEdgeRight) {
-        const LONG right = rect.right + dx;
-        if (right - rect.left < minWidth) {
-            rect.right = rect.left + minWidth;
-            cx += minWidth - (right - rect.left);
-            setCursorPosition(cx, cy);
-        } else {
-            rect.right = right;
-        }
-    } else if (m_edgeMask & kEdgeLeft) {
-        const LONG left = rect.left + dx;
-        if (rect.right - left < minWidth) {
-            rect.left = rect.right - minWidth;
-            cx -= minWidth - (rect.right - left);
-            setCursorPosition(cx, cy);
-        } else {
-            rect.left = left;
-        }
-    }
+    if (m_edgeMask & kEdgeRight)
+        rect.right = dragEdge(rect.right, rect.left, dx, minWidth, 1, cx, cy, cx);
+    else if (m_edgeMask & kEdgeLeft)
+        rect.left = dragEdge(rect.left, rect.right, dx, minWidth, -1, cx, cy, cx);
 
-    const int caption = GetSystemMetrics((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
     const std::int32_t minHeight =
         static_cast<std::int32_t>(htmlApi().HTMLayoutGetMinHeight(window, static_cast<UINT>(rect.right - rect.left))) +
-        2 * GetSystemMetrics(SM_CYFIXEDFRAME) + caption;
-    if (m_edgeMask & kEdgeBottom) {
-        const LONG bottom = rect.bottom + dy;
-        if (bottom - rect.top < minHeight) {
-            rect.bottom = rect.top + minHeight;
-            cy += minHeight - (bottom - rect.top);
-            setCursorPosition(cx, cy);
-        } else {
-            rect.bottom = bottom;
-        }
-    } else if (m_edgeMask & kEdgeTop) {
-        const LONG top = rect.top + dy;
-        if (rect.bottom - top < minHeight) {
-            rect.top = rect.bottom - minHeight;
-            cy -= minHeight - (rect.bottom - top);
-            setCursorPosition(cx, cy);
-        } else {
-            rect.top = top;
-        }
-    }
+        2 * GetSystemMetrics(SM_CYFIXEDFRAME) + captionHeight(static_cast<std::uint32_t>(exStyle));
+    if (m_edgeMask & kEdgeBottom)
+        rect.bottom = dragEdge(rect.bottom, rect.top, dy, minHeight, 1, cx, cy, cy);
+    else if (m_edgeMask & kEdgeTop)
+        rect.top = dragEdge(rect.top, rect.bottom, dy, minHeight, -1, cx, cy, cy);
 
     ktSnapRequest request{};
     request.dx = (m_edgeMask & (kEdgeRight | kEdgeLeft)) ? cx - m_anchorX : 0;

@@ -22,6 +22,7 @@ void ktEnterTextDlg::onInitDialog()
 {
     setElementText(window(), "ENTER_DESC"_id, lookupText(promptId));
     setElementValue(window(), "ENTER"_id, text);
+    focusElement(window(), "ENTER"_id);
 }
 
 void ktEnterTextDlg::onButtonClick(ktTextId id)

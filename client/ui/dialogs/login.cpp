@@ -81,6 +81,8 @@ void ktLoginDlg::onInitDialog()
     setElementValue(w, "PASSWORD"_id, password);
     setElementHtml(w, "EULA_ACCEPT"_id, lookupText("EULA_ACCEPT"_id));
     uiSettings().listAccounts(m_savedLogins);
+    // The caret waits in the first field that needs typing.
+    focusElement(w, login.empty() || !password.empty() ? "LOGIN"_id : "PASSWORD"_id);
 }
 
 void ktLoginDlg::onButtonClick(ktTextId id)
@@ -147,6 +149,7 @@ void ktLoginDlg::toggleNewUser()
     setElementText(w, "NEW_USER"_id, lookupText(loginShown ? "REGISTERED_USER"_id : "NEW_USER"_id));
     setElementEnabled(w, "OK"_id, loginShown ? isElementChecked(w, "EULA_ACCEPT"_id) : true);
     growToFitDocument();
+    focusElement(w, loginShown ? "FAST_LOGIN"_id : "LOGIN"_id);
 }
 
 void ktLoginDlg::onEditChanged(ktTextId id)

@@ -24,6 +24,11 @@ bool ktNewChannelDlg::isValidChannelName(const ktWString& name)
     return true;
 }
 
+void ktNewChannelDlg::onInitDialog()
+{
+    focusElement(window(), "CHANNEL"_id);
+}
+
 void ktNewChannelDlg::onButtonClick(ktTextId id)
 {
     HWND w = window();

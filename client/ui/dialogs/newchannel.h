@@ -7,6 +7,7 @@ class ktNewChannelDlg : public ktHTMLBasedDlg {
 public:
     ktNewChannelDlg();
 
+    void onInitDialog() override;
     void onButtonClick(ktTextId id) override;
 
     // Latin letters, digits and "_" only.

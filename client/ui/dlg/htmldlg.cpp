@@ -32,12 +32,12 @@ void cutWindowShape(HWND window)
     applyWindowRegion(window, g_corners[0], g_corners[1], g_corners[2], g_corners[3]);
 }
 
+} // namespace
+
 int captionHeight(std::uint32_t exStyle)
 {
     return GetSystemMetrics((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
 }
-
-} // namespace
 
 SIZE windowSizeForClient(std::int32_t width, std::int32_t height, std::uint32_t exStyle)
 {

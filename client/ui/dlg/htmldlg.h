@@ -152,5 +152,7 @@ bool isDialogOpen(const ktWString& name);
 // Raises and shakes the first modal dialog; false when none is open.
 bool shakeTopDialog();
 
+// The height of the title bar under the dialog's extended style: the small caption of a tool window.
+int captionHeight(std::uint32_t exStyle);
 // The window size of a page of that size under the dialog's extended style.
 SIZE windowSizeForClient(std::int32_t width, std::int32_t height, std::uint32_t exStyle);

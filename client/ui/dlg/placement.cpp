@@ -33,17 +33,12 @@ bool flagsMatch(std::uint32_t flags, std::uint32_t mask, int mode)
     return false;
 }
 
-int captionHeightFor(std::uint32_t exStyle)
-{
-    return GetSystemMetrics((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
-}
-
 RECT windowToClient(RECT rect, std::uint32_t exStyle)
 {
     rect.left += GetSystemMetrics(SM_CXFIXEDFRAME);
     rect.right -= GetSystemMetrics(SM_CXFIXEDFRAME);
     rect.bottom -= GetSystemMetrics(SM_CYFIXEDFRAME);
-    rect.top += GetSystemMetrics(SM_CYFIXEDFRAME) + captionHeightFor(exStyle);
+    rect.top += GetSystemMetrics(SM_CYFIXEDFRAME) + captionHeight(exStyle);
     return rect;
 }
 
@@ -52,7 +47,7 @@ RECT clientToWindow(RECT rect, std::uint32_t exStyle)
     rect.left -= GetSystemMetrics(SM_CXFIXEDFRAME);
     rect.right += GetSystemMetrics(SM_CXFIXEDFRAME);
     rect.bottom += GetSystemMetrics(SM_CYFIXEDFRAME);
-    rect.top -= GetSystemMetrics(SM_CYFIXEDFRAME) + captionHeightFor(exStyle);
+    rect.top -= GetSystemMetrics(SM_CYFIXEDFRAME) + captionHeight(exStyle);
     return rect;
 }
 

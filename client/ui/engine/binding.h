@@ -8,76 +8,74 @@
 struct ktHtmlLayoutApi {
     void* module; // the mapped engine image (a ktMemoryModule); null while the engine is not bound
 
-#define KT_HTML_ENTRY(name) decltype(&::name) name;
-    KT_HTML_ENTRY(HTMLayoutGetElementHwnd)
-    KT_HTML_ENTRY(HTMLayoutGetAttributeByName)
-    KT_HTML_ENTRY(HTMLayoutVisitElements)
-    KT_HTML_ENTRY(HTMLayoutAttachEventHandlerEx)
-    KT_HTML_ENTRY(HTMLayoutGetParentElement)
-    KT_HTML_ENTRY(HTMLayoutUpdateElement)
-    KT_HTML_ENTRY(HTMLayoutSetElementInnerText16)
-    KT_HTML_ENTRY(HTMLayoutControlSetValue)
-    KT_HTML_ENTRY(HTMLayoutDetachEventHandler)
-    KT_HTML_ENTRY(HTMLayoutWindowAttachEventHandler)
-    KT_HTML_ENTRY(HTMLayoutWindowDetachEventHandler)
-    KT_HTML_ENTRY(HTMLayout_UseElement)
-    KT_HTML_ENTRY(HTMLayout_UnuseElement)
-    KT_HTML_ENTRY(HTMLayoutGetChildrenCount)
-    KT_HTML_ENTRY(HTMLayoutGetNthChild)
-    KT_HTML_ENTRY(HTMLayoutGetElementIndex)
-    KT_HTML_ENTRY(HTMLayoutGetAttributeCount)
-    KT_HTML_ENTRY(HTMLayoutGetNthAttribute)
-    KT_HTML_ENTRY(HTMLayoutSetAttributeByName)
-    KT_HTML_ENTRY(HTMLayoutGetStyleAttribute)
-    KT_HTML_ENTRY(HTMLayoutSetStyleAttribute)
-    KT_HTML_ENTRY(HTMLayoutGetRootElement)
-    KT_HTML_ENTRY(HTMLayoutGetFocusElement)
-    KT_HTML_ENTRY(HTMLayoutFindElement)
-    KT_HTML_ENTRY(HTMLayoutSetCapture)
-    KT_HTML_ENTRY(HTMLayoutSelectElements)
-    KT_HTML_ENTRY(HTMLayoutUpdateElementEx)
-    KT_HTML_ENTRY(HTMLayoutGetElementLocation)
-    KT_HTML_ENTRY(HTMLayoutScrollToView)
-    KT_HTML_ENTRY(HTMLayoutGetScrollInfo)
-    KT_HTML_ENTRY(HTMLayoutSetScrollPos)
-    KT_HTML_ENTRY(HTMLayoutGetElementType)
-    KT_HTML_ENTRY(HTMLayoutGetElementUID)
-    KT_HTML_ENTRY(HTMLayoutGetElementByUID)
-    KT_HTML_ENTRY(HTMLayoutCombineURL)
-    KT_HTML_ENTRY(HTMLayoutSetElementHtml)
-    KT_HTML_ENTRY(HTMLayoutGetElementHtml)
-    KT_HTML_ENTRY(HTMLayoutGetElementInnerText)
-    KT_HTML_ENTRY(HTMLayoutGetElementInnerText16)
-    KT_HTML_ENTRY(HTMLayoutDeleteElement)
-    KT_HTML_ENTRY(HTMLayoutSelectParent)
-    KT_HTML_ENTRY(HTMLayoutGetElementState)
-    KT_HTML_ENTRY(HTMLayoutSetElementState)
-    KT_HTML_ENTRY(HTMLayoutIsElementEnabled)
-    KT_HTML_ENTRY(HTMLayoutIsElementVisible)
-    KT_HTML_ENTRY(HTMLayoutCreateElement)
-    KT_HTML_ENTRY(HTMLayoutCloneElement)
-    KT_HTML_ENTRY(HTMLayoutInsertElement)
-    KT_HTML_ENTRY(HTMLayoutDetachElement)
-    KT_HTML_ENTRY(HTMLayoutSetTimer)
-    KT_HTML_ENTRY(HTMLayoutSendEvent)
-    KT_HTML_ENTRY(HTMLayoutPostEvent)
-    KT_HTML_ENTRY(HTMLayoutCallBehaviorMethod)
-    KT_HTML_ENTRY(HTMLayoutRequestElementData)
-    KT_HTML_ENTRY(HTMLayoutSortElements)
-    KT_HTML_ENTRY(HTMLayoutControlGetType)
-    KT_HTML_ENTRY(HTMLayoutControlGetValue)
-    KT_HTML_ENTRY(HTMLayoutEnumerate)
-    KT_HTML_ENTRY(HTMLayoutProcND)
-    KT_HTML_ENTRY(HTMLayoutDataReady)
-    KT_HTML_ENTRY(HTMLayoutSetCallback)
-    KT_HTML_ENTRY(HTMLayoutSetMode)
-    KT_HTML_ENTRY(HTMLayoutLoadHtmlEx)
-    KT_HTML_ENTRY(HTMLayoutDataReadyAsync)
-    KT_HTML_ENTRY(HTMLayoutTraverseUIEvent)
-    KT_HTML_ENTRY(HTMLayoutGetMinWidth)
-    KT_HTML_ENTRY(HTMLayoutGetMinHeight)
-    KT_HTML_ENTRY(HTMLayoutRender)
-#undef KT_HTML_ENTRY
+    decltype(&::HTMLayoutGetElementHwnd) HTMLayoutGetElementHwnd;
+    decltype(&::HTMLayoutGetAttributeByName) HTMLayoutGetAttributeByName;
+    decltype(&::HTMLayoutVisitElements) HTMLayoutVisitElements;
+    decltype(&::HTMLayoutAttachEventHandlerEx) HTMLayoutAttachEventHandlerEx;
+    decltype(&::HTMLayoutGetParentElement) HTMLayoutGetParentElement;
+    decltype(&::HTMLayoutUpdateElement) HTMLayoutUpdateElement;
+    decltype(&::HTMLayoutSetElementInnerText16) HTMLayoutSetElementInnerText16;
+    decltype(&::HTMLayoutControlSetValue) HTMLayoutControlSetValue;
+    decltype(&::HTMLayoutDetachEventHandler) HTMLayoutDetachEventHandler;
+    decltype(&::HTMLayoutWindowAttachEventHandler) HTMLayoutWindowAttachEventHandler;
+    decltype(&::HTMLayoutWindowDetachEventHandler) HTMLayoutWindowDetachEventHandler;
+    decltype(&::HTMLayout_UseElement) HTMLayout_UseElement;
+    decltype(&::HTMLayout_UnuseElement) HTMLayout_UnuseElement;
+    decltype(&::HTMLayoutGetChildrenCount) HTMLayoutGetChildrenCount;
+    decltype(&::HTMLayoutGetNthChild) HTMLayoutGetNthChild;
+    decltype(&::HTMLayoutGetElementIndex) HTMLayoutGetElementIndex;
+    decltype(&::HTMLayoutGetAttributeCount) HTMLayoutGetAttributeCount;
+    decltype(&::HTMLayoutGetNthAttribute) HTMLayoutGetNthAttribute;
+    decltype(&::HTMLayoutSetAttributeByName) HTMLayoutSetAttributeByName;
+    decltype(&::HTMLayoutGetStyleAttribute) HTMLayoutGetStyleAttribute;
+    decltype(&::HTMLayoutSetStyleAttribute) HTMLayoutSetStyleAttribute;
+    decltype(&::HTMLayoutGetRootElement) HTMLayoutGetRootElement;
+    decltype(&::HTMLayoutGetFocusElement) HTMLayoutGetFocusElement;
+    decltype(&::HTMLayoutFindElement) HTMLayoutFindElement;
+    decltype(&::HTMLayoutSetCapture) HTMLayoutSetCapture;
+    decltype(&::HTMLayoutSelectElements) HTMLayoutSelectElements;
+    decltype(&::HTMLayoutUpdateElementEx) HTMLayoutUpdateElementEx;
+    decltype(&::HTMLayoutGetElementLocation) HTMLayoutGetElementLocation;
+    decltype(&::HTMLayoutScrollToView) HTMLayoutScrollToView;
+    decltype(&::HTMLayoutGetScrollInfo) HTMLayoutGetScrollInfo;
+    decltype(&::HTMLayoutSetScrollPos) HTMLayoutSetScrollPos;
+    decltype(&::HTMLayoutGetElementType) HTMLayoutGetElementType;
+    decltype(&::HTMLayoutGetElementUID) HTMLayoutGetElementUID;
+    decltype(&::HTMLayoutGetElementByUID) HTMLayoutGetElementByUID;
+    decltype(&::HTMLayoutCombineURL) HTMLayoutCombineURL;
+    decltype(&::HTMLayoutSetElementHtml) HTMLayoutSetElementHtml;
+    decltype(&::HTMLayoutGetElementHtml) HTMLayoutGetElementHtml;
+    decltype(&::HTMLayoutGetElementInnerText) HTMLayoutGetElementInnerText;
+    decltype(&::HTMLayoutGetElementInnerText16) HTMLayoutGetElementInnerText16;
+    decltype(&::HTMLayoutDeleteElement) HTMLayoutDeleteElement;
+    decltype(&::HTMLayoutSelectParent) HTMLayoutSelectParent;
+    decltype(&::HTMLayoutGetElementState) HTMLayoutGetElementState;
+    decltype(&::HTMLayoutSetElementState) HTMLayoutSetElementState;
+    decltype(&::HTMLayoutIsElementEnabled) HTMLayoutIsElementEnabled;
+    decltype(&::HTMLayoutIsElementVisible) HTMLayoutIsElementVisible;
+    decltype(&::HTMLayoutCreateElement) HTMLayoutCreateElement;
+    decltype(&::HTMLayoutCloneElement) HTMLayoutCloneElement;
+    decltype(&::HTMLayoutInsertElement) HTMLayoutInsertElement;
+    decltype(&::HTMLayoutDetachElement) HTMLayoutDetachElement;
+    decltype(&::HTMLayoutSetTimer) HTMLayoutSetTimer;
+    decltype(&::HTMLayoutSendEvent) HTMLayoutSendEvent;
+    decltype(&::HTMLayoutPostEvent) HTMLayoutPostEvent;
+    decltype(&::HTMLayoutCallBehaviorMethod) HTMLayoutCallBehaviorMethod;
+    decltype(&::HTMLayoutRequestElementData) HTMLayoutRequestElementData;
+    decltype(&::HTMLayoutSortElements) HTMLayoutSortElements;
+    decltype(&::HTMLayoutControlGetType) HTMLayoutControlGetType;
+    decltype(&::HTMLayoutControlGetValue) HTMLayoutControlGetValue;
+    decltype(&::HTMLayoutEnumerate) HTMLayoutEnumerate;
+    decltype(&::HTMLayoutProcND) HTMLayoutProcND;
+    decltype(&::HTMLayoutDataReady) HTMLayoutDataReady;
+    decltype(&::HTMLayoutSetCallback) HTMLayoutSetCallback;
+    decltype(&::HTMLayoutSetMode) HTMLayoutSetMode;
+    decltype(&::HTMLayoutLoadHtmlEx) HTMLayoutLoadHtmlEx;
+    decltype(&::HTMLayoutDataReadyAsync) HTMLayoutDataReadyAsync;
+    decltype(&::HTMLayoutTraverseUIEvent) HTMLayoutTraverseUIEvent;
+    decltype(&::HTMLayoutGetMinWidth) HTMLayoutGetMinWidth;
+    decltype(&::HTMLayoutGetMinHeight) HTMLayoutGetMinHeight;
+    decltype(&::HTMLayoutRender) HTMLayoutRender;
 };
 
 inline constexpr int kHtmlEntryCount = 68;

@@ -3,6 +3,7 @@
 #include "client/base/text/texttable.h"
 #include "client/base/threads/mainthread.h"
 #include "client/ui/dom/dom.h"
+#include "client/ui/entry.h"
 
 ktConnectionPopup::ktConnectionPopup(bool online) : ktPopupDlg(0), m_online(online)
 {
@@ -23,4 +24,10 @@ void ktConnectionPopup::onInitDialog()
                         ktWString(m_online ? L"CONNECTION_ON_ICON" : L"CONNECTION_OFF_ICON"));
     setElementAttribute(window(), "CONN_ICON"_id, "res", ktWString(m_online ? L"122" : L"123"));
     placeInCorner();
+}
+
+// The popup owns itself from here on: the queue shows it and it deletes itself once closed.
+void createConnectionPopup(bool reachable)
+{
+    new ktConnectionPopup(reachable);
 }

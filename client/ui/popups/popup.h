@@ -34,9 +34,6 @@ public:
     // One 100 ms step of the display states; false once the popup is closed.
     bool onTick();
 
-    std::uint32_t corner() const { return m_corner; }
-    DisplayState displayState() const { return m_state; }
-
 private:
     DisplayState m_state = Shown;
     std::uint32_t m_stamp;

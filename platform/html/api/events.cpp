@@ -14,6 +14,30 @@ namespace hl {
 
 namespace {
 
+// Asks for WM_MOUSELEAVE when the pointer itself made the move, unless that is asked for already. A move that a
+// program sends (an overlay's input, a test) has no pointer over the window behind it: tracking it would end at
+// once with a leave that drops the hover the move set. Setting up the tracking is also the costly part of a hover.
+void trackLeave(HWND hwnd, int x, int y)
+{
+    const DWORD queued = GetMessagePos();
+    POINT pt{x, y};
+    ClientToScreen(hwnd, &pt);
+    if (pt.x != GET_X_LPARAM(queued) || pt.y != GET_Y_LPARAM(queued))
+        return;
+    TRACKMOUSEEVENT current{sizeof current, TME_QUERY, nullptr, 0};
+    if (TrackMouseEvent(&current) && current.hwndTrack == hwnd && (current.dwFlags & TME_LEAVE))
+        return;
+    TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};
+    TrackMouseEvent(&track);
+}
+
+// The keys a move carries with it: asking the system for the keyboard on every move of the pointer is costly, and
+// the message holds Ctrl and Shift (Alt shows only on presses).
+UINT movingKeys(WPARAM wParam)
+{
+    return (wParam & MK_CONTROL ? HL_CONTROL_KEY_PRESSED : 0u) | (wParam & MK_SHIFT ? HL_SHIFT_KEY_PRESSED : 0u);
+}
+
 UINT keyboardState()
 {
     // One call for the three keys: asking the system is the costly part of a keystroke.
@@ -103,6 +127,9 @@ bool View::dispatch(UINT group, void* params, UINT* cmd, Element* target)
         e->addRef();
     const UINT base = cmd ? *cmd & ~(HL_SINKING | HL_HANDLED) : 0;
     bool handled = cmd && (*cmd & HL_HANDLED);
+    // Whether a handler of an element on the way up took the event: a press that a link in a button's label
+    // handled is the link's, not the button's.
+    bool handledInside = false;
     auto callAll = [&](Element* e, bool sinking) {
         if (destroyed || !liveElement(e) || e->view() != this)
             return;
@@ -113,8 +140,11 @@ bool View::dispatch(UINT group, void* params, UINT* cmd, Element* target)
                 continue;
             if (cmd)
                 *cmd = base | (sinking ? HL_SINKING : 0) | (handled ? HL_HANDLED : 0);
-            if (h.proc(h.tag, toHandle(e), group, params))
+            if (h.proc(h.tag, toHandle(e), group, params)) {
                 handled = true;
+                if (!sinking)
+                    handledInside = true;
+            }
             if (destroyed || e->view() != this)
                 return;
         }
@@ -136,13 +166,16 @@ bool View::dispatch(UINT group, void* params, UINT* cmd, Element* target)
     bool controlDone = false;
     for (size_t i = 0; i < path.size() && !destroyed; ++i) {
         Element* e = path[i];
+        const bool handledBelow = handledInside;
         callAll(e, false);
         if (destroyed || !liveElement(e) || e->view() != this || controlDone || !e->control)
             continue;
         if (cmd)
             *cmd = base | (handled ? HL_HANDLED : 0);
         bool byControl = false;
-        if (group == HL_HANDLE_MOUSE)
+        if (group == HL_HANDLE_MOUSE && handledBelow)
+            controlDone = true;
+        else if (group == HL_HANDLE_MOUSE)
             byControl = e->control->onMouse(*this, e, *static_cast<HL_MOUSE_PARAMS*>(params));
         else if (group == HL_HANDLE_KEY && !handled)
             byControl = e->control->onKey(*this, e, *static_cast<HL_KEY_PARAMS*>(params));
@@ -367,9 +400,9 @@ void View::updateHover(Element* now, int x, int y, UINT keys)
     }
     if (!destroyed) {
         updateNow();
-        for (Element* e : changed)
-            if (liveElement(e) && e->view() == this)
-                invalidate(e);
+        std::erase_if(changed, [this](Element* e) { return !liveElement(e) || e->view() != this; });
+        if (!changed.empty())
+            invalidate(changed);
     }
     for (Element* e : oldChain)
         e->release();
@@ -543,9 +576,15 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
     case WM_PAINT: {
         // A few separate changes (a field's text and a scroll bar, say) are painted one by one, not as the box
         // that holds them all.
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        // The painting context's system region is what needs painting, in screen coordinates; reading it there
+        // spares asking the system for the update region.
         std::vector<RECT> parts;
         HRGN update = CreateRectRgn(0, 0, 0, 0);
-        if (GetUpdateRgn(hwnd, update, FALSE) == COMPLEXREGION) {
+        POINT origin{};
+        if (GetRandomRgn(dc, update, SYSRGN) == 1 && GetDCOrgEx(dc, &origin) &&
+            OffsetRgn(update, -origin.x, -origin.y) == COMPLEXREGION) {
             const DWORD size = GetRegionData(update, 0, nullptr);
             std::vector<BYTE> data(size);
             auto* region = reinterpret_cast<RGNDATA*>(data.data());
@@ -556,8 +595,6 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
             }
         }
         DeleteObject(update);
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
         if (parts.empty())
             parts.push_back(ps.rcPaint);
         RECT client{};
@@ -592,10 +629,10 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
             }
             HDC memory = m_bufferDC;
             for (const RECT& area : parts) {
-                const int saved = SaveDC(memory);
+                // The buffer keeps no clip between paints, so setting and dropping one is all a part needs.
                 IntersectClipRect(memory, area.left, area.top, area.right, area.bottom);
                 paint(memory, area);
-                RestoreDC(memory, saved);
+                SelectClipRgn(memory, nullptr);
                 BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory, area.left,
                        area.top, SRCCOPY);
                 if (destroyed)
@@ -645,9 +682,8 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
                 return 0;
             }
         }
-        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};
-        TrackMouseEvent(&track);
-        mouseEvent(HL_MOUSE_MOVE, x, y, m_heldButtons, keyboardState());
+        trackLeave(hwnd, x, y);
+        mouseEvent(HL_MOUSE_MOVE, x, y, m_heldButtons, movingKeys(wParam));
         *handled = TRUE;
         return 0;
     }
@@ -867,14 +903,23 @@ LRESULT View::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handle
     case WM_KILLFOCUS:
         if (focus)
             invalidate(focus);
-        if (msg == WM_KILLFOCUS && !IsChild(hwnd, reinterpret_cast<HWND>(wParam))) {
+        // The focus may pass to the choices' own window where a window manager activates it on a press: the
+        // press is on its way then, and must find the choices open.
+        if (msg == WM_KILLFOCUS && !IsChild(hwnd, reinterpret_cast<HWND>(wParam)) &&
+            !choicesWindow(reinterpret_cast<HWND>(wParam))) {
             closeChoices();
             hideTip();
         }
         return 0;
     case WM_MOVE:
+        // What is open over the page stays where the page was: it closes instead. A window manager also reports
+        // a window where it already is, which moves nothing.
+        if (openDropdown && !movedSinceChoices())
+            return 0;
+        closeChoices();
+        hideTip();
+        return 0;
     case WM_CANCELMODE:
-        // What is open over the page stays where the page was: it closes instead.
         closeChoices();
         hideTip();
         return 0;

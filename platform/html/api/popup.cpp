@@ -123,9 +123,11 @@ LRESULT CALLBACK PopupWindow::proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
     }
     default:
         if (isMouseMessage(msg) && self->m_mouse && self->m_owner) {
-            POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-            MapWindowPoints(hwnd, self->m_owner, &pt, 1);
-            return SendMessageW(self->m_owner, msg, wParam, MAKELPARAM(pt.x, pt.y));
+            // The popup shows m_area of the owner at its client origin, wherever the window actually is: a window
+            // manager may have put it elsewhere than asked, and the owner may have moved since.
+            const int x = static_cast<short>(LOWORD(lParam)) + self->m_area.left;
+            const int y = static_cast<short>(HIWORD(lParam)) + self->m_area.top;
+            return SendMessageW(self->m_owner, msg, wParam, MAKELPARAM(x, y));
         }
         break;
     }

@@ -74,8 +74,9 @@ public:
     // e's scroll position changed by (dx, dy), or by an amount not known when both are 0: nothing moves but what it
     // shows.
     void scrolled(Element* e, int dx = 0, int dy = 0);
-    void invalidate(Element* e);        // repaint e's area
-    void invalidateContent(Element* e); // repaint only e's content box (a control's text)
+    void invalidate(Element* e);                            // repaint e's area
+    void invalidate(const std::vector<Element*>& elements); // live elements of this view
+    void invalidateContent(Element* e);                     // repaint only e's content box (a control's text)
     void invalidateAll();
     void updateElement(Element* e, bool renderNow);
     int minWidth();
@@ -118,7 +119,9 @@ public:
     // The open drop-down's choices: shown in a popup window over `area` when popups go on the screen.
     void showChoices(Element* e, const RECT& area);
     void hideChoices();
-    void closeChoices(); // the drop-down closes without a choice (the window moved or lost the focus)
+    void closeChoices();                  // the drop-down closes without a choice (the window moved or lost the focus)
+    bool choicesWindow(HWND other) const; // whether `other` is the window of the open choices
+    bool movedSinceChoices() const;       // whether the window moved on the screen since the choices opened
 
     // Painting, in client coordinates.
     void paint(HDC dc, const RECT& area);
@@ -186,7 +189,9 @@ private:
     // together by copying it.
     void repaintMoved(const Snapshot& before);
     void paintTip(HDC dc);
+    POINT screenOrigin() const;
     PopupWindow m_choices{true};
+    POINT m_choicesOrigin{}; // the client area's origin on the screen when the choices opened
     PopupWindow m_tipWindow{false};
     std::vector<DisplayItem> m_display;
     bool m_displayDirty = true;

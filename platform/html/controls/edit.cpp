@@ -55,7 +55,7 @@ std::wstring pasteFromClipboard(HWND owner)
 
 EditControl::EditControl(Element* e, Kind kind) : m_kind(kind)
 {
-    contentChanged(e);
+    EditControl::contentChanged(e);
 }
 
 UINT EditControl::type() const

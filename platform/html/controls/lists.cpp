@@ -145,7 +145,7 @@ public:
         auto at = std::find(options.begin(), options.end(), current);
         const int index = at == options.end() ? -1 : static_cast<int>(at - options.begin());
         const int count = static_cast<int>(options.size());
-        int next = index;
+        int next;
         switch (p.keyCode) {
         case VK_UP:
             next = index < 0 ? count - 1 : std::max(0, index - 1);
@@ -247,7 +247,7 @@ public:
         collectOptions(e, options);
         width = 40;
         for (Element* o : options)
-            width = std::max(width, textWidth(font, trim(o->innerText())));
+            width = std::max(width, textWidth(fontFor(o->style), trim(o->innerText())));
         height = font.height;
         return true;
     }
@@ -483,9 +483,11 @@ private:
                 fillRect(dc, row, RGB(59, 130, 246));
             else if (o == current)
                 fillRect(dc, row, RGB(219, 231, 251));
+            // Each choice in its own weight and colour, as the page styles its option.
             const std::wstring text(trim(o->innerText()));
-            drawText(dc, row.left + 6, row.top + 3, text.c_str(), static_cast<int>(text.size()), font.font,
-                     hot ? RGB(255, 255, 255) : RGB(31, 31, 31));
+            const FontInfo& own = fontFor(o->style);
+            drawText(dc, row.left + 6, row.top + 3 + (font.height - own.height) / 2, text.c_str(),
+                     static_cast<int>(text.size()), own.font, hot ? RGB(255, 255, 255) : o->style.color.rgb);
         }
         (void)area;
     }

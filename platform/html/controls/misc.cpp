@@ -88,9 +88,11 @@ public:
         if (picture && picture->width() > 0 && picture->height() > 0) {
             const ComputedStyle& s = e->style;
             if (s.width.unit == Length::Px && s.height.isAuto())
-                height = static_cast<int>(s.width.value * picture->height() / picture->width());
+                height = static_cast<int>(s.width.value * static_cast<float>(picture->height()) /
+                                          static_cast<float>(picture->width()));
             else if (s.height.unit == Length::Px && s.width.isAuto())
-                width = static_cast<int>(s.height.value * picture->width() / picture->height());
+                width = static_cast<int>(s.height.value * static_cast<float>(picture->width()) /
+                                         static_cast<float>(picture->height()));
         }
         return true;
     }

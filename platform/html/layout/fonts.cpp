@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 
 namespace hl {
 
@@ -25,6 +26,7 @@ struct WidthKey {
 struct FontStore {
     std::map<FontKey, FontInfo> fonts;
     std::map<WidthKey, int> widths;
+    std::unordered_map<unsigned long long, int> advances; // by font and character
     HDC dc = nullptr;
     HFONT selected = nullptr; // what measure() last selected into dc
 
@@ -58,6 +60,68 @@ HDC measureDC()
     return s.dc;
 }
 
+namespace {
+
+unsigned long long advanceKey(HFONT font, wchar_t c)
+{
+    return (static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(font)) << 16) | c;
+}
+
+// How far the system moves the pen past a character (or a surrogate pair) when it draws it. Text is drawn with
+// these advances, so that it lands where the layout measured it: some systems report text extents from the outline
+// but draw small sizes with the hinted bitmap's advances, a few pixels apart over a line.
+int advanceOf(HFONT font, const wchar_t* c, size_t units)
+{
+    FontStore& s = store();
+    const bool single = units == 1;
+    if (single) {
+        auto found = s.advances.find(advanceKey(font, *c));
+        if (found != s.advances.end())
+            return found->second;
+    }
+    HDC dc = measureDC();
+    if (s.selected != font) {
+        SelectObject(dc, font);
+        s.selected = font;
+    }
+    int advance = -1;
+    if (single) {
+        GLYPHMETRICS metrics{};
+        const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+        if (GetGlyphOutlineW(dc, *c, GGO_BITMAP, &metrics, 0, nullptr, &identity) != GDI_ERROR)
+            advance = metrics.gmCellIncX;
+    }
+    if (advance < 0) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, c, static_cast<int>(units), &size);
+        advance = size.cx;
+    }
+    if (single) {
+        if (s.advances.size() > 200000)
+            s.advances.clear();
+        s.advances.emplace(advanceKey(font, *c), advance);
+    }
+    return advance;
+}
+
+size_t unitsAt(std::wstring_view text, size_t i)
+{
+    return IS_HIGH_SURROGATE(text[i]) && i + 1 < text.size() ? 2 : 1;
+}
+
+int measure(const FontInfo& font, std::wstring_view text)
+{
+    int total = 0;
+    for (size_t i = 0; i < text.size();) {
+        const size_t units = unitsAt(text, i);
+        total += advanceOf(font.font, text.data() + i, units);
+        i += units;
+    }
+    return total;
+}
+
+} // namespace
+
 const FontInfo& fontFor(const ComputedStyle& style)
 {
     const int size = std::max(1, static_cast<int>(std::lround(style.fontSize)));
@@ -85,19 +149,11 @@ const FontInfo& fontFor(const ComputedStyle& style)
     info.descent = tm.tmDescent;
     info.height = tm.tmAscent + tm.tmDescent;
     info.averageWidth = tm.tmAveCharWidth;
-    SIZE space{};
-    GetTextExtentPoint32W(dc, L" ", 1, &space);
-    info.spaceWidth = space.cx;
     SelectObject(dc, old);
     store().selected = nullptr;
+    info.spaceWidth = advanceOf(info.font, L" ", 1);
     return cache.emplace(key, info).first->second;
 }
-
-namespace {
-
-int measure(const FontInfo& font, std::wstring_view text);
-
-} // namespace
 
 int textWidth(const FontInfo& font, std::wstring_view text)
 {
@@ -117,27 +173,14 @@ int textWidth(const FontInfo& font, std::wstring_view text)
     return w;
 }
 
-namespace {
-
-int measure(const FontInfo& font, std::wstring_view text)
+void textAdvances(HFONT font, std::wstring_view text, std::vector<int>& out)
 {
-    HDC dc = measureDC();
-    FontStore& s = store();
-    if (s.selected != font.font) {
-        SelectObject(dc, font.font);
-        s.selected = font.font;
+    out.assign(text.size(), 0);
+    for (size_t i = 0; i < text.size();) {
+        const size_t units = unitsAt(text, i);
+        out[i] = advanceOf(font, text.data() + i, units);
+        i += units;
     }
-    SIZE size{};
-    int total = 0;
-    // GDI measures at most a few thousand characters reliably in one call.
-    for (size_t start = 0; start < text.size(); start += 4096) {
-        const int count = static_cast<int>(std::min<size_t>(4096, text.size() - start));
-        GetTextExtentPoint32W(dc, text.data() + start, count, &size);
-        total += size.cx;
-    }
-    return total;
 }
-
-} // namespace
 
 } // namespace hl

@@ -169,7 +169,7 @@ void paintBackground(View& view, Element* e, HDC dc, const RECT& r)
             }
             auto place = [](const Length& l, int box, int img) {
                 if (l.unit == Length::Percent)
-                    return static_cast<int>((box - img) * l.value / 100.f);
+                    return static_cast<int>(static_cast<float>(box - img) * l.value / 100.f);
                 return l.resolve(box, 13);
             };
             int x0 = r.left + place(s.backgroundX, w, iw);
@@ -326,8 +326,11 @@ void fillRect(HDC dc, const RECT& r, COLORREF color, int alpha)
     if (r.right <= r.left || r.bottom <= r.top || alpha <= 0)
         return;
     if (alpha >= 255) {
-        SetBkColor(dc, color);
-        ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+        // A pattern fill with the context's own brush: an opaque text call would realise the font for nothing.
+        HGDIOBJ old = SelectObject(dc, GetStockObject(DC_BRUSH));
+        SetDCBrushColor(dc, color);
+        PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, PATCOPY);
+        SelectObject(dc, old);
         return;
     }
     BITMAPINFO info{};
@@ -356,19 +359,21 @@ void fillRect(HDC dc, const RECT& r, COLORREF color, int alpha)
 
 void drawText(HDC dc, int x, int y, const wchar_t* text, int length, HFONT font, COLORREF color)
 {
-    HGDIOBJ old = SelectObject(dc, font);
+    // Selecting a font realises it for the device context again, the costly part of drawing a short text: the font
+    // stays selected for the next text, and the painter's RestoreDC takes it out.
+    if (GetCurrentObject(dc, OBJ_FONT) != font)
+        SelectObject(dc, font);
     SetTextColor(dc, color);
     SetBkMode(dc, TRANSPARENT);
+    // Each glyph goes where the layout measured it, not where the system's own run of the text would put it.
+    static std::vector<int> advances;
     for (int start = 0; start < length; start += 4096) {
         const int count = std::min(4096, length - start);
-        ExtTextOutW(dc, x, y, 0, nullptr, text + start, static_cast<UINT>(count), nullptr);
-        if (start + count < length) {
-            SIZE size{};
-            GetTextExtentPoint32W(dc, text + start, count, &size);
-            x += size.cx;
-        }
+        textAdvances(font, std::wstring_view(text + start, static_cast<size_t>(count)), advances);
+        ExtTextOutW(dc, x, y, 0, nullptr, text + start, static_cast<UINT>(count), advances.data());
+        for (int a : advances)
+            x += a;
     }
-    SelectObject(dc, old);
 }
 
 void buildDisplayList(View& view, std::vector<DisplayItem>& out)

@@ -353,7 +353,7 @@ int Length::resolve(int reference, float fontSize, int fallback) const
     case Px:
         return static_cast<int>(std::lround(value));
     case Percent:
-        return static_cast<int>(std::lround(reference * value / 100.f));
+        return static_cast<int>(std::lround(static_cast<float>(reference) * value / 100.f));
     case Em:
         return static_cast<int>(std::lround(fontSize * value));
     default:
@@ -422,7 +422,7 @@ bool parseColor(std::wstring_view text, Color& out)
         return false;
     if (text[0] == L'#') {
         const std::wstring_view hex = text.substr(1);
-        int d[8];
+        int d[8] = {};
         for (size_t i = 0; i < hex.size() && i < 8; ++i)
             if ((d[i] = hexDigit(hex[i])) < 0)
                 return false;
@@ -538,7 +538,7 @@ void applyDeclaration(ComputedStyle& s, const ComputedStyle& parent, const Decla
                 s.width = {share, Length::Share};
         }
     } else if (n == "float") {
-        s.floating = v == L"left" ? 'l' : v == L"right" ? 'r' : 0;
+        s.floating = v == L"left" ? 'l' : v == L"right" ? 'r' : '\0';
     } else if (n == "position") {
         s.position = v == L"relative"   ? Position::Relative
                      : v == L"absolute" ? Position::Absolute

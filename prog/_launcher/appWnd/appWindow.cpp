@@ -31,11 +31,6 @@ HICON g_fileIcon = nullptr;
 
 } // namespace
 
-AppWindow* appWindowInstance()
-{
-    return g_instance;
-}
-
 AppWindow::AppWindow(FileManager& files, bool localized) : m_files(files), m_localized(localized)
 {
     g_instance = this;

@@ -36,7 +36,4 @@ private:
     bool m_localized;
 };
 
-// The launcher's window object while it lives, else null.
-AppWindow* appWindowInstance();
-
 } // namespace launcher

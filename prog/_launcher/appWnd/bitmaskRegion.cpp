@@ -36,7 +36,7 @@ HRGN regionOf(const RECT* rects, size_t count)
     header->dwSize = sizeof(RGNDATAHEADER);
     header->iType = RDH_RECTANGLES;
     header->nCount = static_cast<DWORD>(count);
-    header->nRgnSize = static_cast<DWORD>(count * sizeof(RECT));
+    header->nRgnSize = static_cast<DWORD>(count) * DWORD{sizeof(RECT)};
     header->rcBound = {LONG_MAX, LONG_MAX, LONG_MIN, LONG_MIN};
     for (size_t i = 0; i < count; ++i) {
         header->rcBound.left = std::min(header->rcBound.left, rects[i].left);

@@ -168,29 +168,23 @@ private:
 };
 
 // The element is looked up when the task runs, so an id given by a task queued before it is found.
-class ByIdTask final : public GuiTask {
+class SetStyleByIdTask final : public GuiTask {
 public:
-    ByIdTask(std::string id, std::string name, std::wstring value, bool style)
-        : m_id(std::move(id)), m_name(std::move(name)), m_value(std::move(value)), m_style(style)
+    SetStyleByIdTask(std::string id, std::string name, std::wstring value)
+        : m_id(std::move(id)), m_name(std::move(name)), m_value(std::move(value))
     {}
     void exec() override
     {
         const HELEMENT found = findElementById(m_id.c_str());
         if (!found)
             return;
-        if (m_style) {
-            HTMLayoutSetStyleAttribute(found, m_name.c_str(), m_value.c_str());
-            HTMLayoutUpdateElementEx(found, HL_RESET_STYLE_DEEP | HL_MEASURE_DEEP);
-        } else {
-            HTMLayoutSetAttributeByName(found, m_name.c_str(), m_value.c_str());
-            HTMLayoutUpdateElement(found, FALSE);
-        }
+        HTMLayoutSetStyleAttribute(found, m_name.c_str(), m_value.c_str());
+        HTMLayoutUpdateElementEx(found, HL_RESET_STYLE_DEEP | HL_MEASURE_DEEP);
     }
 
 private:
     std::string m_id, m_name;
     std::wstring m_value;
-    bool m_style;
 };
 
 class CreateElementTask final : public ElementTask {
@@ -370,18 +364,13 @@ void queueSetStyle(HELEMENT element, std::string name, std::wstring value)
 
 void queueSetStyleById(std::string id, std::string name, std::wstring value)
 {
-    guiTasks().push(new ByIdTask(std::move(id), std::move(name), std::move(value), true));
+    guiTasks().push(new SetStyleByIdTask(std::move(id), std::move(name), std::move(value)));
 }
 
 void queueSetAttribute(HELEMENT element, std::string name, std::wstring value)
 {
     if (element)
         guiTasks().push(new SetAttributeTask(element, std::move(name), std::move(value)));
-}
-
-void queueSetAttributeById(std::string id, std::string name, std::wstring value)
-{
-    guiTasks().push(new ByIdTask(std::move(id), std::move(name), std::move(value), false));
 }
 
 void queueCreateElement(HELEMENT parent, std::string tag, std::wstring id, std::wstring className, std::string utf8,

@@ -64,7 +64,6 @@ void queueSetValue(HELEMENT element, const HL_VALUE& value, std::wstring text = 
 void queueSetStyle(HELEMENT element, std::string name, std::wstring value);
 void queueSetStyleById(std::string id, std::string name, std::wstring value);
 void queueSetAttribute(HELEMENT element, std::string name, std::wstring value);
-void queueSetAttributeById(std::string id, std::string name, std::wstring value);
 void queueCreateElement(HELEMENT parent, std::string tag, std::wstring id, std::wstring className, std::string utf8,
                         int index);
 // Any other page work that must wait its turn behind the changes queued before it.

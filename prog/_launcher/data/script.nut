@@ -175,12 +175,15 @@ function onAddonProgress(percent) {
     setValueInt("ADDON_PROGRESS", percent);
 }
 
-// The buttons of the lists call these; the launcher knows which button it was.
+// The buttons of the lists call these; the launcher knows which button it was. The list itself shows how a
+// download ended: the entry moves to the installed ones, or keeps its download button.
 function onAddonDownload() {
+    setTextRaw("ADDON_STATUS", getLocText("addons_downloading"));
     runAddonDownload(onAddonProgress, onAddonDownloaded);
 }
 
 function onAddonDownloaded() {
+    setTextRaw("ADDON_STATUS", "");
     setValueInt("ADDON_PROGRESS", 0);
 }
 

@@ -40,14 +40,8 @@ bool writeAll(FILE* file, const std::vector<char>& buffer, size_t count)
 FtpClient::InternetLock::InternetLock()
     : m_handle(InternetOpenA(kAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0))
 {
-    HINTERNET internet = m_handle;
+    HINTERNET internet = m_handle.get();
     VEL_ASSERT(internet);
-}
-
-FtpClient::InternetLock::~InternetLock()
-{
-    if (m_handle)
-        InternetCloseHandle(m_handle);
 }
 
 FtpClient::FtpClient(ProgressFn progress) : m_progress(progress) {}
@@ -80,23 +74,21 @@ bool FtpClient::connect(const char* host, const char* user, const char* password
         return false;
     if (InternetAttemptConnect(0) != ERROR_SUCCESS)
         return false;
-    m_connection = InternetConnectA(m_internet.handle(), host, INTERNET_DEFAULT_FTP_PORT, orNull(user),
-                                    orNull(password), INTERNET_SERVICE_FTP, INTERNET_FLAG_PASSIVE, 0);
+    m_connection.reset(InternetConnectA(m_internet.handle(), host, INTERNET_DEFAULT_FTP_PORT, orNull(user),
+                                        orNull(password), INTERNET_SERVICE_FTP, INTERNET_FLAG_PASSIVE, 0));
     if (!m_connection)
         return false;
-    return InternetSetStatusCallback(m_connection, statusCallback) != INTERNET_INVALID_STATUS_CALLBACK;
+    return InternetSetStatusCallback(m_connection.get(), statusCallback) != INTERNET_INVALID_STATUS_CALLBACK;
 }
 
 void FtpClient::disconnect()
 {
-    if (m_connection)
-        InternetCloseHandle(m_connection);
-    m_connection = nullptr;
+    m_connection.reset();
 }
 
 bool FtpClient::setCurrentDir(const char* folder)
 {
-    return m_connection && FtpSetCurrentDirectoryA(m_connection, folder);
+    return m_connection && FtpSetCurrentDirectoryA(m_connection.get(), folder);
 }
 
 bool FtpClient::listDir(std::vector<FileInfo>& list, const char* mask)
@@ -104,13 +96,12 @@ bool FtpClient::listDir(std::vector<FileInfo>& list, const char* mask)
     if (!m_connection)
         return false;
     WIN32_FIND_DATAA entry{};
-    const HINTERNET find = FtpFindFirstFileA(m_connection, mask, &entry, INTERNET_FLAG_RELOAD, 0);
+    const UniqueInternet find(FtpFindFirstFileA(m_connection.get(), mask, &entry, INTERNET_FLAG_RELOAD, 0));
     if (!find)
         return false;
     do {
         list.push_back({entry.cFileName, int64_t{entry.nFileSizeLow}});
-    } while (InternetFindNextFileA(find, &entry));
-    InternetCloseHandle(find);
+    } while (InternetFindNextFileA(find.get(), &entry));
     return true;
 }
 
@@ -128,7 +119,7 @@ void FtpClient::addReceived(int64_t bytes)
     if (!m_progress)
         return;
     m_received += bytes;
-    m_progress(m_expectedSize > 0 ? static_cast<int>(m_received * 100.0 / m_expectedSize) : 0);
+    m_progress(m_expectedSize > 0 ? static_cast<int>(double(m_received) * 100.0 / double(m_expectedSize)) : 0);
 }
 
 bool FtpClient::downloadFile(const char* remoteName, const char* localPath)
@@ -139,24 +130,21 @@ bool FtpClient::downloadFile(const char* remoteName, const char* localPath)
     m_received = 0;
     std::vector<FileInfo> found;
     m_expectedSize = listDir(found, remoteName) ? found.front().size : 0;
-    const HINTERNET remote =
-        FtpOpenFileA(m_connection, remoteName, GENERIC_READ,
+    const UniqueInternet remote(
+        FtpOpenFileA(m_connection.get(), remoteName, GENERIC_READ,
                      INTERNET_FLAG_PASSIVE | INTERNET_FLAG_NO_CACHE_WRITE | FTP_TRANSFER_TYPE_BINARY,
-                     reinterpret_cast<DWORD_PTR>(this));
+                     reinterpret_cast<DWORD_PTR>(this)));
     if (!remote) {
         outDebugPrintf("couldn't open file %s on FTP, error #%d", remoteName, static_cast<int>(GetLastError()));
         return false;
     }
     FILE* local = fopen(localPath, "wb");
-    if (!local) {
-        InternetCloseHandle(remote);
+    if (!local)
         return false;
-    }
-    bool ok = transfer(remote, local, remoteName);
+    bool ok = transfer(remote.get(), local, remoteName);
     ok = fclose(local) == 0 && ok;
     if (!ok)
         DeleteFileA(localPath);
-    InternetCloseHandle(remote);
     return ok;
 }
 

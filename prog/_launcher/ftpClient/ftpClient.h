@@ -7,11 +7,15 @@
 
 #include <wininet.h>
 
+#include "platform/win/handles.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace launcher {
+
+using UniqueInternet = UniqueResource<HINTERNET, InternetCloseHandle>;
 
 class FtpClient {
 public:
@@ -44,14 +48,14 @@ public:
     static void clearCancel();
 
 private:
+    // Opens the internet handle that the client's connections belong to.
     class InternetLock {
     public:
         InternetLock();
-        ~InternetLock();
-        HINTERNET handle() const { return m_handle; }
+        HINTERNET handle() const { return m_handle.get(); }
 
     private:
-        HINTERNET m_handle;
+        UniqueInternet m_handle;
     };
 
     static void CALLBACK statusCallback(HINTERNET, DWORD_PTR context, DWORD status, void* info, DWORD length);
@@ -59,7 +63,7 @@ private:
     bool transfer(HINTERNET remote, FILE* local, const char* remoteName);
 
     InternetLock m_internet;
-    HINTERNET m_connection = nullptr;
+    UniqueInternet m_connection;
     ProgressFn m_progress;
     int64_t m_expectedSize = 0;
     int64_t m_received = 0;

@@ -176,8 +176,7 @@ void startDownloadedUpdate()
     PROCESS_INFORMATION process{};
     if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
                        &process)) {
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+        const UniqueHandle thread(process.hThread), started(process.hProcess);
     }
 }
 

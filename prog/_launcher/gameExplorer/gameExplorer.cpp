@@ -146,7 +146,7 @@ void register_game(const std::wstring& gdfPath, const std::wstring& installFolde
         return;
     auto setString = [&](const wchar_t* name, const std::wstring& value) {
         RegSetValueExW(game.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+                       (static_cast<DWORD>(value.size()) + 1) * DWORD{sizeof(wchar_t)});
     };
     setString(L"GDFBinaryPath", gdfPath);
     setString(L"GameInstallPath", installFolder);

@@ -168,14 +168,4 @@ void registerScriptApi(HSQUIRRELVM vm)
     sq_pop(vm, 1);
 }
 
-int scriptApiCount()
-{
-    return static_cast<int>(std::size(kNatives));
-}
-
-const char* scriptApiName(int index)
-{
-    return index >= 0 && index < scriptApiCount() ? kNatives[index].name : nullptr;
-}
-
 } // namespace launcher

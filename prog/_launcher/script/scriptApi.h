@@ -7,8 +7,5 @@
 namespace launcher {
 
 void registerScriptApi(HSQUIRRELVM vm);
-// The natives' names in registration order, for the documentation's test.
-int scriptApiCount();
-const char* scriptApiName(int index);
 
 } // namespace launcher

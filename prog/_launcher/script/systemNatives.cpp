@@ -147,8 +147,7 @@ bool executeProcess(const char* program, const char* commandLine, const char* fo
     if (!CreateProcessA(program && *program ? program : nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         directory.empty() ? nullptr : directory.c_str(), &startup, &process))
         return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    const UniqueHandle thread(process.hThread), started(process.hProcess);
     return true;
 }
 
@@ -196,7 +195,7 @@ bool setRegString(int hive, const char* key, const char* name, const char* value
                         handle.put(), nullptr) != ERROR_SUCCESS)
         return false;
     return RegSetValueExA(handle.get(), orEmpty(name), 0, REG_SZ, reinterpret_cast<const BYTE*>(orEmpty(value)),
-                          static_cast<DWORD>(strlen(orEmpty(value)) + 1)) == ERROR_SUCCESS;
+                          static_cast<DWORD>(strlen(orEmpty(value))) + 1) == ERROR_SUCCESS;
 }
 
 bool setRegInt(int hive, const char* key, const char* name, int value)

@@ -6,7 +6,7 @@ namespace {
 // The first byte of a DataBlock tree's file-name marker; such a name is not part of the saved form.
 constexpr unsigned char kFileNameMarker = 0xFF;
 
-int savedLength(const char* name)
+int markerBlankedLength(const char* name)
 {
     if (!name || static_cast<unsigned char>(name[0]) == kFileNameMarker)
         return 0;
@@ -96,22 +96,26 @@ void HashNameMap::clear()
     m_ids.clear();
 }
 
-void HashNameMap::save(IGenSave& stream, bool littleEndian) const
+void HashNameMap::save(IGenSave& stream, bool littleEndian, const Tab<char>* named) const
 {
     const int count = m_ids.count();
+    auto savedLength = [&](int id) {
+        const char* name = getName(id);
+        const bool kept = named && id < named->count() && (*named)[id];
+        return kept ? int(std::strlen(name)) : markerBlankedLength(name);
+    };
     name_map_io::writeCount(stream, count, littleEndian);
     int written = 0;
     for (int id = 0; id < count; ++id) {
-        const int length = savedLength(getName(id));
+        const int length = savedLength(id);
         VEL_ASSERT(length < (1 << 15));
         name_map_io::writeLength(stream, length, littleEndian);
         written += 2;
     }
     for (int id = 0; id < count; ++id) {
-        const char* name = getName(id);
-        const int length = savedLength(name);
+        const int length = savedLength(id);
         if (length)
-            stream.write(name, length);
+            stream.write(getName(id), length);
         written += length;
     }
     name_map_io::writePadding(stream, written);

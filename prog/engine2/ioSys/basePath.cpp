@@ -8,6 +8,7 @@
 #include <io.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -34,8 +35,7 @@ bool glue(char* buffer, int size, const char* base, const char* name)
     const size_t nameLength = std::strlen(name);
     if (baseLength + nameLength + 1 > size_t(size))
         return false;
-    std::memcpy(buffer, base, baseLength);
-    std::memcpy(buffer + baseLength, name, nameLength + 1);
+    std::snprintf(buffer, size_t(size), "%s%s", base, name);
     return true;
 }
 

@@ -166,6 +166,21 @@ public:
             collectStrings(*child, strings);
     }
 
+    // Marks, in a table of one entry per name, the ids that the records of the block and its descendants use.
+    static void collectNames(const DataBlock& block, Tab<char>& named)
+    {
+        auto mark = [&](int id) {
+            if (id >= 0 && id < named.count())
+                named[id] = 1;
+        };
+        for (int i = 0; i < block.paramCount(); ++i)
+            mark(block.getParamNameId(i));
+        for (const DataBlock* child : block.m_blocks) {
+            mark(child->m_nameId);
+            collectNames(*child, named);
+        }
+    }
+
     static void save(const DataBlock& block, BinaryWriter& out, StringTable& strings)
     {
         if (block.paramCount() > 0xFFFF || block.blockCount() > 0xFFFF)
@@ -403,10 +418,17 @@ void DataBlock::saveToStream(IGenSave& stream, bool littleEndian) const
 {
     StringTable strings;
     DataBlockBinary::collectStrings(*this, strings);
+    // A name in use is written whole even when it begins like the file-name marker.
+    Tab<char> named(mem_temp);
+    named.resize(m_nameMap->nameCount());
+    for (char& entry : named)
+        entry = 0;
+    DataBlockBinary::collectNames(*this, named);
     // The saved lengths are 16 bits wide; a longer name or text fails the save instead of the program.
     for (int id = 0; id < m_nameMap->nameCount(); ++id) {
         const char* name = m_nameMap->getName(id);
-        if (name && name[0] != kBlkFileNameMarker && std::strlen(name) >= (1u << 15))
+        const bool written = name && (name[0] != kBlkFileNameMarker || named[id]);
+        if (written && std::strlen(name) >= (1u << 15))
             throw IGenSave::SaveException("name too long for the binary form", 0);
     }
     for (int id = 0; id < strings.names().nameCount(); ++id) {
@@ -422,7 +444,7 @@ void DataBlock::saveToStream(IGenSave& stream, bool littleEndian) const
     const uint32_t placeholder = 0;
     stream.write(&placeholder, 4);
 
-    m_nameMap->save(stream, littleEndian);
+    m_nameMap->save(stream, littleEndian, &named);
     strings.names().save(stream, littleEndian);
     BinaryWriter out(stream, littleEndian);
     DataBlockBinary::save(*this, out, strings);

@@ -142,7 +142,7 @@ void DataBlockParser::readQuoted(String& out)
         if (c == '\r' || c == '\n' || c == 0)
             fail("unclosed string");
         if (c == '~') {
-            const char escaped = m_pos + 1 < m_end ? at(m_pos + 1) : 0;
+            const char escaped = m_pos + 1 < m_end ? at(m_pos + 1) : '\0';
             if (escaped == '\r' || escaped == '\n' || escaped == 0)
                 fail("unclosed string");
             c = escaped == 'r' ? '\r' : escaped == 'n' ? '\n' : escaped == 't' ? '\t' : escaped;

@@ -67,6 +67,34 @@ const char* suffixOf(int type)
     return type > DataBlock::TYPE_NONE && type <= DataBlock::TYPE_MATRIX ? suffixes[type] : nullptr;
 }
 
+// The first name of the tree that its text form cannot hold: one starting with '@' reads back as a directive, and
+// the text form has no escape for that. Null when every name can be written.
+const char* nameTheTextCannotHold(const DataBlock& block)
+{
+    for (int i = 0; i < block.paramCount(); ++i) {
+        const char* name = block.getParamName(i);
+        if (name && name[0] == '@')
+            return name;
+    }
+    for (int i = 0; i < block.blockCount(); ++i) {
+        const DataBlock* child = block.getBlock(i);
+        const char* name = child->getBlockName();
+        if (name && name[0] == '@')
+            return name;
+        if (const char* inner = nameTheTextCannotHold(*child))
+            return inner;
+    }
+    return nullptr;
+}
+
+bool writableAsText(const DataBlock& block)
+{
+    const char* name = nameTheTextCannotHold(block);
+    if (name)
+        logerr("BLK name '%s' cannot be written as text: it would read back as a directive", name);
+    return !name;
+}
+
 bool sameNoCase(const char* a, const char* b)
 {
     return str_compare_nocase(a, b) == 0;
@@ -280,6 +308,8 @@ void DataBlock::saveText(IGenSave& stream, int depth) const
 
 bool DataBlock::saveText(IGenSave& stream) const
 {
+    if (!writableAsText(*this))
+        return false;
     try {
         saveText(stream, 0);
     } catch (const IGenSave::SaveException&) {
@@ -290,6 +320,9 @@ bool DataBlock::saveText(IGenSave& stream) const
 
 bool DataBlock::saveToTextFile(const char* fileName) const
 {
+    // Checked before the file is opened, so that a refused tree leaves an existing file as it was.
+    if (!writableAsText(*this))
+        return false;
     file_ptr_t file = file_open(fileName, DF_WRITE | DF_CREATE);
     if (!file)
         return false;

@@ -5,6 +5,7 @@
 #include "prog/velkaInclude/ioSys/vel_fileIo.h"
 #include "prog/velkaInclude/osApiWrappers/vel_critsec.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -93,8 +94,7 @@ bool searchIn(int baseIndex, FindData& find)
     const size_t maskLength = std::strlen(find.mask);
     if (baseLength + maskLength + 1 > sizeof(pattern))
         return false;
-    std::memcpy(pattern, base, baseLength);
-    std::memcpy(pattern + baseLength, find.mask, maskLength + 1);
+    std::snprintf(pattern, sizeof(pattern), "%s%s", base, find.mask);
 
     SearchSlot* slot = takeSlot();
     if (!slot)
@@ -122,9 +122,10 @@ int base_find_first(const char* mask, unsigned char attributeRequest, FindData& 
 {
     find.baseIndex = -1;
     find.searchState = nullptr;
-    if (!mask || std::strlen(mask) > size_t(FindData::kMaxMask))
+    const size_t maskLength = mask ? std::strlen(mask) : 0;
+    if (!mask || maskLength > size_t(FindData::kMaxMask))
         return 0;
-    std::strcpy(find.mask, mask);
+    std::memcpy(find.mask, mask, maskLength + 1);
     find.attributeRequest = attributeRequest;
     for (int i = 0; i < kMaxBasePaths && get_base_path(i); ++i) {
         if (searchIn(i, find))

@@ -221,9 +221,10 @@ bool copy_file(const char* source, const char* target, bool overwrite)
     if (!resolved)
         return false;
     char from[MAX_PATH];
-    if (std::strlen(resolved) >= sizeof(from))
+    const size_t resolvedLength = std::strlen(resolved);
+    if (resolvedLength >= sizeof(from))
         return false;
-    std::strcpy(from, resolved);
+    std::memcpy(from, resolved, resolvedLength + 1);
     if (str_compare_nocase(from, target) == 0)
         return false;
     if (GetFileAttributesA(target) != INVALID_FILE_ATTRIBUTES && sameFile(from, target))

@@ -31,6 +31,8 @@ public:
     using GenSlice<T>::num;
 
     static constexpr int kDefaultStep = 8;
+    // The bytes of one element; a Tab of pointers holds pointers.
+    static constexpr size_t kElementSize = sizeof(T); // NOLINT(bugprone-sizeof-expression)
 
     int count() const { return num; }
     int capacity() const { return m_capacity; }
@@ -81,22 +83,22 @@ protected:
     // A fresh block for exactly n elements (n > 0) in place of none; the count is left to the caller.
     void allocateBlock(int n)
     {
-        data = static_cast<T*>(m_allocator->alloc(size_t(n) * sizeof(T)));
-        m_capacity = int(m_allocator->getSize(data) / sizeof(T));
+        data = static_cast<T*>(m_allocator->alloc(size_t(n) * kElementSize));
+        m_capacity = int(m_allocator->getSize(data) / kElementSize);
     }
 
     // The block reallocated to hold n elements, their bytes kept.
     void reallocateBlock(int n)
     {
-        data = static_cast<T*>(m_allocator->realloc(data, size_t(n) * sizeof(T)));
-        m_capacity = int(m_allocator->getSize(data) / sizeof(T));
+        data = static_cast<T*>(m_allocator->realloc(data, size_t(n) * kElementSize));
+        m_capacity = int(m_allocator->getSize(data) / kElementSize);
     }
 
     // Opens n slots at `at` (clamped to the count), filled from `items` when given, and returns the position used.
     int insertSlots(int at, const void* items, int n, int step)
     {
         void* block = data;
-        const int result = tab_insert_items(block, num, m_allocator, m_capacity, sizeof(T), at, items, n, step);
+        const int result = tab_insert_items(block, num, m_allocator, m_capacity, kElementSize, at, items, n, step);
         data = static_cast<T*>(block);
         return result;
     }
@@ -111,6 +113,7 @@ public:
     using GenSlice<T>::data;
     using GenSlice<T>::num;
     using TabStorage<T>::kDefaultStep;
+    using TabStorage<T>::kElementSize;
 
     Tab() { ctorInit(mem_temp); }
     explicit Tab(MemAllocator* allocator) { ctorInit(allocator); }
@@ -177,7 +180,7 @@ public:
         VEL_ASSERT(this->m_capacity >= num + n);
         const int at = num;
         if (items)
-            std::memcpy(static_cast<void*>(data + at), items, size_t(n) * sizeof(T));
+            std::memcpy(static_cast<void*>(data + at), items, size_t(n) * kElementSize);
         num += n;
         return at;
     }
@@ -195,7 +198,7 @@ public:
             return;
         if (at + n > num)
             n = num - at;
-        std::memmove(static_cast<void*>(data + at), data + at + n, size_t(num - at - n) * sizeof(T));
+        std::memmove(static_cast<void*>(data + at), data + at + n, size_t(num - at - n) * kElementSize);
         num -= n;
     }
 
@@ -210,7 +213,7 @@ private:
         if (other.num <= 0)
             return;
         this->allocateBlock(other.num);
-        std::memcpy(static_cast<void*>(data), other.data, size_t(other.num) * sizeof(T));
+        std::memcpy(static_cast<void*>(data), other.data, size_t(other.num) * kElementSize);
         num = other.num;
     }
 };

@@ -9,7 +9,6 @@
 
 class HashNameMap;
 class NameMap;
-class String;
 
 class DataBlock {
 public:
@@ -170,7 +169,8 @@ public:
     void setParamsFrom(const DataBlock* source);
     void setFrom(const DataBlock* source);
 
-    // Text form. `loadText` replaces the content; false after a syntax error.
+    // Text form. `loadText` replaces the content; false after a syntax error. The savers are false, and write
+    // nothing, for a tree with a name starting with '@', which would read back as a directive.
     bool loadText(const char* text, int length, const char* fileName);
     bool loadText(Tab<char>& text, const char* fileName);
     bool saveText(IGenSave& stream) const;

@@ -40,7 +40,8 @@ public:
 
 // Names spread over 64 buckets by a hash of their bytes. The code of a name is its position in its bucket times
 // 64 plus the bucket; ids are kept in order of addition. The saved form leaves out a name whose first byte is
-// 0xFF (the file-name marker of a DataBlock tree), writing it as empty.
+// 0xFF (the file-name marker of a DataBlock tree), writing it as empty, unless `named` holds a non-zero entry for
+// its id: such a name is a real one that happens to begin with that byte.
 class HashNameMap : public DObject {
 public:
     static constexpr int kBuckets = 64;
@@ -55,7 +56,7 @@ public:
     const char* getName(int id) const;
     void clear();
 
-    void save(IGenSave& stream, bool littleEndian) const;
+    void save(IGenSave& stream, bool littleEndian, const Tab<char>* named = nullptr) const;
     void load(IGenLoad& stream, bool littleEndian, int bytesLeft = 0x7FFFFFFF);
 
     static int bucketOf(const char* name);

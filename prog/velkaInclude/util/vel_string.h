@@ -48,7 +48,12 @@ public:
     SimpleString() = default;
     SimpleString(const char* text) { *this = text; }
     SimpleString(const SimpleString& other) { *this = other.m_text; }
-    SimpleString& operator=(const SimpleString& other) { return *this = other.m_text; }
+    SimpleString& operator=(const SimpleString& other)
+    {
+        if (this != &other)
+            *this = other.m_text;
+        return *this;
+    }
     SimpleString& operator=(const char* text);
     ~SimpleString();
 

@@ -676,7 +676,7 @@ extern "C" HRESULT STDAPICALLTYPE DllRegisterServer()
             ERROR_SUCCESS)
             return E_ACCESSDENIED;
         RegSetValueExW(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path),
-                       DWORD((wcslen(path) + 1) * sizeof(wchar_t)));
+                       (DWORD(wcslen(path)) + 1) * DWORD{sizeof(wchar_t)});
         const wchar_t model[] = L"Both";
         RegSetValueExW(handle, L"ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(model), sizeof model);
         RegCloseKey(handle);

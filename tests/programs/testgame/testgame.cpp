@@ -473,8 +473,10 @@ int overlayCommand(int argc, wchar_t** argv)
     say("session " + std::to_string(session));
     say("resize " + std::to_string(send("OV_GAME_RESIZE", session, MAKELPARAM(width, height))));
     say("mode " + std::to_string(send("OV_GAME_WINMODE_CHANGED", session, 1)));
-    const auto image = reinterpret_cast<HANDLE>(send("OV_REQUEST_SHARED_IMAGE", session, GetCurrentProcessId()));
-    const auto event = reinterpret_cast<HANDLE>(send("OV_REQUEST_BMP_WRITE_EVENT", session, GetCurrentProcessId()));
+    const auto image =
+        reinterpret_cast<HANDLE>(send("OV_REQUEST_SHARED_IMAGE", session, static_cast<LPARAM>(GetCurrentProcessId())));
+    const auto event = reinterpret_cast<HANDLE>(
+        send("OV_REQUEST_BMP_WRITE_EVENT", session, static_cast<LPARAM>(GetCurrentProcessId())));
     auto* header = image ? static_cast<unsigned*>(MapViewOfFile(image, FILE_MAP_WRITE, 0, 0, 0)) : nullptr;
     if (!header || !event) {
         say("no image");

@@ -7,7 +7,7 @@
 #include "client/base/text/convert.h"
 #include "client/base/text/format.h"
 #include "client/base/threads/mainthread.h"
-#include "client/ui/dialogs/about.h"
+#include "client/ui/dialogs/progress.h"
 
 #include <psapi.h>
 

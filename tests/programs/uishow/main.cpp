@@ -19,16 +19,14 @@
 #include "client/ui/dialogs/login.h"
 #include "client/ui/dialogs/newchannel.h"
 #include "client/ui/dialogs/options.h"
+#include "client/ui/dialogs/progress.h"
 #include "client/ui/dlg/htmldlg.h"
-#include "client/ui/dom/dom.h"
-#include "client/ui/dom/edit.h"
-#include "client/ui/engine/binding.h"
-#include "client/ui/engine/registry.h"
+#include "client/ui/entry.h"
 #include "client/ui/host.h"
-#include "client/ui/popups/connection.h"
 #include "client/ui/popups/useronline.h"
 #include "tests/programs/uishow/fakes.h"
 #include "tests/programs/uishow/layout.h"
+#include "tests/programs/uishow/stage.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -45,39 +43,11 @@ struct Options {
     bool hold = false;
 };
 
-// What the application object does for the pages: the edit menu for text fields, links through the log.
-class ShowApplication : public ktElementListener, public ktUrlOpener {
+// Where the pages' links go: into the log.
+class ShowLinks : public ktUrlOpener {
 public:
-    void onButtonClick(ktTextId, const wchar_t*) override {}
-    void onSelectChanged(ktTextId, const wchar_t*) override {}
-    void onPanelExpanded(ktTextId, const wchar_t*) override {}
-    bool onEnterKey(ktTextId, const wchar_t*) override { return false; }
-    bool onTabKey(ktTextId, const wchar_t*) override { return false; }
-    void onMouseDown(ktTextId, const wchar_t*) override {}
-    void onDoubleClick(ktTextId, const wchar_t*) override {}
-    bool onRightButtonDown(ktTextId, const wchar_t*) override { return true; }
-    bool onElementContextMenu(HELEMENT target) override { return !showEditMenuFor(target, getElementWindow(target)); }
     void openUrl(const ktWString& url) override { record(L"open_url", url); }
 };
-
-LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (handlePopupMessage(message, wParam, lParam))
-        return 0;
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-HWND createMainWindow()
-{
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = mainWindowProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"uishow_main_window";
-    RegisterClassExW(&windowClass);
-    return CreateWindowExW(0, windowClass.lpszClassName, L"uishow", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
-                           windowClass.hInstance, nullptr);
-}
 
 // Runs the program's loop until no popup is left.
 void runUntilPopupsDone()
@@ -201,7 +171,7 @@ int showDialog(const Options& options)
         for (int i = 0; i < count; ++i) {
             const bool online = i % 2 == 0;
             if (name == L"popup-connection" || (name == L"popups" && i == 1))
-                new ktConnectionPopup(online);
+                createConnectionPopup(online);
             else
                 new ktUserOnlinePopup(i == 0 ? ktWString(L"<b>x") : formatWString(L"friend%d", i + 1),
                                       ktWString(L"/avatars/1.png"), online);
@@ -269,29 +239,21 @@ int wmain(int argc, wchar_t** argv)
         std::fwprintf(stderr, L"uishow: no locale %ls\n", options.language.c_str());
         return 2;
     }
-    if (!loadHtmlEngine()) {
+    ShowLinks links;
+    const ktInterfaceStage stage(&links);
+    if (!stage.ready()) {
         std::fwprintf(stderr, L"uishow: the HTML engine did not load\n");
         return 1;
     }
-    setMainWindowHandle(createMainWindow());
-    ktHTMLBasedDlg::loadDialogCornerBitmaps();
+    if (options.autoCloseMs > 0)
+        SetTimer(nullptr, 0, static_cast<UINT>(options.autoCloseMs), closeOpenDialog);
     int status = 0;
-    {
-        ShowApplication application;
-        ktElementRegistry registry(&application);
-        ktClientBehaviors behaviors(&application);
-        if (options.autoCloseMs > 0)
-            SetTimer(nullptr, 0, static_cast<UINT>(options.autoCloseMs), closeOpenDialog);
-        for (int round = 0; round < options.repeat && status == 0; ++round) {
-            status = showDialog(options);
-            // The counts after the first opening are the base that later ones are measured against.
-            if (round == 0)
-                recordCounts(L"_first");
-        }
-        recordCounts(L"");
+    for (int round = 0; round < options.repeat && status == 0; ++round) {
+        status = showDialog(options);
+        // The counts after the first opening are the base that later ones are measured against.
+        if (round == 0)
+            recordCounts(L"_first");
     }
-    ktHTMLBasedDlg::freeDialogCornerBitmaps();
-    DestroyWindow(mainWindowHandle());
-    unloadHtmlEngine();
+    recordCounts(L"");
     return status;
 }

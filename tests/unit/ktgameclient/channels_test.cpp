@@ -92,7 +92,7 @@ protected:
         RegCreateKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Kestra", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
         const std::wstring folder = tempFolder().wstring();
         RegSetValueExW(key, L"folder", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                       static_cast<DWORD>((folder.size() + 1) * 2));
+                       (static_cast<DWORD>(folder.size()) + 1) * DWORD{sizeof(wchar_t)});
         RegCloseKey(key);
     }
 

@@ -266,7 +266,7 @@ TEST(Images, TruncatedAndHostileJpegsAreRefusedWithinTheirBytes)
 
     // Every prefix of the file is refused until the frame's size is complete.
     for (std::size_t n = 0; n < good.size(); ++n) {
-        const ktByteBuffer prefix(good.begin(), good.begin() + n);
+        const ktByteBuffer prefix(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n));
         const bool found = readImageSize(prefix, width, height);
         EXPECT_EQ(found, n > 25) << n;
     }

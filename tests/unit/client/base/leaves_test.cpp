@@ -175,7 +175,7 @@ TEST(Mp3Title, TagsComeBeforeTheFileName)
     // Every cut of a tagged file is read inside its bytes.
     const ktByteBuffer full = withV1("One", v2({1, 0xFF, 0xFE, 'a', 0, 'b', 0}, 7));
     for (std::size_t n = 0; n <= full.size(); ++n)
-        mp3TitleOf(ktByteBuffer(full.begin(), full.begin() + n));
+        mp3TitleOf(ktByteBuffer(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n)));
 }
 
 TEST(Mp3Title, FileNamesLoseLeadingNumbersAndTheExtension)

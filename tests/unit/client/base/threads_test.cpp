@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cwchar>
 #include <list>
 #include <map>
@@ -28,6 +29,16 @@ void pumpMessagesModal()
 }
 
 namespace {
+
+// An address in the first page of the address space, which is never mapped, read at run time so that no compiler
+// or checker takes the write through it for a mistake.
+volatile std::uintptr_t g_unmapped = 16;
+
+// A real access violation.
+void writeIntoTheFirstPage(int value)
+{
+    *reinterpret_cast<volatile int*>(g_unmapped) = value;
+}
 
 // Another thread's attempt to take the lock within the time given.
 bool otherThreadCanEnter(ktLock& lock)
@@ -343,6 +354,7 @@ TEST(Tasks, PumpingJoinRunsQueuedTasksWhileItWaits)
     EXPECT_EQ(code, 1u);
     EXPECT_EQ(runs, 5) << "the last push is drained before the thread's end is seen, or right after";
     EXPECT_GE(g_modalPasses - passesBefore, 5);
+    s_runs = nullptr;
 }
 
 TEST(CrashGuard, ReturnsAfterACrashAndPassesOnWhatTheFilterDeclines)
@@ -351,7 +363,7 @@ TEST(CrashGuard, ReturnsAfterACrashAndPassesOnWhatTheFilterDeclines)
     int value = 0;
     EXPECT_TRUE(runGuarded([&] { value = 1; }));
     EXPECT_EQ(value, 1);
-    EXPECT_FALSE(runGuarded([] { *static_cast<volatile int*>(nullptr) = 2; }));
+    EXPECT_FALSE(runGuarded([] { writeIntoTheFirstPage(2); }));
 
     // A guard inside a guard: the filter declines the first time it is asked, so the outer guard handles it.
     static std::atomic<int> asked;
@@ -379,6 +391,6 @@ TEST(CrashGuard, AnExceptionThroughTheGuardLeavesTheChainIntact)
     void* const before = chainHead();
     EXPECT_THROW(runGuarded([] { throw std::runtime_error("through"); }), std::runtime_error);
     EXPECT_EQ(chainHead(), before) << "the guard's record left the chain with it";
-    EXPECT_FALSE(runGuarded([] { *static_cast<volatile int*>(nullptr) = 3; }));
+    EXPECT_FALSE(runGuarded([] { writeIntoTheFirstPage(3); }));
     EXPECT_EQ(chainHead(), before);
 }

@@ -134,6 +134,9 @@ TEST(ChatCommands, RefreshRestartsTheListPeriodAndLists)
     EXPECT_THAT(f.api.take(), ElementsAre("list"));
     f.window->onContextMenu("CHANNELS_LIST"_id, nullptr);
     EXPECT_THAT(menuCommands(f.services.lastMenu), ElementsAre("1", "-", "2"));
+    f.services.lastMenu = {};
+    f.window->onOptionContextMenu("CHANNELS_LIST"_id, L"#kestra");
+    EXPECT_THAT(menuCommands(f.services.lastMenu), ElementsAre("1", "-", "2")) << "a right click on a channel";
 }
 
 TEST(ChatCommands, AProtectedChannelAsksForItsKeyBeforeJoining)

@@ -66,6 +66,7 @@ public:
     std::int32_t caret = -1;
     bool visible = false;
     bool focusedButton = false;
+    ktWString caption;
 
     FakeTab* find(const ktWString& target);
     std::vector<ktWString> linesOf(const ktWString& target);
@@ -94,6 +95,8 @@ public:
     ktWString inputText() override { return input; }
     void setInputText(const ktWString& text) override { input = text; }
     std::int32_t inputCaret() override { return caret; }
+    void setCaption(const ktWString& text) override { caption = text; }
+    void setText(ktTextId id, const ktWString& text) override { html[toNumber(id)] = text; }
     bool isWindowVisible() override { return visible; }
     void hideWindow() override { visible = false; }
 };

@@ -1,8 +1,12 @@
 // Connecting, leaving, reconnecting and the status line.
 #include "tests/unit/client/chat/fakes.h"
 
+#include "client/base/text/texttable.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cwchar>
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -179,6 +183,25 @@ TEST(ChatSession, TickPingsPartnersAndListsChannelsOnTheirTimers)
     f.channelListTimer().fired = true;
     f.window->onTick();
     EXPECT_THAT(f.api.take(), ElementsAre("list", "ping bob", "ping carl"));
+}
+
+TEST(ChatSession, AChangedInterfaceLanguageReachesTheOpenWindow)
+{
+    ChatFixture f;
+    f.window->onInitDialog();
+    const wchar_t russian[] = L"Русский\n"
+                              L"CAPTION_CHAT = Чат\n"
+                              L"PEOPLE_DESC = Люди\n"
+                              L"CHANNELS_DESC = Каналы\n"
+                              L"CHAT_SEND = Отправить\n"
+                              L"CHAT_OFFLINE_DESC = Не в сети\n";
+    textTable().loadUnits(russian, std::wcslen(russian));
+    f.window->joinLanguageChannel();
+    EXPECT_EQ(narrow(f.page.caption), "Чат");
+    EXPECT_EQ(narrow(f.page.html[toNumber("PEOPLE_DESC"_id)]), "Люди");
+    EXPECT_EQ(narrow(f.page.html[toNumber("CHAT_SEND"_id)]), "Отправить");
+    EXPECT_EQ(narrow(f.page.attributes[std::to_string(toNumber("CHANNELS_DESC"_id)) + "/title"]), "Каналы");
+    EXPECT_EQ(statusText(f), "<span class='chat_disconnected'>Не в сети</span>");
 }
 
 TEST(ChatSession, JoiningTheLanguageChannelKeepsAnUnchangedListPeriod)

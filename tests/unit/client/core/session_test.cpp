@@ -1,6 +1,8 @@
 #include "core_env.h"
 
+#include "client/base/text/texttable.h"
 #include "client/base/threads/tasks.h"
+#include "client/core/language.h"
 #include "client/core/presence.h"
 #include "client/core/session.h"
 #include "client/system/settings/settings.h"
@@ -69,6 +71,22 @@ TEST_F(Session, ARefusedChangeOfAccountKeepsTheRunningSession)
     EXPECT_EQ(settings.user, L"first@example.com");
     EXPECT_EQ(settings.pass, L"good");
     EXPECT_TRUE(settings.rememberPassword);
+}
+
+TEST_F(Session, TheTextsFollowTheLanguageOfTheAccountThatLogsIn)
+{
+    ASSERT_EQ(attemptLogin(L"deutsch@example.com", L"good", true, false), RESULT_DONE);
+    applyLanguage(L"de");
+    ASSERT_EQ(lookupText("MENU_EXIT"_id), L"Beenden");
+    ASSERT_EQ(attemptLogin(L"english@example.com", L"good", true, false), RESULT_DONE);
+    applyLanguage(L"en");
+    EXPECT_EQ(attemptLogin(L"deutsch@example.com", L"good", true, false), RESULT_DONE);
+    EXPECT_EQ(getSettings().language, L"de");
+    EXPECT_EQ(lookupText("MENU_EXIT"_id), L"Beenden");
+    // A refused change of account keeps the running session's values, and with them its texts.
+    EXPECT_EQ(attemptLogin(L"english@example.com", L"wrong", true, false), RESULT_LOGINERROR);
+    EXPECT_EQ(lookupText("MENU_EXIT"_id), L"Beenden");
+    applyLanguage(L"en");
 }
 
 TEST_F(Session, LogOutClearsBothKeysWithTheCredentialsItHad)

@@ -4,6 +4,7 @@
 #include "client/core/links.h"
 #include "client/core/session.h"
 #include "client/core/startup_guard.h"
+#include "client/core/tray.h"
 #include "client/core/tray_menu.h"
 #include "client/core/waits.h"
 #include "client/system/settings/settings.h"
@@ -35,6 +36,15 @@ TEST(NumberTexts, FormattedOnlyWithTheConversionsTheCodePasses)
         EXPECT_EQ(holdsNumberConversions(c.text, c.count), c.fits) << testing::PrintToString(std::wstring(c.text));
     ASSERT_TRUE(loadTextTable(L"en_locale"));
     EXPECT_EQ(formatTextWithNumber("MENU_FRIENDS"_id, 2), L"Friends (2 in the chat)");
+}
+
+TEST(TrayIcons, TheProgramCarriesEveryIconOfTheTable)
+{
+    // This test links the client's resources, as the program does.
+    loadIcons(GetModuleHandleW(nullptr));
+    for (std::int32_t id = APPLICATION_ICON; id <= PL_ICON; ++id)
+        EXPECT_NE(iconById(id), nullptr) << "icon " << id;
+    destroyIcons();
 }
 
 TEST(StartupGuard, TheUpdaterByItsExactNameOrLastPathPart)

@@ -27,7 +27,12 @@ struct ktFakeClient {
     std::vector<std::pair<ktWString, ktWString>> popups;
     std::uint32_t loginResult = 0;
 
-    void reset() { *this = ktFakeClient(); }
+    // A copy, not a move: the strings' allocator does not promise a move that cannot throw.
+    void reset()
+    {
+        const ktFakeClient fresh;
+        *this = fresh;
+    }
     std::vector<ktFakePost> postsTo(const std::string& path) const;
 };
 

@@ -26,8 +26,18 @@ public:
         path = ktWString(base) + L"kestra_proxy_" + ktWString(std::to_wstring(GetTickCount()).c_str()) +
                ktWString(std::to_wstring(++s_count).c_str());
         CreateDirectoryW(path.c_str(), nullptr);
+        // The shell's list of files to delete ends in two zeros; made here so that the destructor allocates nothing.
+        m_removeList = path;
+        m_removeList.push_back(L'\0');
     }
-    ~TempFolder() { SHFileOperationRemove(); }
+    ~TempFolder()
+    {
+        SHFILEOPSTRUCTW operation{};
+        operation.wFunc = FO_DELETE;
+        operation.pFrom = m_removeList.c_str();
+        operation.fFlags = FOF_NO_UI;
+        SHFileOperationW(&operation);
+    }
     void write(const wchar_t* relative, const std::string& text)
     {
         const ktWString file = path + L"\\" + relative;
@@ -38,16 +48,7 @@ public:
     ktWString path;
 
 private:
-    void SHFileOperationRemove()
-    {
-        ktWString command = path;
-        command.push_back(L'\0');
-        SHFILEOPSTRUCTW operation{};
-        operation.wFunc = FO_DELETE;
-        operation.pFrom = command.c_str();
-        operation.fFlags = FOF_NO_UI;
-        SHFileOperationW(&operation);
-    }
+    ktWString m_removeList;
     static inline int s_count = 0;
 };
 

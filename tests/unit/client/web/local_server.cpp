@@ -1,6 +1,7 @@
 #include "local_server.h"
 
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -44,11 +45,14 @@ LocalServer::LocalServer(Handler handler) : m_handler(std::move(handler))
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
-    bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
     int size = sizeof address;
-    getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
+    if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0 || listen(m_listener, 16) != 0) {
+        closesocket(m_listener);
+        WSACleanup();
+        throw std::runtime_error("the test server found no port to listen on");
+    }
     m_port = ntohs(address.sin_port);
-    listen(m_listener, 16);
     m_thread = std::thread([this] { acceptLoop(); });
 }
 

@@ -2,82 +2,13 @@
 // unload and load again in one process.
 #include <windows.h>
 
+#include "platform/html/include/exports.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-constexpr const char* kExports[] = {"HTMLayoutGetElementHwnd",
-                                    "HTMLayoutGetAttributeByName",
-                                    "HTMLayoutVisitElements",
-                                    "HTMLayoutAttachEventHandlerEx",
-                                    "HTMLayoutGetParentElement",
-                                    "HTMLayoutUpdateElement",
-                                    "HTMLayoutSetElementInnerText16",
-                                    "HTMLayoutControlSetValue",
-                                    "HTMLayoutDetachEventHandler",
-                                    "HTMLayoutWindowAttachEventHandler",
-                                    "HTMLayoutWindowDetachEventHandler",
-                                    "HTMLayout_UseElement",
-                                    "HTMLayout_UnuseElement",
-                                    "HTMLayoutGetChildrenCount",
-                                    "HTMLayoutGetNthChild",
-                                    "HTMLayoutGetElementIndex",
-                                    "HTMLayoutGetAttributeCount",
-                                    "HTMLayoutGetNthAttribute",
-                                    "HTMLayoutSetAttributeByName",
-                                    "HTMLayoutGetStyleAttribute",
-                                    "HTMLayoutSetStyleAttribute",
-                                    "HTMLayoutGetRootElement",
-                                    "HTMLayoutGetFocusElement",
-                                    "HTMLayoutFindElement",
-                                    "HTMLayoutSetCapture",
-                                    "HTMLayoutSelectElements",
-                                    "HTMLayoutUpdateElementEx",
-                                    "HTMLayoutGetElementLocation",
-                                    "HTMLayoutScrollToView",
-                                    "HTMLayoutGetScrollInfo",
-                                    "HTMLayoutSetScrollPos",
-                                    "HTMLayoutGetElementType",
-                                    "HTMLayoutGetElementUID",
-                                    "HTMLayoutGetElementByUID",
-                                    "HTMLayoutCombineURL",
-                                    "HTMLayoutSetElementHtml",
-                                    "HTMLayoutGetElementHtml",
-                                    "HTMLayoutGetElementInnerText",
-                                    "HTMLayoutGetElementInnerText16",
-                                    "HTMLayoutDeleteElement",
-                                    "HTMLayoutSelectParent",
-                                    "HTMLayoutGetElementState",
-                                    "HTMLayoutSetElementState",
-                                    "HTMLayoutIsElementEnabled",
-                                    "HTMLayoutIsElementVisible",
-                                    "HTMLayoutCreateElement",
-                                    "HTMLayoutCloneElement",
-                                    "HTMLayoutInsertElement",
-                                    "HTMLayoutDetachElement",
-                                    "HTMLayoutSetTimer",
-                                    "HTMLayoutSendEvent",
-                                    "HTMLayoutPostEvent",
-                                    "HTMLayoutCallBehaviorMethod",
-                                    "HTMLayoutRequestElementData",
-                                    "HTMLayoutSortElements",
-                                    "HTMLayoutControlGetType",
-                                    "HTMLayoutControlGetValue",
-                                    "HTMLayoutEnumerate",
-                                    "HTMLayoutProcND",
-                                    "HTMLayoutDataReady",
-                                    "HTMLayoutSetCallback",
-                                    "HTMLayoutSetMode",
-                                    "HTMLayoutLoadHtmlEx",
-                                    "HTMLayoutDataReadyAsync",
-                                    "HTMLayoutTraverseUIEvent",
-                                    "HTMLayoutGetMinWidth",
-                                    "HTMLayoutGetMinHeight",
-                                    "HTMLayoutRender",
-                                    "HTMLayoutLoadHtml",
-                                    "HTMLayoutSetElementInnerText"};
 
 std::wstring dllPath()
 {
@@ -109,14 +40,18 @@ TEST(EngineDll, ExportsEveryNameAndKeepsItsRelocations)
 {
     HMODULE dll = LoadLibraryW(dllPath().c_str());
     ASSERT_NE(dll, nullptr);
-    for (const char* name : kExports)
+    for (const char* name : hl::kHtmlExportNames)
         EXPECT_NE(GetProcAddress(dll, name), nullptr) << name;
     const auto* base = reinterpret_cast<const BYTE*>(dll);
     const auto* nt =
         reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    // Nothing is exported beyond the table, under a decorated name or any other.
+    const IMAGE_DATA_DIRECTORY& exports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    ASSERT_GT(exports.Size, 0u);
+    const auto* directory = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + exports.VirtualAddress);
+    EXPECT_EQ(directory->NumberOfNames, hl::kHtmlExportCount);
     EXPECT_GT(nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_BASERELOC].Size, 0u);
     EXPECT_EQ(nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE].Size, 0u);
-    EXPECT_EQ(nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT].Size > 0, true);
     FreeLibrary(dll);
 }
 

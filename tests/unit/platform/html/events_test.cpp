@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -235,4 +236,51 @@ TEST(Events, PostedEventsComeLaterAndSentOnesAtOnce)
     EXPECT_TRUE(log.empty());
     view.pump();
     EXPECT_EQ(log.size(), 2u);
+}
+
+namespace {
+
+// Takes a press of the main button, as the client's link behaviour does.
+struct PressTaker : htmlEventHandler {
+    PressTaker() : htmlEventHandler(HL_HANDLE_MOUSE) {}
+    bool handleMouse(HELEMENT he, HL_MOUSE_PARAMS& p) override
+    {
+        return p.cmd == HL_MOUSE_DOWN && p.buttons == HL_MAIN_MOUSE_BUTTON;
+    }
+};
+
+} // namespace
+
+// A press that an element inside a control handled stays with that element: a link in a check box's or a button's
+// label neither toggles nor clicks it, while the rest of the label still does.
+TEST(Events, APressHandledInsideAControlDoesNotReachIt)
+{
+    TestView view(400, 100);
+    ASSERT_TRUE(view.load("<button type=checkbox id=c>Accept <a href=x id=terms>the terms</a></button><br>"
+                          "<button id=b>Read <a href=y id=more>more</a></button>"));
+    PressTaker terms, more;
+    attach(view.find("#terms"), terms);
+    attach(view.find("#more"), more);
+    std::vector<std::string> log;
+    Recorder root(log, "root");
+    attach(view.root(), root);
+    auto clicks = [&](const char* id) { return std::count(log.begin(), log.end(), std::string("root:0:") + id); };
+    auto checked = [&] {
+        UINT state = 0;
+        HTMLayoutGetElementState(view.find("#c"), &state);
+        return (state & HL_STATE_CHECKED) != 0;
+    };
+    for (const char* link : {"#terms", "#more"}) {
+        const RECT r = view.box(link, HL_VIEW_RELATIVE | HL_BORDER_BOX);
+        view.click(r.left + 3, r.top + 3);
+    }
+    EXPECT_FALSE(checked());
+    EXPECT_EQ(clicks("c") + clicks("b"), 0);
+    for (const char* control : {"#c", "#b"}) {
+        const RECT r = view.box(control, HL_VIEW_RELATIVE | HL_BORDER_BOX);
+        view.click(r.left + 3, (r.top + r.bottom) / 2);
+    }
+    EXPECT_TRUE(checked());
+    EXPECT_EQ(clicks("c"), 1);
+    EXPECT_EQ(clicks("b"), 1);
 }

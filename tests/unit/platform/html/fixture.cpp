@@ -198,7 +198,7 @@ std::wstring TestView::text(const char* selector) const
     return text ? text : L"";
 }
 
-COLORREF TestView::pixel(int x, int y)
+TestView::Picture TestView::picture()
 {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -210,10 +210,20 @@ COLORREF TestView::pixel(int x, int y)
     HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HTMLayoutRender(m_hwnd, dib, RECT{0, 0, m_width, m_height});
     const int stride = (m_width * 3 + 3) & ~3;
-    const BYTE* p = static_cast<BYTE*>(bits) + (m_height - 1 - y) * stride + x * 3;
-    const COLORREF c = RGB(p[2], p[1], p[0]);
+    Picture picture{m_width, m_height, {}};
+    picture.pixels.reserve(static_cast<size_t>(m_width) * m_height);
+    for (int y = 0; y < m_height; ++y)
+        for (int x = 0; x < m_width; ++x) {
+            const BYTE* p = static_cast<BYTE*>(bits) + (m_height - 1 - y) * stride + x * 3;
+            picture.pixels.push_back(RGB(p[2], p[1], p[0]));
+        }
     DeleteObject(dib);
-    return c;
+    return picture;
+}
+
+COLORREF TestView::pixel(int x, int y)
+{
+    return picture().at(x, y);
 }
 
 void TestView::resize(int width, int height)
@@ -247,7 +257,7 @@ void TestView::key(UINT vk, bool ctrl, bool shift)
     state[VK_SHIFT] = shift ? 0x80 : 0;
     SetKeyboardState(state);
     send(WM_KEYDOWN, vk, 1);
-    send(WM_KEYUP, vk, 0xC0000001);
+    send(WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
     SetKeyboardState(saved);
     pump();
 }

@@ -23,6 +23,13 @@ public:
     std::vector<HELEMENT> all(const char* selector) const;
     RECT box(const char* selector, UINT areas = HL_ROOT_RELATIVE | HL_BORDER_BOX) const;
     std::wstring text(const char* selector) const;
+    // The page rendered once, for checks that look at many pixels.
+    struct Picture {
+        int width = 0, height = 0;
+        std::vector<COLORREF> pixels; // rows from the top
+        COLORREF at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    };
+    Picture picture();
     // The colour of a pixel of the rendered page.
     COLORREF pixel(int x, int y);
     void resize(int width, int height);

@@ -102,6 +102,37 @@ TEST(Popups, ChoicesCloseWhenTheWindowMoves)
     EXPECT_EQ(selected(view.find("#s")), before);
 }
 
+// What a window manager does around a press on the open choices leaves them open for it, and the press picks the
+// row it lands on: the page's window reported where it already is, the focus passing to the choices' window, and
+// the choices' window put elsewhere than asked.
+TEST(Popups, APressOnTheChoicesPicksItsRowWhateverTheWindowManagerDid)
+{
+    TestView view(200, 30);
+    SetWindowPos(view.hwnd(), nullptr, 50, 100, 200, 30, SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(view.hwnd(), SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(view.load(kPage));
+    view.pump();
+    view.click(10, 10);
+    const std::vector<HWND> popups = shownPopups(view.hwnd());
+    ASSERT_EQ(popups.size(), 1u);
+    const HWND choices = popups[0];
+    POINT origin{0, 0};
+    ClientToScreen(view.hwnd(), &origin);
+    view.send(WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
+    view.send(WM_KILLFOCUS, reinterpret_cast<WPARAM>(choices));
+    const RECT asked = screenRect(choices);
+    SetWindowPos(choices, nullptr, asked.left + 30, asked.top - 17, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    view.pump();
+    ASSERT_EQ(shownPopups(view.hwnd()).size(), 1u);
+    const int rowH = (asked.bottom - asked.top - 2) / 4;
+    const LPARAM at = MAKELPARAM(10, 1 + 2 * rowH + rowH / 2);
+    SendMessageW(choices, WM_MOUSEMOVE, 0, at);
+    SendMessageW(choices, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(choices, WM_LBUTTONUP, 0, at);
+    view.pump();
+    EXPECT_EQ(selected(view.find("#s")), L"three");
+}
+
 TEST(Popups, ToolTipsMayLeaveTheWindow)
 {
     TestView view(120, 24);

@@ -9,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+// The core's version text for the report, read from the updater as the client reads it.
+const wchar_t* getClientVersionText()
+{
+    return clientVersionText();
+}
+
 namespace {
 
 ktByteBuffer bytesOf(const char* text)

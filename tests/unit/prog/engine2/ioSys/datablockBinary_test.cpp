@@ -3,6 +3,7 @@
 #include "tests/unit/prog/tempFolder.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -228,4 +229,68 @@ TEST(DataBlockBinaryDeathTest, LoadErrorsAreFatalOnlyUnderTheirSwitch)
             blk.loadFromStream(in, "addon.blk");
         },
         testing::ExitedWithCode(1), "wrong format: 7, required 1, <addon.blk>");
+}
+
+// Names as a script or a binary file may give them: empty, with control bytes, quotes and tildes, or beginning with
+// the byte of the file-name marker (a letter in ANSI code pages).
+TEST_F(DataBlockBinary, EveryNameOfATreeReadsBackFromBothForms)
+{
+    std::vector<std::string> names = {"", "include", "a b", "'q'", "~\"~", "\xFF", "\xFFname", "\x1A"};
+    for (int c = 1; c < 32; ++c)
+        names.push_back(std::string("n") + char(c) + "m");
+    for (const std::string& name : names) {
+        DataBlock root;
+        root.addInt("a", 1);
+        root.addInt(name.c_str(), 2);
+        root.addNewBlock(name.c_str())->addStr(name.c_str(), name.c_str());
+        const std::string expected = textOf(root);
+        const std::string shown = testing::PrintToString(name);
+
+        DataBlock fromText;
+        ASSERT_TRUE(loadText(fromText, expected)) << shown;
+        EXPECT_EQ(textOf(fromText), expected) << shown;
+        DataBlock fromBinary;
+        ASSERT_TRUE(loadBytes(fromBinary, bytesOf(root, true))) << shown;
+        EXPECT_EQ(textOf(fromBinary), expected) << shown;
+        EXPECT_STREQ(fromBinary.getParamName(1), name.c_str()) << shown;
+    }
+}
+
+// Such a name reads back from text as a directive, which could even delete another parameter; the binary form
+// holds it.
+TEST_F(DataBlockBinary, ANameStartingWithAtIsRefusedByTheTextSaversOnly)
+{
+    TempFolder folder;
+    const std::string file = folder.path() + "/kept.blk";
+    DataBlock kept;
+    kept.addInt("a", 1);
+    ASSERT_TRUE(kept.saveToTextFile(file.c_str()));
+
+    for (const char* name : {"@x", "@delete:a", "@override:a"}) {
+        for (bool asBlock : {false, true}) {
+            DataBlock root;
+            root.addInt("a", 1);
+            DataBlock* inner = root.addNewBlock("inner");
+            if (asBlock)
+                inner->addNewBlock(name);
+            else
+                inner->addInt(name, 2);
+
+            MemorySaveCB out;
+            EXPECT_FALSE(root.saveText(out)) << name;
+            EXPECT_EQ(out.bytes, "") << name;
+            EXPECT_FALSE(root.saveToTextFile(file.c_str())) << name;
+            EXPECT_NE(log.text().find(name), std::string::npos) << name;
+
+            DataBlock back;
+            ASSERT_TRUE(loadBytes(back, bytesOf(root, true)));
+            const DataBlock* backInner = back.getBlockByName("inner");
+            ASSERT_NE(backInner, nullptr);
+            EXPECT_EQ(back.getInt("a", 0), 1);
+            EXPECT_STREQ(asBlock ? backInner->getBlock(0)->getBlockName() : backInner->getParamName(0), name);
+        }
+    }
+    DataBlock reread;
+    ASSERT_TRUE(reread.load(file.c_str()));
+    EXPECT_EQ(reread.getInt("a", 0), 1) << "a refused save leaves the file as it was";
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -16,7 +17,7 @@ namespace {
 std::string simplified(const char* path)
 {
     char buffer[512];
-    std::strcpy(buffer, path);
+    std::snprintf(buffer, sizeof(buffer), "%s", path);
     simplify_path(buffer);
     return buffer;
 }

@@ -89,6 +89,7 @@ TEST(Heap, FillsNewBlocksWithCdAndFreedBlocksWithDd)
         std::memset(block, 'x', size);
         m->free(block);
         // The heap keeps its own links in the first words of a free block and its size in the last.
+        // NOLINTNEXTLINE(clang-analyzer-unix.Malloc): the fill of the freed block is what is looked at.
         EXPECT_TRUE(allBytesAre(block, 2 * sizeof(void*), size - sizeof(size_t), 0xDD));
         m->free(guard);
     }
@@ -322,7 +323,7 @@ TEST(HeapDeathTest, EndsTheProcessWhenItMustNotFail)
     EXPECT_EXIT(
         {
             reportFatalsOnStderr();
-            mem_temp->free(reinterpret_cast<void*>(16));
+            mem_temp->free(reinterpret_cast<void*>(16)); // NOLINT(clang-analyzer-unix.Malloc): refused, fatally
         },
         testing::ExitedWithCode(1), "IsBadReadPtr");
 }
