@@ -709,8 +709,11 @@ def fault_phase(world, product, service, ircd, state, findings, talker, link, se
     talker.connect()
     if full:
         # The client tries again five minutes after it lost the server.
-        joined = talker.irc.wait_line(lambda p: p[1] == "JOIN" and p[0] == "alice", 400, "alice to join again")
-        findings.check("chat rejoined after the server's death", bool(joined))
+        try:
+            talker.irc.wait_line(lambda p: p[1] == "JOIN" and p[0] == "alice", 400, "alice to join again")
+            findings.check("chat rejoined after the server's death", True)
+        except Timeout as error:
+            findings.fault("chat rejoined after the server's death", str(error))
     findings.say("  chat server killed and started again")
 
     # The game dies with requests under way: a new game gets its answers.
@@ -797,11 +800,14 @@ def main():
     parser.add_argument("--seed", type=int, default=None)
     parser.add_argument("--short", action="store_true", help="a tenth of the sizes, a few minutes")
     parser.add_argument("--out", type=Path, default=None, help="folder for the screenshots of what went wrong")
+    parser.add_argument("--exits", type=int, default=None, help="how many starts are told to exit")
     args = parser.parse_args()
     global EVIDENCE
     EVIDENCE = args.out or Path(os.environ.get("KESTRA_SANDBOX", "."))
     seed = args.seed if args.seed is not None else random.SystemRandom().randrange(10**6)
-    size = SIZES["short" if args.short else "full"]
+    size = dict(SIZES["short" if args.short else "full"])
+    if args.exits is not None:
+        size["exits"] = args.exits
     findings = Findings()
     findings.say(f"seed {seed}, {'short' if args.short else 'full'} run")
     started = time.monotonic()
