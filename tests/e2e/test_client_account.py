@@ -2,10 +2,7 @@
 purchases page opened in the browser with a one-time login token; and a change of account that keeps each account's
 options and friends its own."""
 
-import os
-import stat
 import time
-from pathlib import Path
 
 import pytest
 
@@ -72,13 +69,8 @@ def test_a_password_reset_is_asked_for_the_typed_address(world, service):
 
 
 def test_the_purchases_page_opens_with_a_fresh_token(world, service):
-    # The browser is a script that notes the address it was asked to open.
-    opened = Path(os.environ["KESTRA_SANDBOX"]) / "opened.txt"
-    browser = Path(os.environ["KESTRA_SANDBOX"]) / "browser.sh"
-    browser.write_text(f'#!/bin/sh\necho "$1" >> {opened}\n')
-    browser.chmod(browser.stat().st_mode | stat.S_IEXEC)
-    from test_client_network import reg_add
-    reg_add(r"HKCU\Software\Wine\WineBrowser", "Browsers", "REG_SZ", str(browser))
+    from test_client_network import recording_browser
+    opened = recording_browser()
 
     client = Client(world).start()
     client.log_in(*ACCOUNTS["alice"])

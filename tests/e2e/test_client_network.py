@@ -6,6 +6,7 @@ import os
 import select
 import socket
 import ssl
+import stat
 import subprocess
 import threading
 from pathlib import Path
@@ -95,6 +96,16 @@ class Proxy:
 def reg_add(key, name, kind, value):
     subprocess.run(["wine", "reg", "add", key, "/v", name, "/t", kind, "/d", str(value), "/f"],
                    stdin=subprocess.DEVNULL, capture_output=True, timeout=60, check=True)
+
+
+def recording_browser():
+    """Makes Wine's browser a script that notes each address it is asked to open; returns the file of addresses."""
+    opened = Path(os.environ["KESTRA_SANDBOX"]) / "opened.txt"
+    browser = Path(os.environ["KESTRA_SANDBOX"]) / "browser.sh"
+    browser.write_text(f'#!/bin/sh\necho "$1" >> {opened}\n')
+    browser.chmod(browser.stat().st_mode | stat.S_IEXEC)
+    reg_add(r"HKCU\Software\Wine\WineBrowser", "Browsers", "REG_SZ", str(browser))
+    return opened
 
 
 def app_data(world):

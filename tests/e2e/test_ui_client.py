@@ -3,7 +3,6 @@ through the engine's probe and what was stored from the registry after the clien
 
 import os
 import ssl
-import stat
 import subprocess
 import sys
 import time
@@ -20,7 +19,7 @@ from publishing import DISABLED, FOCUSED, ClientPage, serving
 from harness.irc import IrcClient
 from test_chat_channels import channel_menu, prompt
 from test_chat_window import CHANNEL, ircd, log_in_to_chat  # noqa: F401 (the fixture by name)
-from test_client_network import reg_add
+from test_client_network import recording_browser, reg_add
 from test_client_session import LOGGED_OUT, PUBLISHER, Client, fresh_settings  # noqa: F401 (the fixture by name)
 
 sys.path.insert(0, str(ROOT / "tests" / "programs" / "testgame"))
@@ -167,12 +166,7 @@ def test_the_login_fields_remove_a_word_walk_with_tab_and_cut_and_paste_cyrillic
 
 
 def test_fast_registration_waits_for_the_licence_box_whose_link_only_opens(world):
-    # The browser is a script that notes the address it was asked to open.
-    opened = Path(os.environ["KESTRA_SANDBOX"]) / "opened.txt"
-    browser = Path(os.environ["KESTRA_SANDBOX"]) / "browser.sh"
-    browser.write_text(f'#!/bin/sh\necho "$1" >> {opened}\n')
-    browser.chmod(browser.stat().st_mode | stat.S_IEXEC)
-    reg_add(r"HKCU\Software\Wine\WineBrowser", "Browsers", "REG_SZ", str(browser))
+    opened = recording_browser()
 
     client = Client(world).start()
     client.choose(LOGGED_OUT, "Log in...")
