@@ -37,7 +37,8 @@ void ktDynamicLibrary::free()
 
 namespace {
 
-// The progress lines of the encoder library are this long; a read of another length is not one of them.
+// Each progress line of the encoder library is this long, its carriage return first; a chunk of another length
+// is not one of them.
 constexpr std::uint32_t kProgressLine = 77;
 // What the thread gets back when the library or its entry is missing.
 constexpr int kNoEncoder = -1;
@@ -116,14 +117,24 @@ bool runLameEncoder(const wchar_t* inputPath, const wchar_t* outputPath, ktEncod
     }
     const UniqueHandle encoder(reinterpret_cast<HANDLE>(thread));
 
+    // A read holds whatever the encoder wrote since the last one: its banner, several progress lines, or part of
+    // one. Each progress line begins with a carriage return and is kProgressLine bytes long, so the bytes are kept
+    // until a whole line has come.
     char chunk[1024] = {};
+    ktString pending;
     while (WaitForSingleObject(encoder.get(), 100) == WAIT_TIMEOUT) {
         DWORD got = 0;
         if (!ReadFile(reader.get(), chunk, sizeof chunk - 1, &got, nullptr) || got == 0)
             continue;
-        const std::int32_t percent = parseEncoderProgress(chunk, got);
-        if (progress && percent >= 0)
-            progress(percent);
+        pending.append(chunk, got);
+        std::size_t at = 0;
+        while ((at = pending.find('\r')) != ktString::npos && pending.size() - at >= kProgressLine) {
+            const std::int32_t percent = parseEncoderProgress(pending.data() + at, kProgressLine);
+            if (progress && percent >= 0)
+                progress(percent);
+            pending.erase(0, at + 1);
+        }
+        pending.erase(0, at == ktString::npos ? pending.size() : at);
     }
     return start.result == 0;
 }

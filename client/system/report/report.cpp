@@ -9,7 +9,6 @@
 #include "client/base/text/format.h"
 #include "client/base/win/msgbox.h"
 #include "client/system/report/host.h"
-#include "client/system/update/host.h"
 #include "platform/win/handles.h"
 
 namespace {

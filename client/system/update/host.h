@@ -1,6 +1,5 @@
-// What the updaters and the fatal report need from the client above them: where the service is, whose signature a
-// downloaded program must carry, the client's folder and account. The core defines these; a unit test its own.
-// Any thread.
+// What the updaters need from the client above them: where the service is, whose signature a downloaded program
+// must carry, the client's folder and account. The core defines these; a unit test its own. Any thread.
 #pragma once
 
 #include "client/base/strings.h"

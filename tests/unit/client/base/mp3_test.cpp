@@ -153,6 +153,22 @@ TEST_F(Mp3Encoding, EncodesAMonoPreviewAt48KbitWithRisingProgress)
     EXPECT_NEAR(seconds, 30.0, 0.5);
 }
 
+// While the first progress call is slow, lines pile up in the pipe; the reads after it must still see whole lines.
+TEST_F(Mp3Encoding, ProgressGoesOnAfterASlowProgressCall)
+{
+    const ktByteBuffer wave = waveFile(90);
+    ASSERT_TRUE(writeWholeFile(path(L"in.wav"), wave.data(), static_cast<std::uint32_t>(wave.size())));
+    ASSERT_TRUE(SetDllDirectoryW(encoderFolder().c_str()));
+
+    ASSERT_TRUE(encodeMp3(path(L"in.wav").c_str(), path(L"out.mp3").c_str(), [](std::int32_t percent) {
+        if (g_progress.empty())
+            Sleep(300);
+        recordProgress(percent);
+    }));
+    ASSERT_GE(g_progress.size(), 2u);
+    EXPECT_LT(g_progress.front(), g_progress.back());
+}
+
 TEST_F(Mp3Encoding, AMissingEncoderOrInputIsAFailureAndTheProcessLives)
 {
     const HANDLE standardError = GetStdHandle(STD_ERROR_HANDLE);
