@@ -55,7 +55,7 @@ void BaseNameMap::save(IGenSave& stream, bool littleEndian) const
     int written = 0;
     for (const char* name : m_names) {
         const int length = name ? int(std::strlen(name)) : 0;
-        VEL_ASSERT(length < (1 << 16));
+        VEL_ASSERT_AS(length < (1 << 16), "len<(1<<16)");
         name_map_io::writeLength(stream, length, littleEndian);
         written += 2;
     }

@@ -81,7 +81,7 @@ const char* HashNameMap::getName(int id) const
     const int code = m_ids[id];
     const Tab<char*>& names = m_buckets[code % kBuckets].names;
     const int i = code / kBuckets;
-    VEL_ASSERT(i >= 0 && i < names.count());
+    VEL_ASSERT_AS(i >= 0 && i < names.count(), "i>=0 && i<names.count()");
     return names[i];
 }
 
@@ -108,7 +108,7 @@ void HashNameMap::save(IGenSave& stream, bool littleEndian, const Tab<char>* nam
     int written = 0;
     for (int id = 0; id < count; ++id) {
         const int length = savedLength(id);
-        VEL_ASSERT(length < (1 << 15));
+        VEL_ASSERT_AS(length < (1 << 15), "len<(1<<15)");
         name_map_io::writeLength(stream, length, littleEndian);
         written += 2;
     }

@@ -107,10 +107,10 @@ public:
     int keyCount() override { return m_table.table.count(); }
     char* addKey(int n, int length) override
     {
-        VEL_ASSERT(length);
+        VEL_ASSERT_AS(length, "len");
         if (n >= m_table.table.count())
             n = m_table.table.append(LocalizedTextEntry{}, 16);
-        VEL_ASSERT(!m_table.table[n].key);
+        VEL_ASSERT_AS(!m_table.table[n].key, "!locTbl->table[n].key");
         m_table.table[n].key = static_cast<char*>(mem_localization->alloc(size_t(length)));
         return m_table.table[n].key;
     }
@@ -121,7 +121,7 @@ public:
     }
     void onKeyProcessed(int n, char* data) override
     {
-        VEL_ASSERT(data == m_table.table[n].key);
+        VEL_ASSERT_AS(data == m_table.table[n].key, "data == locTbl->table[n].key");
         m_table.index(n);
     }
     char* textBuffer(int n, int length) override

@@ -21,23 +21,10 @@ MemGeneralLoadCB::~MemGeneralLoadCB()
         mem_stream->free(m_data);
 }
 
-void MemGeneralLoadCB::checkInvariant()
-{
-    VEL_ASSERT((m_data && m_size) || (!m_data && !m_size));
-}
-
-void MemGeneralLoadCB::forget()
-{
-    if (!m_owned) {
-        m_data = nullptr;
-        m_size = 0;
-        m_position = 0;
-    }
-}
-
 void MemGeneralLoadCB::clear()
 {
-    checkInvariant();
+    // The data pointer and the size are set together or not at all.
+    VEL_ASSERT_AS((m_data && m_size) || (!m_data && !m_size), "(dataptr&&datasize)||(!dataptr&&!datasize)");
     if (m_owned && m_data)
         mem_stream->free(m_data);
     m_data = nullptr;
@@ -48,7 +35,7 @@ void MemGeneralLoadCB::clear()
 
 void MemGeneralLoadCB::resize(int n)
 {
-    checkInvariant();
+    VEL_ASSERT_AS((m_data && m_size) || (!m_data && !m_size), "(dataptr&&datasize)||(!dataptr&&!datasize)");
     if (n <= 0) {
         clear();
         return;

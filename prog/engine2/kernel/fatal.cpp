@@ -56,8 +56,87 @@ const char* skipLeadingDots(const char* file)
     exit_process_with_code(code);
 }
 
-// "void Tab<T>::resize(int) [with T = char]" becomes "Tab<T>::resize [with T = char]": the name as a reader of the
-// source knows it, without its return type and parameters.
+// One "T = char" of the "[with ...]" list that the compiler puts behind a template's function name.
+struct TemplateBinding {
+    const char* name;
+    int nameLength;
+    const char* value;
+    int valueLength;
+};
+
+// Reads the bindings of the list that `with` (" [with ") opens.
+int readBindings(const char* with, TemplateBinding* bindings, int max)
+{
+    const char* p = with + std::strlen(" [with ");
+    int n = 0;
+    while (*p && n < max) {
+        const char* equals = std::strstr(p, " = ");
+        if (!equals)
+            break;
+        const char* value = equals + 3;
+        const char* q = value;
+        int depth = 0;
+        for (; *q; ++q) {
+            if (*q == '<' || *q == '(' || *q == '[')
+                ++depth;
+            else if ((*q == '>' || *q == ')' || *q == ']') && depth > 0)
+                --depth;
+            else if (depth == 0 && (*q == ';' || *q == ']'))
+                break;
+        }
+        bindings[n++] = {p, int(equals - p), value, int(q - value)};
+        if (*q != ';')
+            break;
+        p = q + 1;
+        while (*p == ' ')
+            ++p;
+    }
+    return n;
+}
+
+bool isIdentifierChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Copies [begin, end) with each template parameter replaced by its binding, without "{anonymous}::" and without
+// the blank behind a comma: "Tab<T>::append" with T = "Pair<int, char>" becomes "Tab<Pair<int,char>>::append".
+void appendName(BoundedText& out, const char* begin, const char* end, const TemplateBinding* bindings, int count)
+{
+    constexpr const char kAnonymous[] = "{anonymous}::";
+    constexpr int kAnonymousLength = int(sizeof(kAnonymous)) - 1;
+    for (const char* p = begin; p < end;) {
+        if (end - p >= kAnonymousLength && std::strncmp(p, kAnonymous, kAnonymousLength) == 0) {
+            p += kAnonymousLength;
+            continue;
+        }
+        if (*p == ' ' && p > begin && p[-1] == ',') {
+            ++p;
+            continue;
+        }
+        if (!isIdentifierChar(*p) || (p > begin && isIdentifierChar(p[-1]))) {
+            out.append(p, 1);
+            ++p;
+            continue;
+        }
+        const char* word = p;
+        while (p < end && isIdentifierChar(*p))
+            ++p;
+        const int length = int(p - word);
+        const TemplateBinding* bound = nullptr;
+        for (int i = 0; i < count && !bound; ++i) {
+            if (bindings[i].nameLength == length && std::strncmp(bindings[i].name, word, size_t(length)) == 0)
+                bound = &bindings[i];
+        }
+        if (bound)
+            appendName(out, bound->value, bound->value + bound->valueLength, nullptr, 0);
+        else
+            out.append(word, length);
+    }
+}
+
+// "void Tab<T>::resize(int) [with T = char]" becomes "Tab<char>::resize": the function as its instance is named,
+// without its return type and parameters.
 const char* functionName(const char* pretty, char* out, int size)
 {
     const char* end = pretty;
@@ -75,16 +154,15 @@ const char* functionName(const char* pretty, char* out, int size)
             break;
         }
     }
+    BoundedText name(out, size);
     if (end <= start) {
-        BoundedText whole(out, size);
-        whole.append(pretty);
+        name.append(pretty);
         return out;
     }
-    BoundedText name(out, size);
-    name.append(start, int(end - start));
-    if (const char* with = std::strstr(end, " [with ")) {
-        name.append(with);
-    }
+    TemplateBinding bindings[8];
+    const char* with = std::strstr(end, " [with ");
+    const int count = with ? readBindings(with, bindings, 8) : 0;
+    appendName(name, start, end, bindings, count);
     return out;
 }
 

@@ -177,15 +177,15 @@ void set_memory_thread_safe(bool on)
         ++memory_thread_safe_ref;
         return;
     }
-    VEL_ASSERT(memory_thread_safe_ref > 0);
+    VEL_ASSERT_AS(memory_thread_safe_ref > 0, "memory_thread_safe_ref>0");
     ScopedCritSecLock lock(&g_heapLock);
     --memory_thread_safe_ref;
 }
 
 void validate_ptr(const void* block)
 {
-    VEL_ASSERT(!::IsBadReadPtr(block, 1));
-    VEL_ASSERT(!::IsBadWritePtr(const_cast<void*>(block), 1));
+    VEL_ASSERT_AS(!::IsBadReadPtr(block, 1), "!::IsBadReadPtr(mem, 1)");
+    VEL_ASSERT_AS(!::IsBadWritePtr(const_cast<void*>(block), 1), "!::IsBadWritePtr(mem, 1)");
 }
 
 namespace {

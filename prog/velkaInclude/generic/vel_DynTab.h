@@ -42,7 +42,8 @@ public:
     int append(const T& item, int step = kDefaultStep)
     {
         const T* p = &item;
-        VEL_ASSERT((p >= data + num) || (p + 1 <= data));
+        VEL_ASSERT_AS((p >= data + num) || (p + 1 <= data),
+                      "(p >= GenSlice<T>::data+GenSlice<T>::num) || (p+n <= GenSlice<T>::data)");
         if (num == this->m_capacity) {
             const int wanted = tab_grown_capacity(num, num + 1, step);
             if (data && this->m_allocator->resizeInplace(data, size_t(wanted) * sizeof(T)))
@@ -52,7 +53,7 @@ public:
             ++num;
         else
             this->insertSlots(num, nullptr, 1, step);
-        VEL_ASSERT(this->m_capacity >= num);
+        VEL_ASSERT_AS(this->m_capacity >= num, "total >= GenSlice<T>::num");
         new (static_cast<void*>(data + num - 1)) T(item);
         return num - 1;
     }
@@ -71,7 +72,8 @@ public:
     int insert(int at, const T& item, int step = kDefaultStep)
     {
         const T* p = &item;
-        VEL_ASSERT((p >= data + num) || (p + 1 <= data));
+        VEL_ASSERT_AS((p >= data + num) || (p + 1 <= data),
+                      "(p >= GenSlice<T>::data+GenSlice<T>::num) || (p+n <= GenSlice<T>::data)");
         const int pos = this->insertSlots(at, nullptr, 1, step);
         new (static_cast<void*>(data + pos)) T(item);
         return pos;

@@ -145,7 +145,7 @@ public:
         if (this->m_capacity < n)
             this->reallocateBlock(n);
         num = n;
-        VEL_ASSERT(this->m_capacity >= num);
+        VEL_ASSERT_AS(this->m_capacity >= num, "total >= GenSlice<T>::num");
     }
 
     // Count becomes n in a block of exactly n elements; the contents are not kept, the caller overwrites them.
@@ -174,10 +174,11 @@ public:
         if (n <= 0)
             return num;
         if (items)
-            VEL_ASSERT((items >= data + num) || (items + n <= data));
+            VEL_ASSERT_AS((items >= data + num) || (items + n <= data),
+                          "(p >= GenSlice<T>::data+GenSlice<T>::num) || (p+n <= GenSlice<T>::data)");
         if (num + n > this->m_capacity)
             this->reallocateBlock(tab_grown_capacity(num, num + n, step));
-        VEL_ASSERT(this->m_capacity >= num + n);
+        VEL_ASSERT_AS(this->m_capacity >= num + n, "total >= GenSlice<T>::num");
         const int at = num;
         if (items)
             std::memcpy(static_cast<void*>(data + at), items, size_t(n) * kElementSize);

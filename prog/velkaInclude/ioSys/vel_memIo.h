@@ -32,13 +32,7 @@ public:
     int moveBy(int offset) override;
     const char* targetName() override { return "(mem)"; }
 
-protected:
-    // Forgets borrowed bytes without freeing them.
-    void forget();
-
 private:
-    void checkInvariant();
-
     unsigned char* m_data = nullptr;
     int m_size = 0;
     int m_position = 0;

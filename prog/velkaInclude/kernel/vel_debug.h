@@ -48,4 +48,7 @@ const char* format_call_stack(void* const* frames, int count);
 
 // An engine check: a false expression is reported with its source position and ends the process.
 #define VEL_ASSERT(expr) ((expr) ? (void)0 : vel_assert_failed(__FILE__, __LINE__, __PRETTY_FUNCTION__, #expr))
+// The same check, reported under the engine's established wording of the expression, which stays put when the
+// code that tests it is written another way.
+#define VEL_ASSERT_AS(expr, text) ((expr) ? (void)0 : vel_assert_failed(__FILE__, __LINE__, __PRETTY_FUNCTION__, text))
 #define VEL_VERIFY_FAILED(expr) vel_verify_failed(__FILE__, __LINE__, __PRETTY_FUNCTION__, expr)

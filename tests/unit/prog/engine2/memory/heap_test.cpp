@@ -302,7 +302,7 @@ TEST(HeapDeathTest, EndsTheProcessWhenItMustNotFail)
         },
         testing::ExitedWithCode(1),
         "assert failed in prog/engine2/memory/velmem.cpp:\\d+,set_memory_thread_safe\\(\\) "
-        ":\\|\"memory_thread_safe_ref > 0\"");
+        ":\\|\"memory_thread_safe_ref>0\"");
     // Running out of memory through an entry that never returns null: the pools give up first, where they feed
     // the heap.
     EXPECT_EXIT(

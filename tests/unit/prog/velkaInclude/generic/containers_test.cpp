@@ -166,14 +166,14 @@ TEST(DObject, DeletesItselfOnTheLastRelease)
 
 TEST(ContainersDeathTest, BrokenInvariantsEndTheProcess)
 {
+    using PathRecord = DynMap<String, int, PathCompare>::DynMapRec;
     EXPECT_EXIT(
         {
             reportFatalsOnStderr();
             Tab<int> unbound(nullptr);
         },
         testing::ExitedWithCode(1),
-        "assert failed in prog/velkaInclude/generic/vel_tab.h:\\d+,Tab<T>::ctorInit \\[with T = int\\]\\(\\) "
-        ":\\|\"m\"");
+        "assert failed in prog/velkaInclude/generic/vel_tab.h:\\d+,Tab<int>::ctorInit\\(\\) :\\|\"m\"");
     EXPECT_EXIT(
         {
             reportFatalsOnStderr();
@@ -181,7 +181,18 @@ TEST(ContainersDeathTest, BrokenInvariantsEndTheProcess)
             numbers.push_back(1);
             numbers.append(numbers.ptr(), 1);
         },
-        testing::ExitedWithCode(1), "vel_tab.h:\\d+,Tab<T>::append");
+        testing::ExitedWithCode(1),
+        "vel_tab.h:\\d+,Tab<int>::append\\(\\) :\\|\"\\(p >= GenSlice<T>::data\\+GenSlice<T>::num\\) \\|\\| "
+        "\\(p\\+n <= GenSlice<T>::data\\)\"");
+    EXPECT_EXIT(
+        {
+            reportFatalsOnStderr();
+            DynTab<PathRecord> records(mem_temp);
+            records.append(PathRecord{String("a"), 1, -1, -1});
+            records.append(records[0]);
+        },
+        testing::ExitedWithCode(1),
+        "vel_DynTab.h:\\d+,DynTab<DynMap<String,int,PathCompare>::DynMapRec>::append\\(\\) :\\|\"\\(p >= GenSlice");
     EXPECT_EXIT(
         {
             reportFatalsOnStderr();
