@@ -18,6 +18,9 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent
+sys.path.insert(0, str(HERE.parents[2] / "scripts" / "lib"))
+from svgpath import numbers, path_outlines, rounded_rect_outline  # noqa: E402
+
 SAMPLES = 6  # sub-samples per pixel side
 
 # output file -> (drawing, sizes); a sprite stacks several drawings vertically.
@@ -96,80 +99,6 @@ def parse_colour(text, opacity=1.0):
     return (int(text[1:3], 16), int(text[3:5], 16), int(text[5:7], 16), opacity)
 
 
-def numbers(text):
-    return [float(v) for v in re.findall(r"-?\d*\.?\d+(?:[eE]-?\d+)?", text or "")]
-
-
-def flatten_path(d):
-    """Polylines (lists of points) of an outline; curves become short segments."""
-    tokens = re.findall(r"[MmLlHhVvCcQqZz]|-?\d*\.?\d+(?:[eE]-?\d+)?", d)
-    out, cur, start, x, y, cmd, i = [], [], (0, 0), 0.0, 0.0, None, 0
-
-    def take(n):
-        nonlocal i
-        vals = [float(t) for t in tokens[i:i + n]]
-        i += n
-        return vals
-
-    while i < len(tokens):
-        t = tokens[i]
-        if re.fullmatch(r"[A-Za-z]", t):
-            cmd = t
-            i += 1
-            if cmd in "Zz":
-                if cur:
-                    out.append(cur)
-                cur, (x, y) = [], start
-                continue
-        rel = cmd.islower()
-        c = cmd.upper()
-        if c == "M":
-            dx, dy = take(2)
-            x, y = (x + dx, y + dy) if rel else (dx, dy)
-            if cur:
-                out.append(cur)
-            cur, start = [(x, y)], (x, y)
-            cmd = "l" if rel else "L"
-        elif c == "L":
-            dx, dy = take(2)
-            x, y = (x + dx, y + dy) if rel else (dx, dy)
-            cur.append((x, y))
-        elif c == "H":
-            (dx,) = take(1)
-            x = x + dx if rel else dx
-            cur.append((x, y))
-        elif c == "V":
-            (dy,) = take(1)
-            y = y + dy if rel else dy
-            cur.append((x, y))
-        elif c in "CQ":
-            n = 6 if c == "C" else 4
-            v = take(n)
-            if rel:
-                v = [v[k] + (x if k % 2 == 0 else y) for k in range(n)]
-            pts = [(x, y)] + [(v[k], v[k + 1]) for k in range(0, n, 2)]
-            for s in range(1, 13):
-                u = s / 12
-                if c == "C":
-                    a = (1 - u) ** 3
-                    b = 3 * u * (1 - u) ** 2
-                    cc = 3 * u * u * (1 - u)
-                    e = u ** 3
-                    px = a * pts[0][0] + b * pts[1][0] + cc * pts[2][0] + e * pts[3][0]
-                    py = a * pts[0][1] + b * pts[1][1] + cc * pts[2][1] + e * pts[3][1]
-                else:
-                    a, b, e = (1 - u) ** 2, 2 * u * (1 - u), u * u
-                    px = a * pts[0][0] + b * pts[1][0] + e * pts[2][0]
-                    py = a * pts[0][1] + b * pts[1][1] + e * pts[2][1]
-                cur.append((px, py))
-            x, y = pts[-1]
-        else:
-            raise ValueError("path command " + cmd)
-    if cur:
-        out.append(cur)
-    return out
-
-
 class Shape:
     """A coverage test for one filled area."""
 
@@ -216,15 +145,7 @@ class Shape:
 
 
 def rounded_rect(x, y, w, h, r):
-    if r <= 0:
-        return [[(x, y), (x + w, y), (x + w, y + h), (x, y + h)]]
-    r = min(r, w / 2, h / 2)
-    pts = []
-    for cx, cy, a0 in ((x + w - r, y + r, -90), (x + w - r, y + h - r, 0), (x + r, y + h - r, 90), (x + r, y + r, 180)):
-        for s in range(7):
-            a = math.radians(a0 + s * 15)
-            pts.append((cx + r * math.cos(a), cy + r * math.sin(a)))
-    return [pts]
+    return [rounded_rect_outline(x, y, w, h, r, 6)]
 
 
 def stroke_shapes(points, closed, width, colour):
@@ -282,7 +203,7 @@ def load_drawing(name):
             else:
                 fill = None
         elif tag == "path":
-            polys = flatten_path(el.get("d"))
+            polys = path_outlines(el.get("d"))
             area = Shape("poly", polys, fill)
             closed = "z" in el.get("d").lower()
             for poly in polys:

@@ -19,6 +19,9 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 LAUNCHER = HERE.parent
+sys.path.insert(0, str(HERE.parents[2] / "scripts" / "lib"))
+from svgpath import numbers, path_outlines, rounded_rect_outline  # noqa: E402
+
 SUB = 4  # sub-samples per pixel side
 
 # output -> (drawing, kind, sizes)
@@ -45,83 +48,6 @@ def parse_colour(text):
     return tuple(int(text[i:i + 2], 16) / 255.0 for i in (1, 3, 5))
 
 
-def numbers(text):
-    return [float(v) for v in re.findall(r"-?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?", text or "")]
-
-
-def path_outlines(d):
-    """The closed outlines of a path, as lists of points; curves are flattened."""
-    tokens = re.findall(r"[MLHVCQZmlhvcqz]|-?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?", d)
-    outlines, current = [], []
-    x = y = 0.0
-    start = (0.0, 0.0)
-    command = None
-    i = 0
-
-    def take(n):
-        nonlocal i
-        values = [float(t) for t in tokens[i:i + n]]
-        i += n
-        return values
-
-    while i < len(tokens):
-        if re.fullmatch(r"[A-Za-z]", tokens[i]):
-            command = tokens[i]
-            i += 1
-            if command in "Zz":
-                if current:
-                    outlines.append(current)
-                current = []
-                x, y = start
-                continue
-        relative = command.islower()
-        c = command.upper()
-        if c == "M":
-            px, py = take(2)
-            if relative:
-                px, py = px + x, py + y
-            if current:
-                outlines.append(current)
-            current = [(px, py)]
-            x, y = start = (px, py)
-            command = "l" if relative else "L"
-        elif c == "L":
-            px, py = take(2)
-            x, y = (px + x, py + y) if relative else (px, py)
-            current.append((x, y))
-        elif c == "H":
-            (px,) = take(1)
-            x = px + x if relative else px
-            current.append((x, y))
-        elif c == "V":
-            (py,) = take(1)
-            y = py + y if relative else py
-            current.append((x, y))
-        elif c in "CQ":
-            n = 6 if c == "C" else 4
-            v = take(n)
-            if relative:
-                v = [v[k] + (x if k % 2 == 0 else y) for k in range(n)]
-            points = [(x, y)] + [(v[k], v[k + 1]) for k in range(0, n, 2)]
-            for step in range(1, 13):
-                t = step / 12
-                if c == "C":
-                    p0, p1, p2, p3 = points
-                    a, b, cc, dd = (1 - t) ** 3, 3 * t * (1 - t) ** 2, 3 * t * t * (1 - t), t ** 3
-                    current.append((a * p0[0] + b * p1[0] + cc * p2[0] + dd * p3[0],
-                                    a * p0[1] + b * p1[1] + cc * p2[1] + dd * p3[1]))
-                else:
-                    p0, p1, p2 = points
-                    a, b, cc = (1 - t) ** 2, 2 * t * (1 - t), t * t
-                    current.append((a * p0[0] + b * p1[0] + cc * p2[0], a * p0[1] + b * p1[1] + cc * p2[1]))
-            x, y = current[-1]
-        else:
-            raise ValueError("path command " + command)
-    if current:
-        outlines.append(current)
-    return outlines
-
-
 def ellipse_outline(cx, cy, rx, ry):
     steps = max(16, int(2 * math.pi * max(rx, ry) / 2))
     return [(cx + rx * math.cos(2 * math.pi * k / steps), cy + ry * math.sin(2 * math.pi * k / steps))
@@ -129,16 +55,7 @@ def ellipse_outline(cx, cy, rx, ry):
 
 
 def rect_outline(x, y, w, h, r):
-    if r <= 0:
-        return [(x, y), (x + w, y), (x + w, y + h), (x, y + h)]
-    r = min(r, w / 2, h / 2)
-    points = []
-    for (cx, cy, a0) in ((x + w - r, y + r, -90), (x + w - r, y + h - r, 0), (x + r, y + h - r, 90),
-                         (x + r, y + r, 180)):
-        for k in range(9):
-            a = math.radians(a0 + 90 * k / 8)
-            points.append((cx + r * math.cos(a), cy + r * math.sin(a)))
-    return points
+    return rounded_rect_outline(x, y, w, h, r, 8)
 
 
 class Drawing:
