@@ -89,8 +89,11 @@ std::uint32_t resultOfReply(const ktByteBuffer& reply)
 ktServiceAnswer askService(ktServer server, const char* path, const ktByteBuffer& form, const char* boundary)
 {
     ktServiceAnswer answer;
-    if (!postToService(serviceUrl(server, path), &form, answer.body, boundary) || answer.body.empty())
+    if (!postToService(serviceUrl(server, path), &form, answer.body, boundary) || answer.body.empty()) {
+        // What a failed transfer left behind is no reply.
+        answer.body.clear();
         return answer;
+    }
     answer.received = true;
     answer.result = resultOfReply(answer.body);
     return answer;

@@ -51,7 +51,7 @@ void startWorkerCommand(const ktWorkerCommand& command, ktBufferReader& reader, 
 
 // One request to the service on a worker's behalf.
 struct ktServiceAnswer {
-    bool received = false;    // the transfer completed and the body is not empty
+    bool received = false;    // the transfer completed and the body is not empty; else the body is empty
     std::uint32_t result = 1; // the result word that begins the body; 0xFFFF when the body is data
     ktByteBuffer body;
 

@@ -30,15 +30,18 @@ public:
         addFormString(form, "guid", m_guid, false);
         addFormInt(form, "data_only", 1, false);
         const ktServiceAnswer answer = askService(ktServer::Api, "/get_downloader.php", form);
-        if (!answer.isData())
+        // The bare success word has no record, yet a game reads one after every status 0: it gets empty fields.
+        if (answer.status() != STATUS_DONE && !answer.isData())
             return answer.status();
-        ktBufferReader record(answer.body);
         ktByteBuffer texts[3];
         std::uint32_t numbers[2] = {};
         ktByteBuffer data;
-        if (!record.readBlob(texts[0]) || !record.readBlob(texts[1]) || !record.readBlob(texts[2]) ||
-            !record.readU32(numbers[0]) || !record.readU32(numbers[1]) || !record.readBlob(data))
-            return STATUS_ERROR;
+        if (answer.isData()) {
+            ktBufferReader record(answer.body);
+            if (!record.readBlob(texts[0]) || !record.readBlob(texts[1]) || !record.readBlob(texts[2]) ||
+                !record.readU32(numbers[0]) || !record.readU32(numbers[1]) || !record.readBlob(data))
+                return STATUS_ERROR;
+        }
         for (const ktByteBuffer& text : texts)
             reply.writeWString(utf8ToWide(reinterpret_cast<const char*>(text.data()), static_cast<int>(text.size())));
         reply.writeU32(numbers[0]).writeU32(numbers[1]).writeBlob(data);

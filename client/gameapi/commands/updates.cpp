@@ -3,6 +3,7 @@
 
 #include "client/base/text/convert.h"
 #include "client/base/text/textutil.h"
+#include "client/base/win/clipboard.h"
 #include "client/gameapi/commands/commands.h"
 #include "client/gameapi/mappings.h"
 #include "client/gameapi/status.h"
@@ -12,11 +13,6 @@
 namespace {
 
 constexpr std::uint32_t kGuidTextBytes = 74;
-
-bool isGuidText(const ktWString& text)
-{
-    return text.size() == 36 && text[8] == L'-' && text[13] == L'-' && text[18] == L'-' && text[23] == L'-';
-}
 
 // The table of offsets, closed by 0, then each guid with its zero unit.
 std::int32_t writeGuidListAnswer(const ktWordList& guids)

@@ -177,6 +177,43 @@ TEST_F(PipeCommands, AGuidThatLeavesTheFolderIsRefused)
     EXPECT_TRUE(fakeClient().postsTo("/game_item_get.php").empty());
 }
 
+TEST_F(PipeCommands, TheDownloaderRecordIsRelayedAndTheBareSuccessWordGivesEmptyFields)
+{
+    // Three empty texts, the numbers 1 and 2 and three data bytes: empty texts relay as the same bytes.
+    const std::string record("\0\0\0\0\0\0\0\0\0\0\0\0\1\0\0\0\2\0\0\0\3\0\0\0xyz", 27);
+    fakeClient().replies["/get_downloader.php"] = {record, "DONE", "NOITEM", record.substr(0, 26)};
+    ktByteBuffer guid;
+    guid << L"3F2A9C4E-7B1D-4E8A-9C2F-5D6E7A8B9C01";
+    const struct {
+        std::uint32_t status;
+        ktByteBuffer payload;
+    } cases[] = {
+        {0, ktByteBuffer(record.begin(), record.end())},
+        {0, ktByteBuffer(24, 0)},
+        {20, {}},
+        {1, {}}, // ends inside the data
+    };
+    std::uint32_t id = 1;
+    for (const auto& c : cases) {
+        const ktByteBuffer reply = ask(gameRequest(0xFFFFFF, id, guid));
+        ASSERT_GE(reply.size(), 12u);
+        EXPECT_EQ(word(reply, 4), 0xFFFFFFu) << id;
+        EXPECT_EQ(statusOf(reply), c.status) << id;
+        EXPECT_EQ(ktByteBuffer(reply.begin() + 12, reply.end()), c.payload) << id;
+        ++id;
+    }
+}
+
+TEST_F(PipeCommands, AFailedTransferRelaysAnEmptyBlock)
+{
+    fakeClient().brokenReplies["/get_title_data.php"] = "motd=half";
+    ktByteBuffer title;
+    title << L"HRW";
+    const ktByteBuffer reply = ask(gameRequest(0xB, 3, title));
+    const ktByteBuffer expected{3, 0, 0, 0, 0xB, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(reply, expected);
+}
+
 TEST_F(PipeCommands, DownloadStateReportsCompleteFiles)
 {
     const ktWString folder = tempFilePath(ktWString(L"kestra-state-test"));

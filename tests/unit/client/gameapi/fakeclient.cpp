@@ -87,6 +87,10 @@ bool postToService(const ktString& url, const ktByteBuffer* body, ktByteBuffer& 
     client.posts.push_back({std::string(url.c_str()), body ? std::string(body->begin(), body->end()) : std::string(),
                             boundary ? boundary : ""});
     const std::string path = url.substr(url.find('/', 8)).c_str();
+    if (const auto broken = client.brokenReplies.find(path); broken != client.brokenReplies.end()) {
+        reply.assign(broken->second.begin(), broken->second.end());
+        return false;
+    }
     auto found = client.replies.find(path);
     if (found == client.replies.end() || found->second.empty())
         return false;

@@ -23,6 +23,8 @@ struct ktFakeClient {
     bool accepting = true;
     // Replies by path ("/iteminfo.php"); a path without one fails the transfer.
     std::map<std::string, std::vector<std::string>> replies;
+    // Paths whose transfer fails after these bytes have arrived.
+    std::map<std::string, std::string> brokenReplies;
     std::vector<ktFakePost> posts;
     std::vector<std::pair<ktWString, ktWString>> popups;
     std::uint32_t loginResult = 0;
