@@ -20,10 +20,15 @@ bool copyTextToClipboard(const wchar_t* text, int length)
         CloseClipboard();
         return false;
     }
-    if (void* at = GlobalLock(block)) {
-        std::memcpy(at, text, units * sizeof(wchar_t));
-        GlobalUnlock(block);
+    // A block that cannot be filled must not replace what the clipboard holds with an empty text.
+    void* at = GlobalLock(block);
+    if (!at) {
+        GlobalFree(block);
+        CloseClipboard();
+        return false;
     }
+    std::memcpy(at, text, units * sizeof(wchar_t));
+    GlobalUnlock(block);
     EmptyClipboard();
     const bool taken = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
     if (!taken)
