@@ -66,6 +66,9 @@ bool clipboardHasText()
     return hasText;
 }
 
+// The full record, with the reserved fields at its end.
+static_assert(sizeof(OPENFILENAMEW) == 88);
+
 ktWString showOpenFileDialog(HWND owner, ktTextId title, ktTextId filter, const wchar_t* defaultExtension)
 {
     const ktWString filterText = lookupText(filter);
