@@ -324,9 +324,10 @@ bool ktHttpRequest::State::exchange(HINTERNET request, ktByteBuffer& reply)
 
     reply.assign(kFirstReplyBuffer, 0);
     size_t received = 0;
+    // After a cancel the handle may already name another request's: each call on it comes after a test.
     for (;;) {
         DWORD available = 0;
-        if (!InternetQueryDataAvailable(request, &available, 0, 0))
+        if (cancelled.load() || !InternetQueryDataAvailable(request, &available, 0, 0))
             return false;
         if (available == 0)
             break;
@@ -340,7 +341,7 @@ bool ktHttpRequest::State::exchange(HINTERNET request, ktByteBuffer& reply)
         DWORD read = 0;
         int emptyReads = 0;
         for (;;) {
-            if (!InternetReadFile(request, reply.data() + received, available, &read))
+            if (cancelled.load() || !InternetReadFile(request, reply.data() + received, available, &read))
                 return false;
             if (read > 0 || ++emptyReads > kEmptyReadRetries)
                 break;
