@@ -291,6 +291,7 @@ TEST(CancelledRequests, ARequestLeftRunningDoesNotHoldUpTheExit)
 {
     EXPECT_EXIT(
         {
+            // Never freed: the process ends with its replies still held.
             LocalServer* server = new LocalServer([](const std::string&) {
                 LocalReply answer{LocalServer::reply(200, "DONE")};
                 answer.held = true;
