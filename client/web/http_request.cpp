@@ -3,12 +3,14 @@
 #include <wininet.h>
 
 #include "client/base/threads/crashguard.h"
+#include "client/base/threads/lock.h"
 #include "client/system/crash/crash_handler.h"
 #include "client/web/results.h"
 
 #include <process.h>
 #include <shlwapi.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -56,100 +58,185 @@ bool isRefusalWord(ktByteBuffer& reply)
 
 } // namespace
 
-ktHttpRequest::ktHttpRequest(ktWebReplyListener* listener, const char* url, const ktByteBuffer* body,
-                             const char* boundary, const ktProxySettings& proxy)
-    : m_listener(listener), m_url(url ? url : ""), m_progress(listener ? listener->progressCallback() : nullptr),
-      m_proxy(proxy)
+// What the request's thread works on. The request holds one reference and the running thread another, so the
+// state lives as long as either of them.
+struct ktHttpRequest::State {
+    State(ktWebReplyListener* listener, const char* url, const ktByteBuffer* body, const char* boundary,
+          const ktProxySettings& proxy);
+    ~State();
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    // Calls the listener unless a cancel has let this thread go. A cancel that gives up on the thread waits for a
+    // call under way, so no call begins or runs after the cancel returned.
+    template <typename Call>
+    void report(Call&& call)
+    {
+        ktLockGuard guard(listenerLock);
+        if (listener)
+            call(*listener);
+    }
+    void reportProgress(std::uint32_t received, std::uint32_t contentLength);
+    void letGo();
+
+    void transfer();
+    // The transfer's own part after its handles are open; the caller closes them.
+    bool exchange(HINTERNET request, ktByteBuffer& reply);
+    bool keepHandles(HINTERNET session, HINTERNET connection, HINTERNET request);
+    void closeHandles();
+
+    const ktString url;
+    ktString headers;
+    ktByteBuffer body;
+    const ktProgressCallback progress;
+    const ktProxySettings proxy;
+    std::atomic<bool> cancelled{false};
+    UniqueHandle finished; // manual reset; set by the thread's last step
+
+    ktLock listenerLock;
+    ktWebReplyListener* listener; // not owned; null once a cancel let the thread go
+
+    // The open WinINet handles, so that a cancel from another thread can close them and end a blocking call.
+    ktLock handleLock;
+    HINTERNET openSession = nullptr;
+    HINTERNET openConnection = nullptr;
+    HINTERNET openRequest = nullptr;
+};
+
+ktHttpRequest::State::State(ktWebReplyListener* listener, const char* url, const ktByteBuffer* body,
+                            const char* boundary, const ktProxySettings& proxy)
+    : url(url ? url : ""), progress(listener ? listener->progressCallback() : nullptr), proxy(proxy), listener(listener)
 {
     if (body && !body->empty()) {
-        m_body = *body;
-        m_headers = headerFor(boundary);
+        this->body = *body;
+        headers = headerFor(boundary);
     }
-    m_finished.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    finished.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    listenerLock.initLock();
+    handleLock.initLock();
 }
+
+ktHttpRequest::State::~State()
+{
+    closeHandles();
+    handleLock.deleteLock();
+    listenerLock.deleteLock();
+}
+
+void ktHttpRequest::State::reportProgress(std::uint32_t received, std::uint32_t contentLength)
+{
+    ktLockGuard guard(listenerLock);
+    if (listener && progress)
+        progress(received, contentLength);
+}
+
+void ktHttpRequest::State::letGo()
+{
+    ktLockGuard guard(listenerLock);
+    listener = nullptr;
+}
+
+ktHttpRequest::ktHttpRequest(ktWebReplyListener* listener, const char* url, const ktByteBuffer* body,
+                             const char* boundary, const ktProxySettings& proxy)
+    : m_state(std::make_shared<State>(listener, url, body, boundary, proxy))
+{}
 
 ktHttpRequest::~ktHttpRequest()
 {
-    closeHandles();
+    if (m_thread)
+        cancel();
 }
 
 bool ktHttpRequest::start()
 {
-    if (m_cancelled.load())
+    if (m_state->cancelled.load())
         return false;
     if (m_thread)
         return true;
-    m_thread.reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ktHttpRequest::threadProc, this, 0, nullptr)));
+    auto* reference = new std::shared_ptr<State>(m_state);
+    m_thread.reset(
+        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ktHttpRequest::threadProc, reference, 0, nullptr)));
+    if (!m_thread)
+        delete reference;
     return static_cast<bool>(m_thread);
 }
 
 bool ktHttpRequest::isFinished() const
 {
-    if (WaitForSingleObject(m_finished.get(), 0) == WAIT_OBJECT_0)
+    if (WaitForSingleObject(m_state->finished.get(), 0) == WAIT_OBJECT_0)
         return true;
     return m_thread && WaitForSingleObject(m_thread.get(), 0) == WAIT_OBJECT_0;
 }
 
+bool ktHttpRequest::isCancelled() const
+{
+    return m_state->cancelled.load();
+}
+
+const ktString& ktHttpRequest::url() const
+{
+    return m_state->url;
+}
+
 void ktHttpRequest::cancel()
 {
-    m_cancelled.store(true);
-    // Closing the session aborts a send or read that blocks on the network.
-    closeHandles();
+    m_state->cancelled.store(true);
+    // Closing the handles is what ends a send or read that blocks on the network, where WinINet lets it end.
+    m_state->closeHandles();
     if (m_thread) {
+        // Never terminated: a thread killed inside WinINet can leave the library's lock held for the whole process.
         if (WaitForSingleObject(m_thread.get(), kCancelGraceMs) != WAIT_OBJECT_0)
-            TerminateThread(m_thread.get(), 0);
+            m_state->letGo();
         m_thread.reset();
     }
 }
 
 unsigned __stdcall ktHttpRequest::threadProc(void* argument)
 {
-    auto* request = static_cast<ktHttpRequest*>(argument);
-    const bool survived = runGuarded([request] {
-        if (request->m_cancelled.load())
+    const std::unique_ptr<std::shared_ptr<State>> reference(static_cast<std::shared_ptr<State>*>(argument));
+    State& state = **reference;
+    const bool survived = runGuarded([&state] {
+        if (state.cancelled.load())
             return;
-        request->m_listener->onStart(request->m_url);
-        request->transfer();
-        request->m_listener->onFinish(request->m_url);
+        state.report([&state](ktWebReplyListener& target) { target.onStart(state.url); });
+        state.transfer();
+        state.report([&state](ktWebReplyListener& target) { target.onFinish(state.url); });
     });
     if (!survived) {
         onHttpThreadCrash();
         return 1;
     }
-    SetEvent(request->m_finished.get());
+    SetEvent(state.finished.get());
     return 0;
 }
 
-bool ktHttpRequest::keepHandles(void* session, void* connection, void* request)
+bool ktHttpRequest::State::keepHandles(HINTERNET session, HINTERNET connection, HINTERNET request)
 {
-    AcquireSRWLockExclusive(&m_handleLock);
-    const bool open = !m_cancelled.load();
-    if (open) {
-        m_session = session;
-        m_connection = connection;
-        m_request = request;
-    }
-    ReleaseSRWLockExclusive(&m_handleLock);
-    return open;
+    ktLockGuard guard(handleLock);
+    if (cancelled.load())
+        return false;
+    openSession = session;
+    openConnection = connection;
+    openRequest = request;
+    return true;
 }
 
-void ktHttpRequest::closeHandles()
+void ktHttpRequest::State::closeHandles()
 {
-    AcquireSRWLockExclusive(&m_handleLock);
+    ktLockGuard guard(handleLock);
     // Children first; closing the session would also take them with it.
-    if (m_request)
-        InternetCloseHandle(m_request);
-    if (m_connection)
-        InternetCloseHandle(m_connection);
-    if (m_session)
-        InternetCloseHandle(m_session);
-    m_request = m_connection = m_session = nullptr;
-    ReleaseSRWLockExclusive(&m_handleLock);
+    if (openRequest)
+        InternetCloseHandle(openRequest);
+    if (openConnection)
+        InternetCloseHandle(openConnection);
+    if (openSession)
+        InternetCloseHandle(openSession);
+    openRequest = openConnection = openSession = nullptr;
 }
 
-void ktHttpRequest::transfer()
+void ktHttpRequest::State::transfer()
 {
-    if (m_cancelled.load())
+    if (cancelled.load())
         return;
 
     char host[1024] = {};
@@ -160,7 +247,7 @@ void ktHttpRequest::transfer()
     parts.dwHostNameLength = sizeof host;
     parts.lpszUrlPath = path;
     parts.dwUrlPathLength = sizeof path;
-    if (!InternetCrackUrlA(m_url.c_str(), 0, 0, &parts))
+    if (!InternetCrackUrlA(url.c_str(), 0, 0, &parts))
         return;
     const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
     INTERNET_PORT port = parts.nPort;
@@ -168,9 +255,9 @@ void ktHttpRequest::transfer()
         port = secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
     const bool uncached = isUncachedPath(path);
 
-    const bool viaProxy = m_proxy.configured && !m_proxy.proxy.empty();
-    const DWORD access = !m_proxy.configured ? INTERNET_OPEN_TYPE_PRECONFIG
-                                             : (viaProxy ? INTERNET_OPEN_TYPE_PROXY : INTERNET_OPEN_TYPE_DIRECT);
+    const bool viaProxy = proxy.configured && !proxy.proxy.empty();
+    const DWORD access = !proxy.configured ? INTERNET_OPEN_TYPE_PRECONFIG
+                                           : (viaProxy ? INTERNET_OPEN_TYPE_PROXY : INTERNET_OPEN_TYPE_DIRECT);
     // Each handle is given to the request as soon as it exists, so that a cancel can close it; a cancel that came
     // first leaves it to be closed here.
     const auto keep = [this](HINTERNET session, HINTERNET connection, HINTERNET request, HINTERNET fresh) {
@@ -181,8 +268,8 @@ void ktHttpRequest::transfer()
         InternetCloseHandle(fresh);
         return false;
     };
-    const HINTERNET session = InternetOpenA(kUserAgent, access, viaProxy ? m_proxy.proxy.c_str() : nullptr,
-                                            viaProxy && !m_proxy.bypass.empty() ? m_proxy.bypass.c_str() : nullptr, 0);
+    const HINTERNET session = InternetOpenA(kUserAgent, access, viaProxy ? proxy.proxy.c_str() : nullptr,
+                                            viaProxy && !proxy.bypass.empty() ? proxy.bypass.c_str() : nullptr, 0);
     if (!keep(session, nullptr, nullptr, session))
         return;
     const HINTERNET connection = InternetConnectA(session, host, port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
@@ -195,37 +282,36 @@ void ktHttpRequest::transfer()
     if (secure)
         flags |= INTERNET_FLAG_SECURE | INTERNET_FLAG_NO_CACHE_WRITE;
     const HINTERNET request =
-        HttpOpenRequestA(connection, m_body.empty() ? "GET" : "POST", path, nullptr, nullptr, nullptr, flags, 0);
+        HttpOpenRequestA(connection, body.empty() ? "GET" : "POST", path, nullptr, nullptr, nullptr, flags, 0);
     if (!keep(session, connection, request, request)) {
         closeHandles();
         return;
     }
 
-    if (viaProxy && !m_proxy.login.empty()) {
-        InternetSetOptionA(request, INTERNET_OPTION_PROXY_USERNAME, const_cast<char*>(m_proxy.login.c_str()),
-                           static_cast<DWORD>(m_proxy.login.size()));
-        InternetSetOptionA(request, INTERNET_OPTION_PROXY_PASSWORD, const_cast<char*>(m_proxy.password.c_str()),
-                           static_cast<DWORD>(m_proxy.password.size()));
+    if (viaProxy && !proxy.login.empty()) {
+        InternetSetOptionA(request, INTERNET_OPTION_PROXY_USERNAME, const_cast<char*>(proxy.login.c_str()),
+                           static_cast<DWORD>(proxy.login.size()));
+        InternetSetOptionA(request, INTERNET_OPTION_PROXY_PASSWORD, const_cast<char*>(proxy.password.c_str()),
+                           static_cast<DWORD>(proxy.password.size()));
     }
 
     ktByteBuffer reply;
-    if (exchange(request, reply) && !m_cancelled.load())
-        m_listener->onReply(m_url, reply);
+    if (exchange(request, reply) && !cancelled.load())
+        report([&](ktWebReplyListener& target) { target.onReply(url, reply); });
     closeHandles();
 }
 
-bool ktHttpRequest::exchange(void* handle, ktByteBuffer& reply)
+bool ktHttpRequest::State::exchange(HINTERNET request, ktByteBuffer& reply)
 {
-    const HINTERNET request = handle;
     bool headersAdded = true;
-    if (!m_body.empty())
-        headersAdded = HttpAddRequestHeadersA(request, m_headers.c_str(), static_cast<DWORD>(m_headers.size()),
+    if (!body.empty())
+        headersAdded = HttpAddRequestHeadersA(request, headers.c_str(), static_cast<DWORD>(headers.size()),
                                               HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE) != FALSE;
     if (!headersAdded)
         return false;
-    const BOOL sent = HttpSendRequestW(request, nullptr, 0, m_body.empty() ? nullptr : m_body.data(),
-                                       static_cast<DWORD>(m_body.size()));
-    if (m_cancelled.load() || !sent)
+    const BOOL sent =
+        HttpSendRequestW(request, nullptr, 0, body.empty() ? nullptr : body.data(), static_cast<DWORD>(body.size()));
+    if (cancelled.load() || !sent)
         return false;
 
     const DWORD status = queryNumber(request, HTTP_QUERY_STATUS_CODE, 0);
@@ -238,13 +324,14 @@ bool ktHttpRequest::exchange(void* handle, ktByteBuffer& reply)
 
     reply.assign(kFirstReplyBuffer, 0);
     size_t received = 0;
+    // After a cancel the handle may already name another request's: each call on it comes after a test.
     for (;;) {
         DWORD available = 0;
-        if (!InternetQueryDataAvailable(request, &available, 0, 0))
+        if (cancelled.load() || !InternetQueryDataAvailable(request, &available, 0, 0))
             return false;
         if (available == 0)
             break;
-        if (m_cancelled.load())
+        if (cancelled.load())
             return false;
         size_t capacity = reply.size();
         while (received + available > capacity)
@@ -254,7 +341,7 @@ bool ktHttpRequest::exchange(void* handle, ktByteBuffer& reply)
         DWORD read = 0;
         int emptyReads = 0;
         for (;;) {
-            if (!InternetReadFile(request, reply.data() + received, available, &read))
+            if (cancelled.load() || !InternetReadFile(request, reply.data() + received, available, &read))
                 return false;
             if (read > 0 || ++emptyReads > kEmptyReadRetries)
                 break;
@@ -262,8 +349,8 @@ bool ktHttpRequest::exchange(void* handle, ktByteBuffer& reply)
         if (read == 0)
             break;
         received += read;
-        if (m_progress && contentLength != 0)
-            m_progress(static_cast<std::uint32_t>(received), contentLength);
+        if (contentLength != 0)
+            reportProgress(static_cast<std::uint32_t>(received), contentLength);
     }
     reply.resize(received);
     if (lengthKnown && received != announced)

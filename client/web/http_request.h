@@ -1,6 +1,8 @@
 // One exchange with a web server over WinINet: a URL, an optional body, a listener and a thread of its own.
-// The creator fills the request before its thread starts; afterwards the thread reads it and only the cancel flag,
-// the WinINet handles (under their lock) and the finished event are shared.
+// What the thread uses lives in a state that the request and its thread own together, so a thread that a cancel
+// gave up on ends later by itself without touching the request or its listener. The creator fills the state before
+// the thread starts; afterwards only the cancel flag, the WinINet handles and the listener (each under its lock) and
+// the finished event are shared.
 #pragma once
 
 #include <windows.h>
@@ -8,8 +10,8 @@
 #include "client/base/strings.h"
 #include "platform/win/handles.h"
 
-#include <atomic>
 #include <cstdint>
+#include <memory>
 
 // (bytes received so far, announced content length); runs on the request's thread.
 using ktProgressCallback = void (*)(std::uint32_t received, std::uint32_t contentLength);
@@ -41,6 +43,7 @@ public:
     // A non-empty body makes a POST, multipart with the boundary when one is given, else url-encoded.
     ktHttpRequest(ktWebReplyListener* listener, const char* url, const ktByteBuffer* body, const char* boundary,
                   const ktProxySettings& proxy);
+    // A request whose thread still runs is cancelled first.
     ~ktHttpRequest();
     ktHttpRequest(const ktHttpRequest&) = delete;
     ktHttpRequest& operator=(const ktHttpRequest&) = delete;
@@ -53,36 +56,22 @@ public:
     HANDLE threadHandle() const { return m_thread.get(); }
     // True once the thread has ended, by completion or by a crash.
     bool isFinished() const;
-    bool isCancelled() const { return m_cancelled.load(); }
+    bool isCancelled() const;
 
-    // Stops the transfer: aborts its connection, gives the thread 1500 ms and then terminates it. A cancelled
-    // request never starts again.
+    // Stops the transfer: closes its WinINet handles, which lets a call blocked in them end, and gives the thread
+    // 1500 ms to end. A thread still inside WinINet after that is let go, never terminated (that could leave the
+    // library's own lock held for every later request): it ends on its own and makes no listener call once cancel
+    // has returned. A cancelled request never starts again.
     void cancel();
 
-    const ktString& url() const { return m_url; }
+    const ktString& url() const;
 
-    static unsigned __stdcall threadProc(void* request);
+    // The thread's argument is a heap reference to the state, which the thread releases as its last act.
+    static unsigned __stdcall threadProc(void* state);
 
 private:
-    void transfer();
-    // The transfer's own part after its handles are open; the caller closes them.
-    bool exchange(void* request, ktByteBuffer& reply);
-    bool keepHandles(void* session, void* connection, void* request);
-    void closeHandles();
+    struct State;
 
-    ktWebReplyListener* m_listener;
-    ktString m_url;
-    ktString m_headers;
-    ktByteBuffer m_body;
-    ktProgressCallback m_progress;
-    ktProxySettings m_proxy;
-    std::atomic<bool> m_cancelled{false};
-    UniqueHandle m_finished; // manual reset; set by the thread's last step
+    std::shared_ptr<State> m_state;
     UniqueHandle m_thread;
-
-    // The open WinINet handles, so that a cancel from another thread can abort a blocking call.
-    SRWLOCK m_handleLock = SRWLOCK_INIT;
-    void* m_session = nullptr;
-    void* m_connection = nullptr;
-    void* m_request = nullptr;
 };

@@ -235,13 +235,17 @@ ktMemoryModule* loadLibraryFromMemory(const void* image, std::size_t size)
             static_cast<unsigned char*>(VirtualAlloc(nullptr, sourceOptional.SizeOfImage, MEM_RESERVE, PAGE_READWRITE));
     if (!base)
         return nullptr;
-    auto* module = new (std::nothrow) ktMemoryModule;
-    if (!module) {
+    void* record = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(ktMemoryModule));
+    if (!record) {
         VirtualFree(base, 0, MEM_RELEASE);
         return nullptr;
     }
+    auto* module = new (record) ktMemoryModule;
     module->imageBase = base;
-    VirtualAlloc(base, sourceOptional.SizeOfImage, MEM_COMMIT, PAGE_READWRITE);
+    if (!VirtualAlloc(base, sourceOptional.SizeOfImage, MEM_COMMIT, PAGE_READWRITE)) {
+        freeMemoryLibrary(module);
+        return nullptr;
+    }
 
     std::memcpy(base, source, sourceOptional.SizeOfHeaders);
     module->headers =
@@ -325,5 +329,6 @@ void freeMemoryLibrary(ktMemoryModule* module)
     if (module->importLibraries)
         HeapFree(GetProcessHeap(), 0, module->importLibraries);
     VirtualFree(module->imageBase, 0, MEM_RELEASE);
-    delete module;
+    module->~ktMemoryModule();
+    HeapFree(GetProcessHeap(), 0, module);
 }

@@ -77,8 +77,9 @@ std::int32_t parseEncoderProgress(const char* chunk, std::uint32_t size)
 {
     if (size == 0 || size % kProgressLine != 0)
         return -1;
-    const char* end = chunk + size;
-    const char* at = static_cast<const char*>(std::memchr(chunk, '(', size));
+    // The chunk is read as text: it ends at its first zero byte.
+    const char* end = chunk + strnlen(chunk, size);
+    const char* at = static_cast<const char*>(std::memchr(chunk, '(', static_cast<std::size_t>(end - chunk)));
     if (!at)
         return -1;
     while (at < end && !(*at >= '0' && *at <= '9'))
@@ -206,7 +207,7 @@ ktWString frameText(const std::uint8_t* data, std::size_t count)
 ktWString titleFromFileName(const wchar_t* path)
 {
     const wchar_t* name = fileNameOf(path);
-    while (*name && (iswdigit(*name) || iswspace(*name) || *name == L'_' || *name == L'-'))
+    while (*name && ((*name >= L'0' && *name <= L'9') || iswspace(*name) || *name == L'_' || *name == L'-'))
         ++name;
     const wchar_t* extension = fileExtensionOf(name);
     return extension ? ktWString(name, extension - 1) : ktWString(name);
@@ -227,8 +228,8 @@ ktWString mp3TitleOf(const ktByteBuffer& bytes)
             if (std::memcmp(data + at, "TIT2", 4) == 0) {
                 const std::uint64_t remaining = size - (at + 10);
                 const std::size_t count = static_cast<std::size_t>(frameSize < remaining ? frameSize : remaining);
-                if (ktWString frame = frameText(data + at + 10, count); !frame.empty())
-                    title = std::move(frame);
+                // The title frame wins even when it is empty; the file name then stands in.
+                title = frameText(data + at + 10, count);
                 break;
             }
             at += frameSize + 10;

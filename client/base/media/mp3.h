@@ -19,7 +19,6 @@ public:
 
     bool load();
     void free();
-    HMODULE module() const { return m_module; }
     FARPROC symbol(const char* name) const { return m_module ? GetProcAddress(m_module, name) : nullptr; }
 
 private:

@@ -20,10 +20,15 @@ bool copyTextToClipboard(const wchar_t* text, int length)
         CloseClipboard();
         return false;
     }
-    if (void* at = GlobalLock(block)) {
-        std::memcpy(at, text, units * sizeof(wchar_t));
-        GlobalUnlock(block);
+    // A block that cannot be filled must not replace what the clipboard holds with an empty text.
+    void* at = GlobalLock(block);
+    if (!at) {
+        GlobalFree(block);
+        CloseClipboard();
+        return false;
     }
+    std::memcpy(at, text, units * sizeof(wchar_t));
+    GlobalUnlock(block);
     EmptyClipboard();
     const bool taken = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
     if (!taken)
@@ -60,6 +65,9 @@ bool clipboardHasText()
     CloseClipboard();
     return hasText;
 }
+
+// The full record, with the reserved fields at its end.
+static_assert(sizeof(OPENFILENAMEW) == 88);
 
 ktWString showOpenFileDialog(HWND owner, ktTextId title, ktTextId filter, const wchar_t* defaultExtension)
 {

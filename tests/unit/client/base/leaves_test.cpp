@@ -166,7 +166,8 @@ TEST(Mp3Title, TagsComeBeforeTheFileName)
     EXPECT_EQ(mp3TitleOf(v2({2, 0x04, 0x1F, 0, 'i'}, 5)), L"\x041Fi") << "UTF-16 big-endian";
     EXPECT_EQ(mp3TitleOf(v2({3, 0xD0, 0x9F, 'i', 0}, 5)), L"\x041Fi") << "UTF-8";
     EXPECT_EQ(mp3TitleOf(v2({}, 0)), L"") << "a frame of size 0 has no title";
-    EXPECT_EQ(mp3TitleOf(withV1("One", v2({}, 0))), L"One");
+    EXPECT_EQ(mp3TitleOf(withV1("One", v2({}, 0))), L"") << "an empty title frame still replaces the old tag's";
+    EXPECT_EQ(mp3TitleOf(withV1("One", v2({0}, 1))), L"");
     EXPECT_EQ(mp3TitleOf(v2({0, 'L', 'o', 'n', 'g'}, 0x7FFFFFFF)), L"Long") << "a size past the end is cut";
 
     // A frame that is not the title, whose size runs past the end, ends the walk.
@@ -215,6 +216,7 @@ TEST(EncoderProgress, OnlyWholeLinesWithAPercentageCount)
         {line("no parenthesis 45%"), -1},
         {line("(", 76) + "7", -1}, // the digits run to the very end
         {line("(  ", 77), -1},
+        {ktString("x") + '\0' + line("(45%)", 76), -1}, // nothing after the first zero byte is read
     };
     for (const auto& c : cases)
         EXPECT_EQ(parseEncoderProgress(c.chunk.data(), static_cast<std::uint32_t>(c.chunk.size())), c.percent)

@@ -113,7 +113,10 @@ private:
 
 TEST_F(Mp3Encoding, EncodesAMonoPreviewAt48KbitWithRisingProgress)
 {
-    const ktByteBuffer wave = waveFile(30);
+    // Long enough that the encoder runs for several of the reader's 100 ms turns even on a fast machine: the reader
+    // takes one chunk a turn, and progress lines that pile up past a chunk are dropped.
+    constexpr int kSeconds = 120;
+    const ktByteBuffer wave = waveFile(kSeconds);
     ASSERT_TRUE(writeWholeFile(path(L"in.wav"), wave.data(), static_cast<std::uint32_t>(wave.size())));
     ASSERT_TRUE(SetDllDirectoryW(encoderFolder().c_str()));
 
@@ -129,8 +132,7 @@ TEST_F(Mp3Encoding, EncodesAMonoPreviewAt48KbitWithRisingProgress)
     ASSERT_TRUE(firstFrame(mp3, header));
     EXPECT_TRUE(header.mono);
     EXPECT_EQ(header.bitrateKbps, 48);
-    // 30 seconds at 48 kbit/s.
-    EXPECT_NEAR(static_cast<double>(mp3.size()), 30 * 48000 / 8.0, 30 * 48000 / 8.0 * 0.1);
+    EXPECT_NEAR(static_cast<double>(mp3.size()), kSeconds * 48000 / 8.0, kSeconds * 48000 / 8.0 * 0.1);
 
     // The decoder reads the result back as one channel of about the same length.
     ktDynamicLibrary lame("lame.dll");
@@ -150,7 +152,7 @@ TEST_F(Mp3Encoding, EncodesAMonoPreviewAt48KbitWithRisingProgress)
     std::memcpy(&sampleRate, decoded.data() + 24, 4);
     EXPECT_EQ(channels, 1);
     const double seconds = (decoded.size() - 44.0) / (sampleRate * 2.0);
-    EXPECT_NEAR(seconds, 30.0, 0.5);
+    EXPECT_NEAR(seconds, kSeconds, 0.5);
 }
 
 // While the first progress call is slow, lines pile up in the pipe; the reads after it must still see whole lines.

@@ -2,9 +2,13 @@
 
 #include "client/web/web_client.h"
 
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -52,6 +56,36 @@ bool waitFor(const std::function<bool()>& condition, DWORD timeoutMs)
         Sleep(20);
     }
     return true;
+}
+
+// Counts every call that comes once the test has let the request go.
+class LateCallListener final : public ktWebReplyListener {
+public:
+    void onStart(const ktString&) override { note(); }
+    void onReply(const ktString&, const ktByteBuffer&) override { note(); }
+    void onFinish(const ktString&) override { note(); }
+    ktProgressCallback progressCallback() override { return nullptr; }
+
+    std::atomic<bool> lettingGo{false};
+    std::atomic<int> lateCalls{0};
+
+private:
+    void note()
+    {
+        if (lettingGo.load())
+            ++lateCalls;
+    }
+};
+
+int threadsOfThisProcess()
+{
+    const UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry))
+        count += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
+    return count;
 }
 
 std::atomic<std::uint32_t> g_lastProgress{0};
@@ -133,7 +167,7 @@ TEST(SyncRequest, AnAbortOrTheShutDownEndsTheWait)
 {
     LocalServer server([](const std::string&) {
         LocalReply answer{LocalServer::reply(200, "DONE")};
-        answer.delayMs = 20000;
+        answer.held = true;
         return answer;
     });
     const UniqueHandle abort(CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -196,6 +230,84 @@ TEST(QueuedRequests, ACancelledRequestNeverStarts)
     EXPECT_EQ(client.queuedCount(), 0u);
     EXPECT_EQ(listeners[3].started.load(), 0);
     client.cancelAll();
+}
+
+// A cancel that gives up on a thread blocked inside WinINet must leave the library usable: later requests of the
+// process still go through, and the given-up threads end by themselves once the server lets go.
+TEST(CancelledRequests, LeaveLaterRequestsWorkingAndEndOnTheirOwn)
+{
+    constexpr int kRounds = 6;
+    constexpr int kAtOnce = 6;
+    LocalServer server([](const std::string& request) {
+        LocalReply answer{LocalServer::reply(200, "DONE")};
+        answer.held = request.find("/held") != std::string::npos;
+        return answer;
+    });
+    const int threadsBefore = threadsOfThisProcess();
+    for (int round = 0; round < kRounds; ++round) {
+        const UniqueHandle abort(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        std::vector<std::thread> callers;
+        std::atomic<int> failed{0};
+        for (int i = 0; i < kAtOnce; ++i) {
+            callers.emplace_back([&] {
+                ktByteBuffer reply;
+                if (!ktWebClient::instance().sendRequest(server.url("/held.php").c_str(), nullptr, &reply, nullptr,
+                                                         nullptr, abort.get()))
+                    ++failed;
+            });
+        }
+        LateCallListener listener;
+        ktWebClient& client = ktWebClient::instance();
+        ktHttpRequest* queued = client.enqueueRequest(server.url("/held.jpg").c_str(), &listener);
+        ASSERT_TRUE(waitFor([&] { return server.connectionsNow() == kAtOnce + 1; }, 10000)) << "round " << round;
+
+        SetEvent(abort.get());
+        const DWORD start = GetTickCount();
+        client.cancelRequest(queued);
+        listener.lettingGo = true;
+        for (std::thread& caller : callers)
+            caller.join();
+        EXPECT_LT(GetTickCount() - start, 5000u) << "round " << round;
+        EXPECT_EQ(failed.load(), kAtOnce);
+        EXPECT_EQ(client.queuedCount(), 0u);
+
+        ktByteBuffer reply;
+        ASSERT_TRUE(send(server.url("/after.php"), reply)) << "round " << round;
+        EXPECT_EQ(text(reply), "DONE");
+        CountingListener later;
+        client.enqueueRequest(server.url("/after.jpg").c_str(), &later);
+        ASSERT_TRUE(waitFor([&] { return later.finished.load() == 1; }, 10000)) << "round " << round;
+        EXPECT_EQ(later.replies.load(), 1);
+
+        server.release();
+        ASSERT_TRUE(waitFor([&] { return threadsOfThisProcess() <= threadsBefore; }, 10000));
+        ASSERT_TRUE(waitFor([&] { return server.connectionsNow() == 0; }, 10000));
+        EXPECT_EQ(listener.lateCalls.load(), 0) << "round " << round;
+        server.hold();
+    }
+}
+
+TEST(CancelledRequests, ARequestLeftRunningDoesNotHoldUpTheExit)
+{
+    EXPECT_EXIT(
+        {
+            // Never freed: the process ends with its replies still held.
+            LocalServer* server = new LocalServer([](const std::string&) {
+                LocalReply answer{LocalServer::reply(200, "DONE")};
+                answer.held = true;
+                return answer;
+            });
+            static CountingListener listener;
+            ktWebClient& client = ktWebClient::instance();
+            ktHttpRequest* request = client.enqueueRequest(server->url("/held.jpg").c_str(), &listener);
+            waitFor([&] { return server->connectionsNow() == 1; }, 10000);
+            client.cancelRequest(request);
+            client.enqueueRequest(server->url("/held.jpg").c_str(), &listener);
+            waitFor([&] { return server->connectionsNow() == 2; }, 10000);
+            // The second one is still running: the web client's own end cancels it.
+            exit(listener.replies.load());
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(Proxy, TheChosenProxyWithItsLoginCarriesTheRequest)

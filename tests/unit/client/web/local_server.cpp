@@ -59,11 +59,13 @@ LocalServer::LocalServer(Handler handler) : m_handler(std::move(handler))
 LocalServer::~LocalServer()
 {
     m_stopping = true;
+    release();
     closesocket(m_listener);
     m_thread.join();
     for (std::thread& worker : m_workers)
         worker.join();
     WSACleanup();
+    CloseHandle(m_released);
 }
 
 std::string LocalServer::url(const std::string& path) const
@@ -107,6 +109,8 @@ void LocalServer::serve(SOCKET client)
         m_requests.push_back(request);
     }
     const LocalReply answer = m_handler(request);
+    if (answer.held)
+        WaitForSingleObject(m_released, INFINITE);
     if (answer.delayMs)
         Sleep(answer.delayMs);
     const size_t count = std::min(answer.bytes.size(), answer.cutAfter);

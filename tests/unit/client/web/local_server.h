@@ -16,6 +16,7 @@ struct LocalReply {
     std::string bytes;          // the whole response, status line included
     DWORD delayMs = 0;          // before anything is sent
     size_t cutAfter = SIZE_MAX; // close the connection after this many bytes
+    bool held = false;          // nothing is sent until release() or the server's end
 };
 
 class LocalServer {
@@ -32,6 +33,11 @@ public:
     int connectionsNow() const { return m_active.load(); }
     int mostConnectionsAtOnce() const { return m_most.load(); }
 
+    // Lets every held reply go, and those that come later.
+    void release() { SetEvent(m_released); }
+    // Holds the held replies that come after this.
+    void hold() { ResetEvent(m_released); }
+
     static std::string reply(int status, const std::string& body, bool withLength = true);
 
 private:
@@ -44,6 +50,7 @@ private:
     std::thread m_thread;
     std::vector<std::thread> m_workers;
     std::atomic<bool> m_stopping{false};
+    HANDLE m_released = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::atomic<int> m_active{0};
     std::atomic<int> m_most{0};
     mutable std::mutex m_lock;
