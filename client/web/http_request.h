@@ -26,6 +26,8 @@ struct ktProxySettings {
 };
 
 // Every call comes on the request's thread; none comes after onFinish, and the request may be deleted after it.
+// A call must not wait for the thread that may cancel the request (post to it instead): a cancel that gives up on
+// the request's thread waits for a call under way to return.
 class ktWebReplyListener {
 public:
     virtual void onStart(const ktString& url) = 0;
