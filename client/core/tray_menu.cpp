@@ -211,6 +211,7 @@ void showTrayMenu()
     main.separator();
     main.item(CMD_EXIT, "MENU_EXIT"_id);
 
+    menu.reserveImageColumn();
     const HWND window = mainWindowHandle();
     SetForegroundWindow(window);
     const auto command = static_cast<std::uint32_t>(menu.trackPopupAtCursor(window, true));

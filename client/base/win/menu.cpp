@@ -54,6 +54,45 @@ ktPopupMenu& ktPopupMenu::setItemDataOwnerBitmap(unsigned item, std::uint32_t da
     return *this;
 }
 
+namespace {
+
+void reserveImageColumnOf(HMENU menu)
+{
+    const int count = GetMenuItemCount(menu);
+    bool showsImages = false;
+    for (int i = 0; i < count; ++i) {
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_BITMAP | MIIM_SUBMENU;
+        if (!GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info))
+            continue;
+        showsImages = showsImages || info.hbmpItem;
+        if (info.hSubMenu)
+            reserveImageColumnOf(info.hSubMenu);
+    }
+    if (!showsImages)
+        return;
+    for (int i = 0; i < count; ++i) {
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_BITMAP | MIIM_FTYPE;
+        if (!GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info) || (info.fType & MFT_SEPARATOR) ||
+            info.hbmpItem)
+            continue;
+        info.fMask = MIIM_BITMAP;
+        info.hbmpItem = HBMMENU_CALLBACK;
+        SetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
+    }
+}
+
+} // namespace
+
+ktPopupMenu& ktPopupMenu::reserveImageColumn()
+{
+    reserveImageColumnOf(m_menu);
+    return *this;
+}
+
 int ktPopupMenu::trackPopupAtCursor(HWND owner, bool returnCommand)
 {
     POINT cursor{};

@@ -27,6 +27,10 @@ public:
     ktPopupMenu& setDefaultItem(unsigned item, bool byPosition);
     // The owner window draws the item's image from `data`. Here `byCommand` true means the item is a command id.
     ktPopupMenu& setItemDataOwnerBitmap(unsigned item, std::uint32_t data, bool byCommand);
+    // Gives every item of a menu that shows images, and of its submenus, the image column: an empty image where it
+    // has none (data 0). The text of every item starts after the widest image, yet the system may size each item
+    // by its own image, which cuts the text of the items without one.
+    ktPopupMenu& reserveImageColumn();
     // With `returnCommand` the chosen id comes back (0 when dismissed); otherwise it reaches the owner as WM_COMMAND.
     int trackPopupAtCursor(HWND owner, bool returnCommand);
 
