@@ -162,10 +162,13 @@ void ktChatHtmlPage::activateTab(const ktWString& target)
     if (!tabs)
         return;
     HELEMENT source = header(target);
-    if (source)
-        setAttr(source, "selected", L"1");
     BOOL handled = FALSE;
     api().HTMLayoutSendEvent(tabs, HL_ACTIVATE_CHILD, source ? source : tabs, 0, &handled);
+}
+
+void ktChatHtmlPage::markTabSelected(const ktWString& target)
+{
+    setAttr(header(target), "selected", L"1");
 }
 
 ktWString ktChatHtmlPage::currentTab()

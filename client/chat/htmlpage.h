@@ -15,6 +15,7 @@ public:
     void setTabOpen(const ktWString& target, bool open) override;
     bool isTabOpen(const ktWString& target) override;
     void activateTab(const ktWString& target) override;
+    void markTabSelected(const ktWString& target) override;
     ktWString currentTab() override;
     ktWStringList tabTargets() override;
     void setTabUnread(const ktWString& target, bool unread) override;

@@ -29,6 +29,8 @@ public:
     // Makes the target's header current, which the tabs behaviour reports as an expanded panel. An unknown target
     // sends the switch with the container as its source.
     virtual void activateTab(const ktWString& target) = 0;
+    // Gives the header the attribute "selected", with which the tabs behaviour starts on it.
+    virtual void markTabSelected(const ktWString& target) = 0;
     // The target of the current header (kTemplateTabTarget for the template); empty when none is current.
     virtual ktWString currentTab() = 0;
     // The targets of all headers except the template, in strip order.

@@ -59,8 +59,10 @@ void ktChatDialog::activateNeighbourTab(const ktWString& target)
     ktWString chosen = openNeighbour(*m_page, order, target, false);
     if (chosen.empty())
         chosen = openNeighbour(*m_page, order, target, true);
-    if (!chosen.empty())
-        m_page->activateTab(chosen);
+    if (chosen.empty())
+        return;
+    m_page->markTabSelected(chosen);
+    m_page->activateTab(chosen);
 }
 
 void ktChatDialog::scrollTabs(bool toPrevious)

@@ -3,6 +3,7 @@ server, and an exit in every state of the session, seen from a second IRC client
 shows the exact bytes."""
 
 import random
+import re
 import time
 
 import pytest
@@ -119,3 +120,28 @@ def test_exit_while_connected_or_sending_says_goodbye_and_ends_in_seconds(world,
     assert time.monotonic() - started < 20
     carol.wait_line(lambda p: p[0] == "alice" and p[1] == "PART" and p[2][0] == CHANNEL, 20, "alice's part")
     wait_for(lambda: not carol.online("alice"), 20, "alice to quit", interval=0.5)
+
+
+def test_a_busy_channel_keeps_the_window_current_and_the_end_of_the_server_is_seen_in_seconds(world, service, ircd):
+    carol = IrcClient("carol")
+    carol.join(CHANNEL)
+    client, chat = log_in_to_chat(world, service, carol)
+    chat.open()
+    chat.wait_area(CHANNEL, "You have connected to channel")
+    # Ten lines a second, as a busy channel gives them, for longer than the area's 300 lines last.
+    lines = 360
+    started = time.monotonic()
+    for n in range(lines):
+        carol.say(CHANNEL, f"line {n:04d} of a busy channel, long enough to wrap in the window once or twice")
+        time.sleep(max(0.0, started + (n + 1) / 10 - time.monotonic()))
+    sent = time.monotonic()
+    chat.wait_area(CHANNEL, f"line {lines - 1:04d}", 10)
+    print(f"the last line showed {time.monotonic() - sent:.2f} s after it was sent")
+    shown = [int(n) for n in re.findall(r"line (\d{4}) of", chat.area(CHANNEL))]
+    assert shown == list(range(lines - len(shown), lines)), "the newest lines, in order"
+    assert len(shown) == 300, "the area keeps as many lines as it may"
+    chat.shot("busy")
+
+    ircd.stop()
+    chat.wait_area(CHANNEL, "You have disconnected", 10)
+    assert status(chat) != "Online"

@@ -85,6 +85,10 @@ bool rewriteClasses(HELEMENT element, const ktWString& name, bool add)
     else
         names.erase(name);
     const ktWString joined = joinList(names, ktWString(L" "));
+    // Writing the attribute lays the whole page out again when the element is inline, as a tab header is: a list
+    // that stays as it is must cost nothing, since the chat marks its tab read or unread for every line.
+    if (current && joined == current)
+        return true;
     api().HTMLayoutSetAttributeByName(element, "class", joined.c_str());
     api().HTMLayoutUpdateElement(element, FALSE);
     return true;

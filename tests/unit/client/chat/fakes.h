@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,7 @@ public:
     std::map<std::uint32_t, ktWString> values;
     std::map<std::string, ktWString> attributes; // "id-number/name"
     std::vector<ktWString> removedInvitations;
+    std::set<ktWString> selected; // headers given "selected"
     ktWString input;
     std::int32_t caret = -1;
     bool visible = false;
@@ -76,6 +78,7 @@ public:
     void setTabOpen(const ktWString& target, bool open) override;
     bool isTabOpen(const ktWString& target) override;
     void activateTab(const ktWString& target) override;
+    void markTabSelected(const ktWString& target) override { selected.insert(target); }
     ktWString currentTab() override { return current; }
     ktWStringList tabTargets() override;
     void setTabUnread(const ktWString& target, bool unread) override;

@@ -34,6 +34,8 @@ TEST(ChatTabs, ClosingActivatesTheNearestOpenTabRightFirst)
     EXPECT_EQ(f.page.current, ktWString(L"a"));
     f.window->hideTab(L"a");
     EXPECT_EQ(f.page.current, ktWString(L"a"));
+    // Only the neighbours that closing made current are marked as selected; opening a tab marks nothing.
+    EXPECT_EQ(f.page.selected, (std::set<ktWString>{L"a", L"d"}));
 }
 
 TEST(ChatTabs, ScrollButtonsPassOverClosedTabs)

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 extern bool g_quitRequested;
@@ -312,4 +313,47 @@ TEST_F(EngineTest, AModuleIconThatCannotLoadShowsTheProgramsOwnFallback)
     EXPECT_NE(behavior.cachedIcon(L"APPLICATION_ICON"), nullptr);
     EXPECT_NE(behavior.cachedIcon(L"IDI_ERROR"), nullptr) << "a module path is refused, and the fallback shows";
     EXPECT_EQ(behavior.cachedIcons(), cachedBefore + 2) << "without a fallback nothing is drawn";
+}
+
+// A busy channel gives the chat window ten lines a second, and for each the window appends the line and marks its
+// tab read or unread. Both must cost it little with the area at its limit, however the page is laid out.
+TEST_F(EngineTest, AChatLineAndAnUnchangedTabMarkCostLittleWithTheAreaFull)
+{
+    loadTextTable(L"en_locale");
+    struct ChatPage : ktHTMLBasedDlg {
+        ChatPage() : ktHTMLBasedDlg(nullptr, 0, 0) {}
+    } dialog;
+    dialog.open(nullptr, ktWString(L"chat"), ktWString(L"dlg_chat.htm"));
+    const HWND window = dialog.window();
+    ASSERT_NE(window, nullptr);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    // The template tab and its area on show, as a channel's are.
+    HELEMENT header = getElement(window, "CHAT_HIDDEN_TAB"_id);
+    removeClass(header, L"hidden");
+    removeClass(getElement(window, "CHAT_HIDDEN_BODY"_id), L"hidden");
+    const ktWString area(L"CHAT_AREA_#chat");
+    const wchar_t* line = L"<b id='NICK'>bob</b><b> (12:00:00)</b>:&nbsp;a line of chat that is long enough to wrap "
+                          L"once or twice in the window's area";
+    constexpr std::uint32_t kLimit = 300;
+    for (std::uint32_t i = 0; i < kLimit; ++i)
+        ASSERT_TRUE(appendHtmlLine(window, area, line, kLimit));
+
+    constexpr int kLines = 30;
+    LARGE_INTEGER frequency{}, start{}, end{};
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    for (int i = 0; i < kLines; ++i) {
+        ASSERT_TRUE(appendHtmlLine(window, area, line, kLimit));
+        ASSERT_TRUE(removeClass(header, L"chat_channel_unread"));
+    }
+    QueryPerformanceCounter(&end);
+    const double msPerLine =
+        static_cast<double>(end.QuadPart - start.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart) / kLines;
+    std::printf("%.2f ms a line with %u lines in the area\n", msPerLine, kLimit);
+    // A few milliseconds here; laying the page out again for each line costs it tens.
+    EXPECT_LT(msPerLine, 25.0);
+    UINT count = 0;
+    htmlApi().HTMLayoutGetChildrenCount(findElementByIdText(window, area.c_str()), &count);
+    EXPECT_EQ(count, kLimit);
+    DestroyWindow(window);
 }
