@@ -181,6 +181,21 @@ void ktChatEngine::postToChannel(std::string_view channel, irc_session_t* irc, k
         unlockApi();
 }
 
+void ktChatEngine::postAdminMode(irc_session_t* irc, std::string_view channel, std::string_view nick)
+{
+    postToSession(irc, new ktChatAdminModeEvent(nick, channel));
+}
+
+void ktChatEngine::postPresence(irc_session_t* irc, std::string_view nick, uint8_t online)
+{
+    postToSession(irc, new ktChatPresenceEvent(nick, online));
+}
+
+void ktChatEngine::postInvite(irc_session_t* irc, std::string_view nick, std::string_view channel)
+{
+    postToSession(irc, new ktChatInviteEvent(nick, channel));
+}
+
 void ktChatEngine::dispatchEvents(ktChatHandle handle)
 {
     const auto started = std::chrono::steady_clock::now();

@@ -57,6 +57,10 @@ public:
     void postToHandles(const ktChatHandleSet& handles, ktChatEvent* event);
     void postToSession(irc_session_t* irc, ktChatEvent* event);
     void postToChannel(std::string_view channel, irc_session_t* irc, ktChatEvent* event);
+    // Events for every handle of the session, built from the texts of one server line.
+    void postAdminMode(irc_session_t* irc, std::string_view channel, std::string_view nick);
+    void postPresence(irc_session_t* irc, std::string_view nick, uint8_t online);
+    void postInvite(irc_session_t* irc, std::string_view nick, std::string_view channel);
 
     // The translation of what a session's server sends, on that session's thread.
     void onIrcEvent(irc_session_t* irc, const char* event, const char* origin, const char** params, unsigned count);

@@ -62,7 +62,7 @@ void ktChatEngine::onIrcNumeric(irc_session_t* irc, unsigned code, const char* o
         break;
     case kNoSuchNick:
         if (count >= 2)
-            postToSession(irc, new ktChatPresenceEvent(params[1], 0));
+            postPresence(irc, params[1], 0);
         break;
     case kNickInUse:
         if (count >= 2)
@@ -80,7 +80,7 @@ void ktChatEngine::onIrcNames(irc_session_t* irc, const char* channel, const cha
         return;
     ktChatChannelRecord& record = session->channelRecord(channel);
     record.namesPending = true;
-    record.takeNames(names);
+    record.assignUsersFromNames(names);
     unlockApi();
 }
 

@@ -20,7 +20,7 @@ bool ktChatChannelRecord::hasUser(std::string_view nick) const
     return users.find(nick) != users.end();
 }
 
-void ktChatChannelRecord::takeNames(std::string_view names)
+void ktChatChannelRecord::assignUsersFromNames(std::string_view names)
 {
     if (names.empty())
         return;

@@ -34,7 +34,7 @@ struct ktChatChannelRecord {
     bool removeUser(std::string_view nick);
     bool hasUser(std::string_view nick) const;
     // One names line: the first of a reply replaces the list, the later ones add to it.
-    void takeNames(std::string_view names);
+    void assignUsersFromNames(std::string_view names);
 };
 
 using ktChatChannelMap = ktMap<ktString, ktChatChannelRecord>;

@@ -53,16 +53,15 @@ void ktChatEngine::onIrcEvent(irc_session_t* irc, const char* event, const char*
             onIrcKick(irc, params[0], orEmpty(origin), params[1], count >= 3 ? params[2] : "");
     } else if (is(event, "INVITE")) {
         if (count >= 2 && hasNick(origin))
-            postToSession(irc, new ktChatInviteEvent(origin, params[1]));
+            postInvite(irc, origin, params[1]);
     } else if (is(event, "CTCP")) {
         // The answer to our presence probe, which carries nothing after "PING".
         if (count >= 1 && hasNick(origin) && is(params[0], "PING"))
-            postToSession(irc, new ktChatPresenceEvent(origin, 1));
+            postPresence(irc, origin, 1);
     } else if (is(event, "MODE")) {
         if (count >= 3 && params[1]) {
-            chatengine::forEachAddedAdmin(params[1], params + 2, count - 2, [&](const char* nick) {
-                postToSession(irc, new ktChatAdminModeEvent(nick, params[0]));
-            });
+            chatengine::forEachAddedAdmin(params[1], params + 2, count - 2,
+                                          [&](const char* nick) { postAdminMode(irc, params[0], nick); });
         }
     }
 }

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <utility>
 
 const char* findLastChar(const char* text, char c)
 {
@@ -23,7 +24,8 @@ const wchar_t* fileNameOf(const wchar_t* path)
 {
     const wchar_t* slash = findLastWideChar(path, L'/');
     const wchar_t* backslash = findLastWideChar(path, L'\\');
-    const wchar_t* last = slash > backslash ? slash : backslash;
+    // Both point into the path or are null; only two addresses inside the path may be ordered.
+    const wchar_t* last = !slash ? backslash : !backslash ? slash : slash > backslash ? slash : backslash;
     return last ? last + 1 : path;
 }
 
@@ -40,29 +42,33 @@ const Char* extensionOf(const Char* path, const Char* dot)
     return dot + 1;
 }
 
-template <typename String>
-String splitInto(const typename String::value_type& text, const typename String::value_type& separator)
+// A list takes every piece at its end; a set only a piece that it does not hold yet.
+template <typename Pieces>
+void addPiece(Pieces& pieces, typename Pieces::value_type&& piece)
 {
-    String pieces;
+    if constexpr (requires { pieces.push_back(std::move(piece)); })
+        pieces.push_back(std::move(piece));
+    else
+        pieces.insert(std::move(piece));
+}
+
+template <typename Pieces>
+Pieces splitInto(const typename Pieces::value_type& text, const typename Pieces::value_type& separator)
+{
+    using Text = typename Pieces::value_type;
+    Pieces pieces;
     if (text.empty())
         return pieces;
+    // No caller passes an empty separator; the whole text is then one piece.
     if (separator.empty()) {
-        if constexpr (requires { pieces.push_back(text); })
-            pieces.push_back(text);
-        else
-            pieces.insert(text);
+        addPiece(pieces, Text(text));
         return pieces;
     }
-    using Size = typename String::value_type::size_type;
-    const Size none = String::value_type::npos;
-    Size start = 0;
-    Size found = text.find(separator, 0);
+    typename Text::size_type start = 0;
+    typename Text::size_type found = text.find(separator, 0);
     while (start < text.size()) {
-        const Size end = found == none ? text.size() : found;
-        if constexpr (requires { pieces.push_back(text); })
-            pieces.push_back(text.substr(start, end - start));
-        else
-            pieces.insert(text.substr(start, end - start));
+        const auto end = found == Text::npos ? text.size() : found;
+        addPiece(pieces, text.substr(start, end - start));
         start = end + separator.size();
         found = text.find(separator, start);
     }

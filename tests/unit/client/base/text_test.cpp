@@ -47,6 +47,21 @@ TEST(Strings, CopiesKeepTheAllocatorPair)
     EXPECT_EQ(ktWString().get_allocator().fns.allocate, &allocateWideChars);
 }
 
+TEST(Strings, MovesHandOverTheBlockWithItsPair)
+{
+    ktString source(100, 'x');
+    const char* block = source.data();
+    ktString target = "short";
+    target = std::move(source);
+    EXPECT_EQ(target.data(), block);
+    EXPECT_EQ(target.get_allocator().fns.release, &releaseBlock);
+
+    ktWStringList names = {L"a", L"b"};
+    ktWStringList other;
+    other = std::move(names);
+    EXPECT_EQ(other.size(), 2u);
+}
+
 TEST(Strings, TerminatedViewsAddOneZeroOnlyWhenNeeded)
 {
     ktByteBuffer empty;
@@ -129,6 +144,8 @@ TEST(TextUtilities, PathPieces)
     EXPECT_STREQ(fileNameOf(path), L"file.txt");
     EXPECT_STREQ(fileNameOf(L"plain.txt"), L"plain.txt");
     EXPECT_STREQ(fileNameOf(L"dir\\"), L"");
+    EXPECT_STREQ(fileNameOf(L"dir\\sub/file.txt"), L"file.txt") << "the slash lies after the backslash";
+    EXPECT_STREQ(fileNameOf(L"dir/file.txt"), L"file.txt");
 
     const struct {
         const char* path;
