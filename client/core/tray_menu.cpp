@@ -215,6 +215,9 @@ void showTrayMenu()
     const HWND window = mainWindowHandle();
     SetForegroundWindow(window);
     const auto command = static_cast<std::uint32_t>(menu.trackPopupAtCursor(window, true));
+    // A benign message lets the system finish the switch away from the menu, so that the next click on the icon
+    // opens it again.
+    PostMessageW(window, WM_NULL, 0, 0);
     // The submenus go with the menu that holds them.
     DestroyMenu(menu.handle());
     runTrayCommand(command);

@@ -90,8 +90,7 @@ def test_a_crash_on_a_worker_leaves_its_dump_and_report_and_the_client_lives_on(
     assert client.main_window()[1] & 1
     menu = client.open_menu()
     assert menu.bottom - menu.top > 100
-    world.click(900, 700)
-    wait_for(lambda: not client.menus(), 10, "the menu to close")
+    client.dismiss_menu()
     before = len(service.requests("/set_status.php"))
     assert client.exit() == 0
     assert said_goodbye(service, before)

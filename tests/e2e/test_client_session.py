@@ -49,6 +49,13 @@ class Client:
         self.world.click(*self.tray_icon().centre, 3)
         return wait_for(lambda: self.menus() and self.menus()[0], 10, "the tray menu")
 
+    def dismiss_menu(self):
+        """Closes the open menu with a click beside it. Under Wine a press on the tray icon that follows that click
+        within some tens of milliseconds is lost, so the next step comes at a person's pace."""
+        self.world.click(900, 700)
+        wait_for(lambda: not self.menus(), 10, "the menu to close")
+        time.sleep(0.5)
+
     def click_row(self, menu, rows, label):
         """Popup menus of another process cannot be read under Wine, so a row is found from the known layout."""
         y = menu.top + BORDER
@@ -252,8 +259,7 @@ def menu_width(client, picture=None):
     menu = client.open_menu()
     if picture:
         client.world.screenshot(picture)
-    client.world.click(900, 700)
-    wait_for(lambda: not client.menus(), 10, "the menu to close")
+    client.dismiss_menu()
     return menu.right - menu.left
 
 
@@ -305,8 +311,7 @@ def test_the_tray_menu_follows_the_session_and_the_accounts_rights(world, servic
             time.sleep(2)
         menu = client.open_menu()
         heights[state] = menu.bottom - menu.top
-        world.click(900, 700)
-        wait_for(lambda: not client.menus(), 10, "the menu to close")
+        client.dismiss_menu()
     assert heights["logged out"] == menu_height(LOGGED_OUT), heights
     assert heights["publisher"] == menu_height(PUBLISHER), heights
     assert heights["user"] == menu_height(NON_PUBLISHER), heights

@@ -76,8 +76,7 @@ void reserveImageColumnOf(HMENU menu)
         MENUITEMINFOW info{};
         info.cbSize = sizeof info;
         info.fMask = MIIM_BITMAP | MIIM_FTYPE;
-        if (!GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info) || (info.fType & MFT_SEPARATOR) ||
-            info.hbmpItem)
+        if (!GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info) || (info.fType & MFT_SEPARATOR) || info.hbmpItem)
             continue;
         info.fMask = MIIM_BITMAP;
         info.hbmpItem = HBMMENU_CALLBACK;
