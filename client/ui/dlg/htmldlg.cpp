@@ -274,6 +274,21 @@ void ktHTMLBasedDlg::growToFitDocument()
                  rect.bottom - rect.top + (height - client.bottom), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void ktHTMLBasedDlg::fitHeightToDocument()
+{
+    RECT client{};
+    RECT rect{};
+    if (!m_window || !GetClientRect(m_window, &client) || !GetWindowRect(m_window, &rect))
+        return;
+    std::int32_t width = client.right;
+    std::int32_t height = 1;
+    getDocumentMinSize(m_window, width, height);
+    if (height == client.bottom)
+        return;
+    SetWindowPos(m_window, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top + (height - client.bottom),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void ktHTMLBasedDlg::onSize()
 {
     if (m_window)

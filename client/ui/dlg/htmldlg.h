@@ -93,6 +93,8 @@ public:
     void warnByIdAndFocus(ktTextId text, ktTextId caption, ktTextId focus);
     // Makes the window larger when its page now needs more room than it has (after showing another part).
     void growToFitDocument();
+    // Gives the window the height its page needs now, taller or shorter, keeping its top edge where it is.
+    void fitHeightToDocument();
 
     HWND window() const { return m_window; }
     std::int32_t result() const { return m_result; }
