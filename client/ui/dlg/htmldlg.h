@@ -122,6 +122,8 @@ private:
     void onCreate(HWND window);
     void savePosition();
     void runModalLoop();
+    // The window as wide and tall as its page needs, no smaller than it is; with `exactHeight` shorter as well.
+    void fitToDocument(bool exactHeight);
     bool snapToMonitorEdges(std::int32_t dx, std::int32_t dy, std::uint32_t edges, std::int32_t& refX,
                             std::int32_t& refY, RECT& snapped);
 

@@ -105,6 +105,14 @@ ktWString styleOf(ktGameItemsDlg& dialog, ktTextId id, const char* name)
     return value;
 }
 
+// The first page's choice of deleting an item, and Next.
+void chooseDelete(ktGameItemsDlg& dialog)
+{
+    setElementChecked(dialog.window(), "GAME_ITEM_NEW"_id, false);
+    setElementChecked(dialog.window(), "GAME_ITEM_DELETE"_id, true);
+    dialog.onGameItemsButton("NEXT"_id);
+}
+
 // The title information as the reply thread would have stored it, then its message.
 void titleInfoArrives(ktGameItemsDlg& dialog, const char* xml)
 {
@@ -242,11 +250,7 @@ TEST_F(WizardTest, DeleteWithoutItemsFallsBackToAnEditableNewItem)
     ktGameItemsDlg dialog(L"HRW", L"C:\\items\\map.zip");
     WizardRun({
                   [](ktGameItemsDlg& d) { titleInfoArrives(d, kTitleInfo); },
-                  [](ktGameItemsDlg& d) {
-                      setElementChecked(d.window(), "GAME_ITEM_NEW"_id, false);
-                      setElementChecked(d.window(), "GAME_ITEM_DELETE"_id, true);
-                      d.onGameItemsButton("NEXT"_id);
-                  },
+                  chooseDelete,
                   [](ktGameItemsDlg& d) {
                       EXPECT_EQ(wide(textOf(d, "NEXT"_id)), L"Delete");
                       EXPECT_FALSE(enabled(d, "TITLE"_id));
@@ -271,11 +275,7 @@ TEST_F(WizardTest, DeletePageTicksTheItemsLanguagesOnDisabledBoxes)
     ktGameItemsDlg dialog(L"HRW", L"C:\\items\\map.zip");
     WizardRun({
                   [](ktGameItemsDlg& d) { titleInfoArrives(d, kTitleInfo); },
-                  [](ktGameItemsDlg& d) {
-                      setElementChecked(d.window(), "GAME_ITEM_NEW"_id, false);
-                      setElementChecked(d.window(), "GAME_ITEM_DELETE"_id, true);
-                      d.onGameItemsButton("NEXT"_id);
-                  },
+                  chooseDelete,
                   [](ktGameItemsDlg& d) { d.readItemList(bytesOf(kItemList)); },
                   [](ktGameItemsDlg& d) {
                       EXPECT_EQ(wide(valueOf(d, "EXISTING_ITEMS"_id)), L"G-2");
