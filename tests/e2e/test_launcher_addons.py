@@ -107,6 +107,26 @@ def test_the_lists_are_sorted_and_each_entry_shows_its_description(world):
     assert game.probed("descr_alpha") == "Walls & towers"
 
 
+def headings(game):
+    """The list headings the page shows, from the last tick."""
+    html = (game.probed("html AVAILABLE") or "") + (game.probed("html DOWNLOADED") or "")
+    tags = re.findall(r"<div ([^>]*_HEAD[^>]*)>", html)
+    return {re.search(r'id="(\w+)_HEAD"', tag)[1] for tag in tags if not re.search(r"\bempty\b", tag)}
+
+
+def test_a_list_shows_its_heading_only_while_it_has_entries(world):
+    ftp = FtpServer(world)
+    offer(ftp, "alpha", {"a.map": b"a"}, "Alpha Keep")
+    ftp.start()
+    sections = '::probeHeadings <- on3SecTick;\n' \
+        '::on3SecTick <- function() { probeHtml("AVAILABLE"); probeHtml("DOWNLOADED"); probeHeadings(); }\n'
+    game, player = start(world, ftp, extra=sections)
+    player.look()
+    assert headings(game) == {"AVAILABLE_ADDONS"}
+    player.download("alpha")
+    assert headings(game) == {"DOWNLOADED_ADDONS"}, "the add-on moved, and the list it left is empty"
+
+
 def test_a_big_addon_unpacks_whole_survives_a_restart_and_delete_removes_just_its_tree(world):
     ftp = FtpServer(world)
     payload = os.urandom(1536 * 1024)

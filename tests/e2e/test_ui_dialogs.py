@@ -355,8 +355,15 @@ def test_the_caret_waits_in_the_first_field_to_type_in(world, name, field):
 
 def test_an_own_password_must_be_strong_and_confirmed(world):
     dialog = Dialog(world, "pass-own")
+    # The hidden fields leave no hole: the buttons sit under the choices, and the window grows to show the fields.
+    assert dialog.element("OK").top - dialog.element("PASS_USER").bottom < 40
+    _, top, _, bottom = dialog.window()
     dialog.click("PASS_USER")
     dialog.until("USER_PASS_FRAME", lambda e: e.visible, "the own-password part")
+    frame = dialog.element("USER_PASS_FRAME")
+    dialog.until("OK", lambda e: e.top > frame.bottom, "the buttons under the own-password part")
+    wait_for(lambda: dialog.window()[1] == top and dialog.window()[3] > bottom + frame.bottom - frame.top, 10,
+             "the window grown downwards by the fields")
     dialog.focus("PASS")
     world.type("kestrel42x")
     dialog.focus("PASS2")

@@ -57,6 +57,9 @@ void ktChangePassDlg::onButtonStateChanged(ktTextId id)
     else if (id == "PASS_GENERATE"_id)
         generatePassword = true;
     setElementVisible(window(), "USER_PASS_FRAME"_id, !generatePassword);
+    // The hidden fields take no room: the buttons sit under the choices, and the window is as tall as what shows.
+    setElementDisplayed(window(), "USER_PASS_FRAME"_id, !generatePassword);
+    fitHeightToDocument();
 }
 
 void ktChangePassDlg::onButtonClick(ktTextId id)

@@ -261,14 +261,24 @@ void ktHTMLBasedDlg::warnByIdAndFocus(ktTextId text, ktTextId caption, ktTextId 
 
 void ktHTMLBasedDlg::growToFitDocument()
 {
+    fitToDocument(false);
+}
+
+void ktHTMLBasedDlg::fitHeightToDocument()
+{
+    fitToDocument(true);
+}
+
+void ktHTMLBasedDlg::fitToDocument(bool exactHeight)
+{
     RECT client{};
     RECT rect{};
     if (!m_window || !GetClientRect(m_window, &client) || !GetWindowRect(m_window, &rect))
         return;
     std::int32_t width = client.right;
-    std::int32_t height = client.bottom;
+    std::int32_t height = exactHeight ? 1 : client.bottom;
     getDocumentMinSize(m_window, width, height);
-    if (width <= client.right && height <= client.bottom)
+    if (width == client.right && height == client.bottom)
         return;
     SetWindowPos(m_window, nullptr, 0, 0, rect.right - rect.left + (width - client.right),
                  rect.bottom - rect.top + (height - client.bottom), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -93,6 +93,8 @@ public:
     void warnByIdAndFocus(ktTextId text, ktTextId caption, ktTextId focus);
     // Makes the window larger when its page now needs more room than it has (after showing another part).
     void growToFitDocument();
+    // Gives the window the height its page needs now, taller or shorter, keeping its top edge where it is.
+    void fitHeightToDocument();
 
     HWND window() const { return m_window; }
     std::int32_t result() const { return m_result; }
@@ -120,6 +122,8 @@ private:
     void onCreate(HWND window);
     void savePosition();
     void runModalLoop();
+    // The window as wide and tall as its page needs, no smaller than it is; with `exactHeight` shorter as well.
+    void fitToDocument(bool exactHeight);
     bool snapToMonitorEdges(std::int32_t dx, std::int32_t dy, std::uint32_t edges, std::int32_t& refX,
                             std::int32_t& refY, RECT& snapped);
 

@@ -33,6 +33,22 @@ std::wstring optionValue(const Element* option)
 
 namespace {
 
+// The row under the pointer in an open list: white text on it reads on a light list and on a dark one.
+constexpr COLORREF kHotChoice = RGB(59, 130, 246);
+
+// `over` with `percent` of `top` laid on it.
+COLORREF mix(COLORREF over, COLORREF top, int percent)
+{
+    const auto part = [percent](int under, int above) { return under + (above - under) * percent / 100; };
+    return RGB(part(GetRValue(over), GetRValue(top)), part(GetGValue(over), GetGValue(top)),
+               part(GetBValue(over), GetBValue(top)));
+}
+
+COLORREF opaqueOver(const Color& color, COLORREF under)
+{
+    return color.visible() ? mix(under, color.rgb, color.alpha * 100 / 255) : under;
+}
+
 bool enabled(const Element* e)
 {
     for (; e; e = e->parent())
@@ -468,9 +484,13 @@ private:
         const RECT r = popupRect(e);
         const FontInfo& font = fontFor(e->style);
         const int rowH = font.height + 6;
+        // The list takes the select's own background and frame, so that it belongs to the page it opens on; a
+        // select without an opaque background opens on white.
+        const COLORREF background = opaqueOver(e->style.background, RGB(255, 255, 255));
+        const Color& edge = e->style.borderColor[0];
         fillRect(dc, {r.left + 2, r.top + 2, r.right + 2, r.bottom + 2}, RGB(0, 0, 0), 28);
-        fillRect(dc, r, RGB(255, 255, 255));
-        HBRUSH frame = CreateSolidBrush(RGB(185, 192, 202));
+        fillRect(dc, r, background);
+        HBRUSH frame = CreateSolidBrush(edge.visible() ? opaqueOver(edge, background) : RGB(185, 192, 202));
         FrameRect(dc, &r, frame);
         DeleteObject(frame);
         const std::vector<Element*> options = choices(e);
@@ -480,9 +500,11 @@ private:
             RECT row{r.left + 1, r.top + 1 + i * rowH, r.right - 1, r.top + 1 + (i + 1) * rowH};
             const bool hot = m_first + i == m_hot;
             if (hot)
-                fillRect(dc, row, RGB(59, 130, 246));
+                fillRect(dc, row, kHotChoice);
             else if (o == current)
-                fillRect(dc, row, RGB(219, 231, 251));
+                fillRect(dc, row, mix(background, kHotChoice, 20));
+            else if (o->style.background.visible())
+                fillRect(dc, row, o->style.background.rgb, o->style.background.alpha);
             // Each choice in its own weight and colour, as the page styles its option.
             const std::wstring text(trim(o->innerText()));
             const FontInfo& own = fontFor(o->style);

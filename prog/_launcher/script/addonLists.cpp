@@ -98,6 +98,26 @@ void insertOption(HELEMENT list, int first, const std::wstring& id, const std::w
     HTMLayout_UnuseElement(created);
 }
 
+// A list's heading, the page's element of the list's id with "_HEAD", carries the attribute "empty" while the list
+// has no entry, for the page to hide it: the work runs after the changes queued before it.
+void queueHeadingsUpdate()
+{
+    queueWork([] {
+        for (bool installed : {false, true})
+            for (bool mod : {false, true}) {
+                const std::string list = listId(installed, mod);
+                const HELEMENT target = findElementById(list.c_str());
+                const HELEMENT heading = findElementById((list + "_HEAD").c_str());
+                if (!target || !heading)
+                    continue;
+                UINT count = 0;
+                HTMLayoutGetChildrenCount(target, &count);
+                HTMLayoutSetAttributeByName(heading, "empty", count ? nullptr : L"");
+                HTMLayoutUpdateElementEx(heading, HL_RESET_STYLE_DEEP | HL_MEASURE_DEEP);
+            }
+    });
+}
+
 void addAddonOption(bool installed, bool mod, const std::string& optionId, const std::string& title)
 {
     queueSetStyleById(installed ? "DOWNLOADED" : "AVAILABLE", "display", L"block");
@@ -109,6 +129,7 @@ void addAddonOption(bool installed, bool mod, const std::string& optionId, const
         if (const HELEMENT target = findElementById(list.c_str()))
             insertOption(target, 0, id, text, false);
     });
+    queueHeadingsUpdate();
 }
 
 void addModOption(const std::string& name, const std::string& title)
@@ -291,6 +312,7 @@ void removeAddonEntries(const std::string& name)
     removeModEntry(name);
     queueRemoveElement(findElementById(("addon_opt_" + name).c_str()), true);
     g_entries.erase(name);
+    queueHeadingsUpdate();
 }
 
 void disableAddonControls(int flags, const std::string& name)

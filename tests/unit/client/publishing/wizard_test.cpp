@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -93,6 +94,23 @@ bool enabled(ktGameItemsDlg& dialog, ktTextId id)
     UINT state = 0;
     htmlApi().HTMLayoutGetElementState(element.get(), &state);
     return element && !(state & HL_STATE_DISABLED);
+}
+
+ktWString styleOf(ktGameItemsDlg& dialog, ktTextId id, const char* name)
+{
+    const ktHeldElement element(getElement(dialog.window(), id));
+    LPCWSTR value = nullptr;
+    if (!element || htmlApi().HTMLayoutGetStyleAttribute(element.get(), name, &value) != HLDOM_OK || !value)
+        return {};
+    return value;
+}
+
+// The first page's choice of deleting an item, and Next.
+void chooseDelete(ktGameItemsDlg& dialog)
+{
+    setElementChecked(dialog.window(), "GAME_ITEM_NEW"_id, false);
+    setElementChecked(dialog.window(), "GAME_ITEM_DELETE"_id, true);
+    dialog.onGameItemsButton("NEXT"_id);
 }
 
 // The title information as the reply thread would have stored it, then its message.
@@ -232,11 +250,7 @@ TEST_F(WizardTest, DeleteWithoutItemsFallsBackToAnEditableNewItem)
     ktGameItemsDlg dialog(L"HRW", L"C:\\items\\map.zip");
     WizardRun({
                   [](ktGameItemsDlg& d) { titleInfoArrives(d, kTitleInfo); },
-                  [](ktGameItemsDlg& d) {
-                      setElementChecked(d.window(), "GAME_ITEM_NEW"_id, false);
-                      setElementChecked(d.window(), "GAME_ITEM_DELETE"_id, true);
-                      d.onGameItemsButton("NEXT"_id);
-                  },
+                  chooseDelete,
                   [](ktGameItemsDlg& d) {
                       EXPECT_EQ(wide(textOf(d, "NEXT"_id)), L"Delete");
                       EXPECT_FALSE(enabled(d, "TITLE"_id));
@@ -250,6 +264,28 @@ TEST_F(WizardTest, DeleteWithoutItemsFallsBackToAnEditableNewItem)
                       EXPECT_TRUE(enabled(d, "SHORT_DESCRIPTION_EN"_id));
                       EXPECT_EQ(wide(textOf(d, "NEXT"_id)), L"Publish");
                       EXPECT_FALSE(d.itemsPending) << "EMPTY is an answer: the list is not asked again";
+                  },
+              })
+        .run(dialog);
+}
+
+// An item shown for deletion cannot be changed, but its language boxes still show which descriptions it has.
+TEST_F(WizardTest, DeletePageTicksTheItemsLanguagesOnDisabledBoxes)
+{
+    ktGameItemsDlg dialog(L"HRW", L"C:\\items\\map.zip");
+    WizardRun({
+                  [](ktGameItemsDlg& d) { titleInfoArrives(d, kTitleInfo); },
+                  chooseDelete,
+                  [](ktGameItemsDlg& d) { d.readItemList(bytesOf(kItemList)); },
+                  [](ktGameItemsDlg& d) {
+                      EXPECT_EQ(wide(valueOf(d, "EXISTING_ITEMS"_id)), L"G-2");
+                      for (const auto& [id, ticked] : {std::pair{"CHECK_EN"_id, true}, std::pair{"CHECK_DE"_id, true},
+                                                       std::pair{"CHECK_RU"_id, false}}) {
+                          EXPECT_FALSE(enabled(d, id));
+                          EXPECT_EQ(isElementChecked(d.window(), id), ticked);
+                          const std::wstring image = wide(styleOf(d, id, "background-image"));
+                          EXPECT_EQ(image.find(L"checkbox01") != std::wstring::npos, ticked) << image;
+                      }
                   },
               })
         .run(dialog);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -156,4 +157,43 @@ TEST(Popups, ToolTipsMayLeaveTheWindow)
         << "a tip never takes the mouse";
     view.send(WM_MOUSELEAVE);
     EXPECT_TRUE(shownPopups(view.hwnd()).empty());
+}
+
+// The open choices take the select's own background, so that a dark page's list is dark; a select without one opens
+// on white, and an option's own background shows on its row.
+TEST(Popups, ChoicesTakeTheSelectsBackground)
+{
+    struct Case {
+        const char* name;
+        const char* selectStyle;
+        const char* optionStyle;
+        COLORREF row; // of the third choice, neither current nor under the pointer
+    };
+    const Case cases[] = {
+        {"plain", "", "", RGB(255, 255, 255)},
+        {"dark", "background-color:#151a2c;color:#ebe4d1", "", RGB(0x15, 0x1a, 0x2c)},
+        {"option's own", "background-color:#151a2c", "background-color:#203040", RGB(0x20, 0x30, 0x40)},
+    };
+    for (const Case& c : cases) {
+        TestView view(200, 30);
+        SetWindowPos(view.hwnd(), nullptr, 50, 100, 200, 30, SWP_NOZORDER | SWP_NOACTIVATE);
+        ShowWindow(view.hwnd(), SW_SHOWNOACTIVATE);
+        const std::string page = std::string("<body style='margin:0'><select id=s style='width:120px;") +
+                                 c.selectStyle + "'><option>one</option><option>two</option><option style='" +
+                                 c.optionStyle + "'>three</option><option>four</option></select></body>";
+        ASSERT_TRUE(view.load(page)) << c.name;
+        view.pump();
+        view.click(10, 10);
+        const std::vector<HWND> popups = shownPopups(view.hwnd());
+        ASSERT_EQ(popups.size(), 1u) << c.name;
+        UpdateWindow(popups[0]);
+        RECT area{};
+        GetClientRect(popups[0], &area);
+        const int rowH = (area.bottom - 2) / 4;
+        HDC dc = GetDC(popups[0]);
+        const COLORREF row = GetPixel(dc, area.right - 6, 1 + 2 * rowH + rowH / 2);
+        ReleaseDC(popups[0], dc);
+        EXPECT_EQ(row, c.row) << c.name;
+        view.click(10, 10);
+    }
 }
