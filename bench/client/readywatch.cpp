@@ -32,7 +32,8 @@ int wmain(int argc, wchar_t** argv)
     FILE* out = _wfopen(argv[3], L"w");
     if (!out)
         return 5;
-    fprintf(out, "%.1f\n", (ready.QuadPart - start.QuadPart) * 1000.0 / frequency.QuadPart);
+    fprintf(out, "%.1f\n",
+            static_cast<double>(ready.QuadPart - start.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart));
     fclose(out);
     return 0;
 }

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fcntl.h>
 #include <io.h>
 
 namespace {
@@ -34,7 +33,8 @@ CrtStreamsOnStdHandles::CrtStreamsOnStdHandles()
         if (!DuplicateHandle(GetCurrentProcess(), current, GetCurrentProcess(), copy.put(), 0, FALSE,
                              DUPLICATE_SAME_ACCESS))
             continue;
-        const int temporary = _open_osfhandle(reinterpret_cast<std::intptr_t>(copy.get()), fd == 0 ? _O_RDONLY : 0);
+        // No flags: the descriptor reads or writes as the handle allows.
+        const int temporary = _open_osfhandle(reinterpret_cast<std::intptr_t>(copy.get()), 0);
         if (temporary < 0)
             continue;
         copy.release();

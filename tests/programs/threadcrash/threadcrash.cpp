@@ -59,11 +59,11 @@ bool parseRange(const wchar_t* text, std::uintptr_t base, Range& range)
 
 std::uintptr_t imageBase(HANDLE process)
 {
-    HMODULE first = nullptr;
+    HMODULE first[1] = {};
     DWORD needed = 0;
-    if (!EnumProcessModules(process, &first, sizeof first, &needed) || !first)
+    if (!EnumProcessModules(process, first, sizeof first, &needed) || !first[0])
         return 0;
-    return reinterpret_cast<std::uintptr_t>(first);
+    return reinterpret_cast<std::uintptr_t>(first[0]);
 }
 
 // The top of the thread's stack, from its thread information block in the other process.

@@ -59,7 +59,8 @@ public:
         sockaddr_in address = {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            ADD_FAILURE() << "the scripted server could not bind";
         listen(listener_, 1);
         int length = sizeof address;
         getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);

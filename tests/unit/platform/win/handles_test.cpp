@@ -11,7 +11,7 @@ TEST(UniqueHandle, ClosesWhatItOwnsAndHandsOverOnMove)
     {
         UniqueHandle first(raw);
         UniqueHandle second(std::move(first));
-        EXPECT_FALSE(first);
+        EXPECT_FALSE(first); // NOLINT(bugprone-use-after-move): a moved-from owner must hold nothing
         EXPECT_EQ(second.get(), raw);
     }
     DWORD flags = 0;
