@@ -158,6 +158,8 @@ def test_a_crowded_channel_lists_everyone_and_a_partner_who_quits_disables_the_i
     world.click(*chat.probe.element("CHAN_NAME_carol").centre)
     wait_for(lambda: not chat.probe.find("CHAT_TEXT").state & DISABLED, 10, "the input to be enabled")
     carol.quit("gone")
-    wait_for(lambda: chat.probe.find("CHAT_TEXT").state & DISABLED, 20, "the input to be disabled")
+    # A partner in no known channel is asked for by a ping every 30 seconds of the window's own clock; the answer
+    # that he is gone disables the input, so it can take up to a whole period.
+    wait_for(lambda: chat.probe.find("CHAT_TEXT").state & DISABLED, 45, "the input to be disabled")
     for member in crowd:
         member.close()
