@@ -137,3 +137,34 @@ void setCursorPosition(int x, int y)
 {
     SetCursorPos(x, y);
 }
+
+namespace {
+
+bool g_hasMessagePoint = false;
+POINT g_messagePoint{};
+
+} // namespace
+
+void getMessageCursorPosition(int& x, int& y)
+{
+    if (!g_hasMessagePoint) {
+        getCursorPosition(x, y);
+        return;
+    }
+    x = g_messagePoint.x;
+    y = g_messagePoint.y;
+}
+
+ktMessageCursorScope::ktMessageCursorScope(HWND window, LPARAM clientPoint)
+    : m_hadPoint(g_hasMessagePoint), m_previous(g_messagePoint)
+{
+    POINT point{static_cast<short>(LOWORD(clientPoint)), static_cast<short>(HIWORD(clientPoint))};
+    g_hasMessagePoint = ClientToScreen(window, &point) != FALSE;
+    g_messagePoint = point;
+}
+
+ktMessageCursorScope::~ktMessageCursorScope()
+{
+    g_hasMessagePoint = m_hadPoint;
+    g_messagePoint = m_previous;
+}

@@ -18,3 +18,21 @@ void applyWindowRegion(HWND window, HRGN topLeft, HRGN topRight, HRGN bottomRigh
 
 void getCursorPosition(int& x, int& y); // 0, 0 when the system cannot tell
 void setCursorPosition(int x, int y);
+
+// The cursor's position for the mouse message being handled: where the pointer was when the message was made (one
+// that waited in the queue behind a busy thread was made earlier than now, and a forwarded one names its own place).
+// A window procedure notes it for the time it handles the message; without one, the cursor's position now.
+void getMessageCursorPosition(int& x, int& y);
+
+class ktMessageCursorScope {
+public:
+    // `clientPoint` is the message's LPARAM, in the window's client coordinates.
+    ktMessageCursorScope(HWND window, LPARAM clientPoint);
+    ~ktMessageCursorScope();
+    ktMessageCursorScope(const ktMessageCursorScope&) = delete;
+    ktMessageCursorScope& operator=(const ktMessageCursorScope&) = delete;
+
+private:
+    bool m_hadPoint;
+    POINT m_previous;
+};

@@ -89,13 +89,11 @@ void ktWindowFrameBehavior::beginResize(HELEMENT element)
         else if (_wcsicmp(cursor, L"nw-resize") == 0)
             m_edgeMask = upper ? (kEdgeTop | kEdgeLeft) : (kEdgeBottom | kEdgeRight);
     }
-    POINT position{};
-    if (!GetCursorPos(&position)) {
-        m_edgeMask = 0;
-        return;
-    }
-    m_anchorX = position.x;
-    m_anchorY = position.y;
+    int x = 0;
+    int y = 0;
+    getMessageCursorPosition(x, y);
+    m_anchorX = x;
+    m_anchorY = y;
     htmlApi().HTMLayoutSetCapture(element);
 }
 
@@ -114,7 +112,7 @@ void ktWindowFrameBehavior::resizeStep(HELEMENT element)
     const LONG exStyle = GetWindowLongW(window, GWL_EXSTYLE);
     std::int32_t cx = 0;
     std::int32_t cy = 0;
-    getCursorPosition(cx, cy);
+    getMessageCursorPosition(cx, cy);
     const std::int32_t dx = cx - m_anchorX;
     const std::int32_t dy = cy - m_anchorY;
 

@@ -11,6 +11,8 @@
 #include "client/ui/engine/loader.h"
 #include "client/ui/host.h"
 
+#include <optional>
+
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"ktHTMLBasedDlg";
@@ -324,6 +326,10 @@ LRESULT CALLBACK ktHTMLBasedDlg::windowProc(HWND window, UINT message, WPARAM wP
 {
     // Null until WM_CREATE has run.
     auto* dialog = reinterpret_cast<ktHTMLBasedDlg*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    // A drag measures from where the pointer was when the message was made, not from where it is by now.
+    std::optional<ktMessageCursorScope> cursorScope;
+    if (message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_LBUTTONDBLCLK)
+        cursorScope.emplace(window, lParam);
 
     switch (message) {
     case WM_MOUSEMOVE:

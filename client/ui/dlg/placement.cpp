@@ -262,6 +262,8 @@ void ktHTMLBasedDlg::beginMove()
     m_docked.clear();
     const RECT own = clientRectOf();
     for (ktHTMLBasedDlg* other : collectOpenDialogs(this, DLG_SNAP, 0)) {
+        if (!other->window() || !IsWindowVisible(other->window()))
+            continue;
         const RECT rect = other->clientRectOf();
         if ((rect.left == own.right || rect.top == own.bottom) && !(other->flags() & DLG_MODAL))
             m_docked.push_back(other);
@@ -273,7 +275,7 @@ void ktHTMLBasedDlg::onMoveStep()
 {
     int cursorX = 0;
     int cursorY = 0;
-    getCursorPosition(cursorX, cursorY);
+    getMessageCursorPosition(cursorX, cursorY);
     const POINT cursor{cursorX, cursorY};
     RECT before{};
     if (!m_window || !GetWindowRect(m_window, &before))
@@ -388,7 +390,8 @@ bool ktHTMLBasedDlg::snapToMonitorEdges(std::int32_t dx, std::int32_t dy, std::u
         bool docked = false;
         for (ktHTMLBasedDlg* d : m_docked)
             docked = docked || d == other;
-        if (docked || !other->window())
+        // A hidden dialog (the chat window lives hidden from start-up) offers no edge to snap to.
+        if (docked || !other->window() || !IsWindowVisible(other->window()))
             continue;
         if (tryAxes(other->clientRectOf(), false)) {
             any = true;

@@ -107,7 +107,7 @@ bool ktDlgEventSink::onMouse(HELEMENT, HELEMENT target, UINT code, POINT, UINT b
             dialog->beginMove();
             int x = 0;
             int y = 0;
-            getCursorPosition(x, y);
+            getMessageCursorPosition(x, y);
             g_reference = POINT{x, y};
             return false;
         }
