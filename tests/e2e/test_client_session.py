@@ -280,10 +280,14 @@ def test_russian_is_chosen_in_the_menu_and_survives_a_restart(world, service):
     client.exit()
 
     count = len(service.requests("/user_lang_set.php"))
+    profiles = len(service.requests("/userinfo.php"))
     again = Client(world).start()
     posted = wait_for(lambda: len(service.requests("/user_lang_set.php")) > count and
                       service.requests("/user_lang_set.php")[-1], 20, "the language after the restart")
     assert fields_of(posted)["lang"] == "ru"
+    # The publishing rows, which hold the widest texts, come with the profile's rights.
+    wait_for(lambda: len(service.requests("/userinfo.php")) > profiles, 20, "the profile after the restart")
+    time.sleep(2)
     assert menu_width(again) == russian
 
 

@@ -42,6 +42,8 @@ int main()
     waitEvent(h, l, "presence bob");
     chatApi().kill(h, "bob", nullptr);
     waitEvent(h2, l2, "disconnected");
+    // The server tells the others of the kill on their own links, which may come after the victim's end.
+    waitEvent(h, l, "quit bob");
     chatApi().disconnect(h);
     waitEvent(h, l, "disconnected");
     for (auto& e : l.events)
