@@ -141,7 +141,11 @@ class GameLink:
 
     def _send(self, line):
         with self.send_lock:
-            self.process.stdin.write((line + "\n").encode())
+            try:
+                self.process.stdin.write((line + "\n").encode())
+            except (BrokenPipeError, ValueError):
+                # The game has ended: what was asked of it is a finding, not the end of the run.
+                raise Timeout(f"the game ended before it could be asked: {line.split()[0]}") from None
 
     def _number(self):
         with self.cond:
