@@ -100,9 +100,10 @@ class GameLink:
     a time since they share the mapping names."""
 
     def __init__(self, world):
-        self.process = subprocess.Popen(["wine", str(TESTGAME), "listen", str(24 * 3600 * 1000)],
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                        bufsize=0)
+        # What a game says on its error stream is kept, for a game that ends when it should not.
+        with open(EVIDENCE / "testgame.log", "ab") as log:
+            self.process = subprocess.Popen(["wine", str(TESTGAME), "listen", str(24 * 3600 * 1000)],
+                                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log, bufsize=0)
         self.cond = threading.Condition()
         self.replies = {}
         self.synced = {}
@@ -137,7 +138,7 @@ class GameLink:
             if not self.cond.wait_for(lambda: condition() or self.ended, timeout):
                 raise Timeout(f"waited {timeout:g}s for {what}")
             if not condition():
-                raise Timeout(f"the game ended while waiting for {what}")
+                raise Timeout(f"the game ended ({self._end()}) while waiting for {what}")
 
     def _send(self, line):
         with self.send_lock:
@@ -145,7 +146,13 @@ class GameLink:
                 self.process.stdin.write((line + "\n").encode())
             except (BrokenPipeError, ValueError):
                 # The game has ended: what was asked of it is a finding, not the end of the run.
-                raise Timeout(f"the game ended before it could be asked: {line.split()[0]}") from None
+                raise Timeout(f"the game ended ({self._end()}) before it could be asked: {line.split()[0]}") from None
+
+    def _end(self):
+        try:
+            return f"exit code {self.process.wait(5)}"
+        except subprocess.TimeoutExpired:
+            return "its output closed, the process still running"
 
     def _number(self):
         with self.cond:

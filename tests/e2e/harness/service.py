@@ -1,6 +1,7 @@
 """The stand-in web service, started inside the sandbox on the real ports 80 and 443, with its certificate authority
 trusted by the Wine prefix."""
 
+import fcntl
 import json
 import os
 import subprocess
@@ -17,9 +18,14 @@ PUBLISHER = "Kestra Stand-in Publisher"
 def certificates():
     """The certificates, made once per cache: the CA stays the same, so a prefix that trusts it keeps trusting it."""
     folder = Path(os.environ.get("KESTRA_CACHE", Path.home() / ".cache" / "kestra")) / "standin-certs"
-    if not (folder / "server.pem").exists():
-        subprocess.run(["bash", str(ROOT / "standin" / "make_certs.sh"), str(folder), PUBLISHER], check=True,
-                       capture_output=True)
+    folder.parent.mkdir(parents=True, exist_ok=True)
+    # Tests start side by side: with an empty cache one makes the certificates while the others wait, since two
+    # makers in one folder sign a leaf with a key the other is still writing. The revocation list is made last.
+    with open(folder.parent / "standin-certs.lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not (folder / "ca.crl").exists():
+            subprocess.run(["bash", str(ROOT / "standin" / "make_certs.sh"), str(folder), PUBLISHER], check=True,
+                           capture_output=True)
     return folder
 
 
