@@ -1,5 +1,7 @@
 #include "tests/programs/htmlview/query.h"
 
+#include "tests/programs/gdi_objects.h"
+
 #include <psapi.h>
 
 #include <cstdio>
@@ -61,7 +63,7 @@ std::wstring describe(HWND window, HELEMENT he)
 }
 
 // What the program holds, for tests that open and close its windows many times: open handles, GDI objects and
-// private bytes. Where the system counts none of the first two, they are found the way the system hands them out.
+// private bytes. Where the system counts no handles, they are found one by one.
 std::wstring resourceCounts()
 {
     DWORD handles = 0;
@@ -72,13 +74,9 @@ std::wstring resourceCounts()
                 ++handles;
         }
     }
-    DWORD gdi = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-    if (gdi == 0) {
-        // A new object takes the lowest free slot of the table: its slot grows with every object never freed.
-        HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
-        gdi = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(brush) & 0xFFFF);
-        DeleteObject(brush);
-    }
+    const unsigned long gdi = gdiObjectCount();
+    if (gdi == 0)
+        return L"error no count of GDI objects";
     PROCESS_MEMORY_COUNTERS_EX memory{};
     memory.cb = sizeof(memory);
     GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof(memory));

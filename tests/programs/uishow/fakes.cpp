@@ -129,18 +129,6 @@ unsigned long handleCount()
     return count;
 }
 
-unsigned long gdiObjectCount()
-{
-    if (const DWORD count = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS))
-        return count;
-    // Where the system does not count them: a new object takes the lowest free slot of the table, so its slot number
-    // grows with every object that was never freed.
-    HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
-    const unsigned long slot = static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(brush) & 0xFFFF);
-    DeleteObject(brush);
-    return slot;
-}
-
 unsigned long privateBytes()
 {
     PROCESS_MEMORY_COUNTERS_EX counters{};

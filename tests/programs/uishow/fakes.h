@@ -27,5 +27,4 @@ ktWString& fakeAvatarUrl();
 bool showWebDialog(const ktWString& name);
 
 unsigned long handleCount();
-unsigned long gdiObjectCount();
 unsigned long privateBytes();

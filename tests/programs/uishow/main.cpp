@@ -24,6 +24,7 @@
 #include "client/ui/entry.h"
 #include "client/ui/host.h"
 #include "client/ui/popups/useronline.h"
+#include "tests/programs/gdi_objects.h"
 #include "tests/programs/uishow/fakes.h"
 #include "tests/programs/uishow/layout.h"
 #include "tests/programs/uishow/stage.h"
