@@ -51,6 +51,8 @@ public:
     void open(HWND owner, const ktWString& caption, const wchar_t* document);
     bool hasWindow() const { return window() != nullptr; }
     void onTick();
+    // Every pass of the main loop: what the tick's delivery of chat events had to leave.
+    void deliverBacklog();
     bool hasUnreadChannels() const;
     void leaveChat();
     void refreshUserLists();

@@ -49,6 +49,11 @@ void ktChatDialog::onTick()
         m_sink->connect();
 }
 
+void ktChatDialog::deliverBacklog()
+{
+    m_sink->deliverBacklog();
+}
+
 void ktChatDialog::setChatMode(std::uint32_t mode)
 {
     m_chatMode = mode;

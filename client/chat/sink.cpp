@@ -5,6 +5,8 @@
 #include "client/chat/chatdialog.h"
 #include "client/chat/lines.h"
 
+#include <chrono>
+
 namespace {
 
 // Engine strings are valid for the call only; null stays apart from empty.
@@ -16,6 +18,8 @@ ktWString copyOf(const wchar_t* text)
 constexpr std::uint32_t kDisconnectWaitMs = 30000;
 constexpr std::uint32_t kDisconnectPollMs = 50;
 constexpr std::uint32_t kMinuteMs = 60000;
+// Shorter than the engine's budget for one delivery: a delivery that took this long was most likely cut short.
+constexpr std::chrono::milliseconds kBacklogDispatchTime{150};
 
 } // namespace
 
@@ -37,7 +41,24 @@ void ktChatSink::poll()
 {
     if (m_channelListTimer->isSignalled())
         m_api->listChannels(m_handle);
+    deliverEvents();
+}
+
+void ktChatSink::deliverBacklog()
+{
+    if (m_backlog)
+        deliverEvents();
+}
+
+// The engine hands the thread back once a delivery has taken its time budget, with the rest still queued. Left for
+// the next tick, a busy channel whose lines cost the window more than a fiftieth of a second each (the window is
+// slow on a loaded machine) would fall behind for good, and the end of a session with it: what is left is taken on
+// the next passes of the main loop, each after the window messages that came meanwhile.
+void ktChatSink::deliverEvents()
+{
+    const auto started = std::chrono::steady_clock::now();
     m_api->dispatchEvents(m_handle);
+    m_backlog = std::chrono::steady_clock::now() - started >= kBacklogDispatchTime;
 }
 
 void ktChatSink::connect()

@@ -21,6 +21,8 @@ public:
 
     // The tick's share: the channel-list timer, then every queued event.
     void poll();
+    // Between ticks: the events that the last delivery left queued, when its time ran out.
+    void deliverBacklog();
     void connect();
     // Parts and quits, waits up to 30 s for the end of the session, then forgets the channels and withdraws the
     // presence value.
@@ -89,6 +91,7 @@ private:
     // A session event for the login the window runs: a late end of a previous account's session is not.
     bool isCurrentLogin(const wchar_t* login);
     void endSession();
+    void deliverEvents();
 
     ktChatDialog& m_dialog;
     ktChatApiW* m_api;
@@ -96,6 +99,7 @@ private:
     std::uint32_t m_handle = 0;
     bool m_connected = false;
     bool m_connecting = false;
+    bool m_backlog = false;
     ktChatChannels m_channels;
     ktWString m_activeTarget;
     std::unique_ptr<ktChatTimer> m_channelListTimer;

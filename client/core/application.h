@@ -34,6 +34,8 @@ public:
 
     // The periodic work of the main loop, about once a second.
     void onSecondTick();
+    // Every pass of the main loop, idle or not: only what cannot wait for the next second.
+    void onLoopPass();
     void onTrayNotify(WPARAM iconId, LPARAM notification);
     void dropClickRecord();
     void startFriendsRefresh();

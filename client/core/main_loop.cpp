@@ -59,6 +59,8 @@ void runMainLoop()
         pumpMessages();
         if (g_quit)
             break;
+        if (ktApplication* application = getApplication())
+            application->onLoopPass();
         const DWORD now = GetTickCount();
         if (now - lastSecond > kSecondTickMs) {
             if (ktApplication* application = getApplication())

@@ -217,6 +217,12 @@ void ktApplication::startStatusRefresh()
         startTask(0x20011, fetchFriendStatusTask, &friendLists);
 }
 
+void ktApplication::onLoopPass()
+{
+    if (chat)
+        chat->deliverBacklog();
+}
+
 void ktApplication::onSecondTick()
 {
     ktWebClient::instance().tick();

@@ -87,6 +87,35 @@ TEST(ChatInputSending, ALineAreaKeepsOnlyTheLimit)
     EXPECT_THAT(f.page.linesOf(L"bob"), ElementsAre(ownLine(L"2"), ownLine(L"3"), ownLine(L"4")));
 }
 
+// The engine gives the thread back after its budget; lines that cost the window more than the budget allows per
+// tick must not wait a second each, or a busy channel falls behind for good.
+TEST(ChatMessages, WhatATicksDeliveryLeftIsTakenOnTheNextPassesAndNothingElseIs)
+{
+    ChatFixture f;
+    f.connected();
+    f.joined(L"#x", L"anna");
+    const std::size_t before = f.page.linesOf(L"#x").size();
+    f.api.budgetMs = 200;
+    f.api.eventMs = 60;
+    for (int i = 0; i < 8; ++i)
+        f.api.post([](ktChatListenerW& l) { l.onChannelMessage(L"#x", L"bob", L"a line"); });
+    f.window->onTick();
+    const std::size_t afterTick = f.page.linesOf(L"#x").size() - before;
+    EXPECT_GT(afterTick, 0u);
+    EXPECT_LT(afterTick, 8u) << "the budget cut the delivery short";
+    for (int pass = 0; pass < 3; ++pass)
+        f.window->deliverBacklog();
+    EXPECT_EQ(f.page.linesOf(L"#x").size() - before, 8u);
+
+    // A delivery that emptied its queue in time leaves nothing over: a later event waits for the tick.
+    f.window->deliverBacklog();
+    f.api.post([](ktChatListenerW& l) { l.onChannelMessage(L"#x", L"bob", L"later"); });
+    f.window->deliverBacklog();
+    EXPECT_EQ(f.page.linesOf(L"#x").size() - before, 8u);
+    f.window->onTick();
+    EXPECT_EQ(f.page.linesOf(L"#x").size() - before, 9u);
+}
+
 TEST(ChatMessages, UnreadCountsOnlyWhatArrivesOutOfView)
 {
     ChatFixture f;

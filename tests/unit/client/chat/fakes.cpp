@@ -93,6 +93,16 @@ void FakeApi::disconnect(std::uint32_t)
 
 void FakeApi::dispatchEvents(std::uint32_t)
 {
+    if (budgetMs) {
+        const DWORD started = GetTickCount();
+        while (!queue.empty() && GetTickCount() - started < budgetMs) {
+            const auto event = queue.front();
+            queue.erase(queue.begin());
+            Sleep(eventMs);
+            event(*listener);
+        }
+        return;
+    }
     std::vector<std::function<void(ktChatListenerW&)>> events;
     events.swap(queue);
     for (auto& event : events)

@@ -20,6 +20,9 @@ public:
     ktChatListenerW* listener = nullptr;
     std::uint32_t connectResult = 1;
     bool endOnDisconnect = true; // a disconnect queues the end of the session
+    // With a budget, a delivery stops as the engine's does once it has taken that long, each event costing eventMs.
+    unsigned budgetMs = 0;
+    unsigned eventMs = 0;
 
     void post(std::function<void(ktChatListenerW&)> event) { queue.push_back(std::move(event)); }
     std::vector<std::string> take();
