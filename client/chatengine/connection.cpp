@@ -1,5 +1,7 @@
 #include "client/chatengine/engine.h"
 
+#include "client/base/threads/stack.h"
+
 #include <process.h>
 
 namespace {
@@ -58,6 +60,7 @@ irc_callbacks_t callbackTable()
 
 unsigned __stdcall sessionThreadMain(void* session)
 {
+    releaseUnusedStack();
     ktChatEngine::instance().runSession(static_cast<ktChatSession*>(session));
     return 0;
 }

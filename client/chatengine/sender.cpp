@@ -1,6 +1,7 @@
 #include "client/chatengine/engine.h"
 
 #include "client/base/threads/crashguard.h"
+#include "client/base/threads/stack.h"
 #include "client/chatengine/pieces.h"
 
 namespace {
@@ -30,6 +31,7 @@ unsigned ktChatEngine::runSender()
 {
     if (!m_senderStopEvent)
         return 1;
+    releaseUnusedStack();
     const bool finished = runGuarded([this] {
         for (bool stopping = false;;
              stopping = stopping || WaitForSingleObject(m_senderStopEvent.get(), kIdleWait) == WAIT_OBJECT_0) {

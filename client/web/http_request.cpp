@@ -4,6 +4,7 @@
 
 #include "client/base/threads/crashguard.h"
 #include "client/base/threads/lock.h"
+#include "client/base/threads/stack.h"
 #include "client/system/crash/crash_handler.h"
 #include "client/web/results.h"
 
@@ -193,6 +194,7 @@ void ktHttpRequest::cancel()
 
 unsigned __stdcall ktHttpRequest::threadProc(void* argument)
 {
+    releaseUnusedStack();
     const std::unique_ptr<std::shared_ptr<State>> reference(static_cast<std::shared_ptr<State>*>(argument));
     State& state = **reference;
     const bool survived = runGuarded([&state] {

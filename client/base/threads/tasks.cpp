@@ -4,6 +4,7 @@
 
 #include "client/base/threads/crashguard.h"
 #include "client/base/threads/mainthread.h"
+#include "client/base/threads/stack.h"
 
 #include <cstdlib>
 #include <process.h>
@@ -54,6 +55,7 @@ bool hasEnded(HANDLE thread)
 
 unsigned __stdcall taskThreadMain(void* argument)
 {
+    releaseUnusedStack();
     auto* start = static_cast<ktThreadStart*>(argument);
     std::uint32_t result = 0;
     const bool finished = runGuarded([&] {

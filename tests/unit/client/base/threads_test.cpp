@@ -1,10 +1,12 @@
 #include <windows.h>
+#include <psapi.h>
 
 #include "client/base/threads/crashguard.h"
 #include "client/base/threads/event.h"
 #include "client/base/threads/lock.h"
 #include "client/base/threads/lockedcontainer.h"
 #include "client/base/threads/mainthread.h"
+#include "client/base/threads/stack.h"
 #include "client/base/threads/tasks.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +71,31 @@ bool waitForMessage(UINT wanted, DWORD timeoutMs)
         Sleep(10);
     }
     return false;
+}
+
+// Writes `size` bytes of the stack below the caller and gives back a sum of them, so that nothing is left out.
+[[gnu::noinline]] unsigned writeDeepIntoTheStack(size_t size, unsigned char seed)
+{
+    auto* area = static_cast<volatile unsigned char*>(__builtin_alloca(size));
+    for (size_t i = 0; i < size; i += 512)
+        area[i] = static_cast<unsigned char>(seed + i / 512);
+    unsigned sum = 0;
+    for (size_t i = 0; i < size; i += 512)
+        sum += area[i];
+    return sum;
+}
+
+// How many pages of [from, to) the process holds in memory.
+int residentPages(const unsigned char* from, const unsigned char* to)
+{
+    int resident = 0;
+    for (const unsigned char* page = from; page < to; page += 4096) {
+        PSAPI_WORKING_SET_EX_INFORMATION info{};
+        info.VirtualAddress = const_cast<unsigned char*>(page);
+        if (QueryWorkingSetEx(GetCurrentProcess(), &info, sizeof info) && info.VirtualAttributes.Valid)
+            ++resident;
+    }
+    return resident;
 }
 
 } // namespace
@@ -393,4 +420,26 @@ TEST(CrashGuard, AnExceptionThroughTheGuardLeavesTheChainIntact)
     EXPECT_EQ(chainHead(), before) << "the guard's record left the chain with it";
     EXPECT_FALSE(runGuarded([] { writeIntoTheFirstPage(3); }));
     EXPECT_EQ(chainHead(), before);
+}
+
+// A thread that went deep into its stack gives the pages back, keeps its own frame, and can go as deep again.
+TEST(Stack, TheWrittenPagesBelowTheFrameAreGivenBack)
+{
+    constexpr size_t kDepth = 512 * 1024;
+    std::thread thread([&] {
+        const unsigned expected = writeDeepIntoTheStack(kDepth, 7);
+        volatile unsigned mine = 0x5EEDu;
+        const auto* frame = static_cast<const unsigned char*>(__builtin_frame_address(0));
+        const auto* bottom = frame - kDepth;
+        const auto* below = frame - 128 * 1024;
+        EXPECT_GT(residentPages(bottom, below), 64) << "the deep pages were never held, so nothing is shown";
+        releaseUnusedStack();
+        EXPECT_LT(residentPages(bottom, below), 4);
+        EXPECT_EQ(mine, 0x5EEDu);
+        EXPECT_EQ(writeDeepIntoTheStack(kDepth, 7), expected);
+        releaseUnusedStack();
+        releaseUnusedStack();
+        EXPECT_EQ(writeDeepIntoTheStack(kDepth, 7), expected);
+    });
+    thread.join();
 }
