@@ -12,6 +12,20 @@
 
 namespace hl {
 
+namespace {
+
+// Whether e lies inside an element that is not shown: what changes there moves nothing on the screen, and that part
+// is laid out whole once it shows again. A line that comes into a chat tab in the background is such a change.
+bool insideHiddenPart(const Element* e)
+{
+    for (const Element* a = e->parent(); a; a = a->parent())
+        if (a->style.display == Display::None)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void View::invalidateStyle(Element* e)
 {
     m_needStyle = true;
@@ -38,7 +52,7 @@ void View::invalidateState(Element* e, UINT changedStates)
 
 void View::markDirty(Element* e)
 {
-    if (m_needLayout || !e || e->view() != this)
+    if (m_needLayout || !e || e->view() != this || insideHiddenPart(e))
         return;
     Element* child = e;
     Element* boundary = e->parent();
@@ -65,7 +79,8 @@ void View::markDirty(Element* e)
 
 void View::childrenChanged(Element* parent)
 {
-    if (m_needLayout || !parent || parent->view() != this)
+    if (m_needLayout || !parent || parent->view() != this || parent->style.display == Display::None ||
+        insideHiddenPart(parent))
         return;
     if (!isLayoutBoundary(parent)) {
         markDirty(parent);

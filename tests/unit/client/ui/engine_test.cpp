@@ -317,6 +317,62 @@ TEST_F(EngineTest, AModuleIconThatCannotLoadShowsTheProgramsOwnFallback)
 
 // A busy channel gives the chat window ten lines a second, and for each the window appends the line and marks its
 // tab read or unread. Both must cost it little with the area at its limit, however the page is laid out.
+BOOL CALLBACK keepFirstFound(HELEMENT found, LPVOID param)
+{
+    *static_cast<HELEMENT*>(param) = found;
+    return TRUE;
+}
+
+// A busy channel in the background, while the tab on show holds a full area: the page leaves the lines of the hidden
+// tab unlaid until it is opened, and then shows them all, one below the other.
+TEST_F(EngineTest, LinesIntoATabInTheBackgroundShowWhenItOpens)
+{
+    loadTextTable(L"en_locale");
+    struct ChatPage : ktHTMLBasedDlg {
+        ChatPage() : ktHTMLBasedDlg(nullptr, 0, 0) {}
+    } dialog;
+    dialog.open(nullptr, ktWString(L"chat"), ktWString(L"dlg_chat.htm"));
+    const HWND window = dialog.window();
+    ASSERT_NE(window, nullptr);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    // A hidden copy of the template's area first, as a tab that is not on show; then the template's own on show.
+    HELEMENT templateBody = getElement(window, "CHAT_HIDDEN_BODY"_id);
+    HELEMENT background = nullptr;
+    ASSERT_TRUE(htmlApi().HTMLayoutCloneElement(templateBody, &background) == HLDOM_OK && background);
+    HELEMENT backgroundArea = nullptr;
+    htmlApi().HTMLayoutSelectElements(background, "widget[type=htmlarea]", keepFirstFound, &backgroundArea);
+    ASSERT_NE(backgroundArea, nullptr);
+    htmlApi().HTMLayoutSetAttributeByName(backgroundArea, "id", L"CHAT_AREA_#other");
+    HELEMENT tabs = getElement(window, "CHAT_TABS"_id);
+    ASSERT_TRUE(htmlApi().HTMLayoutInsertElement(background, tabs, HL_INSERT_LAST) == HLDOM_OK);
+    removeClass(getElement(window, "CHAT_HIDDEN_TAB"_id), L"hidden");
+    removeClass(templateBody, L"hidden");
+    const wchar_t* line = L"<b id='NICK'>bob</b><b> (12:00:00)</b>:&nbsp;a line of chat that is long enough to wrap "
+                          L"once or twice in the window's area";
+    constexpr std::uint32_t kLimit = 300;
+    for (std::uint32_t i = 0; i < kLimit; ++i)
+        ASSERT_TRUE(appendHtmlLine(window, L"CHAT_AREA_#chat", line, kLimit));
+
+    constexpr int kLines = 30;
+    for (int i = 0; i < kLines; ++i)
+        ASSERT_TRUE(appendHtmlLine(window, L"CHAT_AREA_#other", line, kLimit));
+
+    // Opened, the background tab lays its lines out, one below the other.
+    addClass(templateBody, L"hidden");
+    removeClass(background, L"hidden");
+    htmlApi().HTMLayoutUpdateElementEx(background, 0);
+    HELEMENT first = nullptr, last = nullptr;
+    htmlApi().HTMLayoutGetNthChild(backgroundArea, 0, &first);
+    htmlApi().HTMLayoutGetNthChild(backgroundArea, kLines - 1, &last);
+    RECT firstBox{}, lastBox{};
+    ASSERT_TRUE(htmlApi().HTMLayoutGetElementLocation(first, &firstBox, HL_ROOT_RELATIVE | HL_BORDER_BOX) == HLDOM_OK);
+    ASSERT_TRUE(htmlApi().HTMLayoutGetElementLocation(last, &lastBox, HL_ROOT_RELATIVE | HL_BORDER_BOX) == HLDOM_OK);
+    EXPECT_GT(firstBox.bottom, firstBox.top);
+    EXPECT_GT(lastBox.top, firstBox.bottom) << "the lines were not laid out when the tab opened";
+    htmlApi().HTMLayout_UnuseElement(background);
+    DestroyWindow(window);
+}
+
 TEST_F(EngineTest, AChatLineAndAnUnchangedTabMarkCostLittleWithTheAreaFull)
 {
     loadTextTable(L"en_locale");
