@@ -315,26 +315,37 @@ TEST_F(EngineTest, AModuleIconThatCannotLoadShowsTheProgramsOwnFallback)
     EXPECT_EQ(behavior.cachedIcons(), cachedBefore + 2) << "without a fallback nothing is drawn";
 }
 
-// A busy channel gives the chat window ten lines a second, and for each the window appends the line and marks its
-// tab read or unread. Both must cost it little with the area at its limit, however the page is laid out.
+namespace {
+
 BOOL CALLBACK keepFirstFound(HELEMENT found, LPVOID param)
 {
     *static_cast<HELEMENT*>(param) = found;
     return TRUE;
 }
 
+// The real chat page, on show.
+struct ChatPage : ktHTMLBasedDlg {
+    ChatPage() : ktHTMLBasedDlg(nullptr, 0, 0)
+    {
+        loadTextTable(L"en_locale");
+        open(nullptr, ktWString(L"chat"), ktWString(L"dlg_chat.htm"));
+        if (window())
+            ShowWindow(window(), SW_SHOWNOACTIVATE);
+    }
+};
+
+constexpr wchar_t kChatLine[] = L"<b id='NICK'>bob</b><b> (12:00:00)</b>:&nbsp;a line of chat that is long enough to "
+                                L"wrap once or twice in the window's area";
+
+} // namespace
+
 // A busy channel in the background, while the tab on show holds a full area: the page leaves the lines of the hidden
 // tab unlaid until it is opened, and then shows them all, one below the other.
 TEST_F(EngineTest, LinesIntoATabInTheBackgroundShowWhenItOpens)
 {
-    loadTextTable(L"en_locale");
-    struct ChatPage : ktHTMLBasedDlg {
-        ChatPage() : ktHTMLBasedDlg(nullptr, 0, 0) {}
-    } dialog;
-    dialog.open(nullptr, ktWString(L"chat"), ktWString(L"dlg_chat.htm"));
+    ChatPage dialog;
     const HWND window = dialog.window();
     ASSERT_NE(window, nullptr);
-    ShowWindow(window, SW_SHOWNOACTIVATE);
     // A hidden copy of the template's area first, as a tab that is not on show; then the template's own on show.
     HELEMENT templateBody = getElement(window, "CHAT_HIDDEN_BODY"_id);
     HELEMENT background = nullptr;
@@ -347,8 +358,7 @@ TEST_F(EngineTest, LinesIntoATabInTheBackgroundShowWhenItOpens)
     ASSERT_TRUE(htmlApi().HTMLayoutInsertElement(background, tabs, HL_INSERT_LAST) == HLDOM_OK);
     removeClass(getElement(window, "CHAT_HIDDEN_TAB"_id), L"hidden");
     removeClass(templateBody, L"hidden");
-    const wchar_t* line = L"<b id='NICK'>bob</b><b> (12:00:00)</b>:&nbsp;a line of chat that is long enough to wrap "
-                          L"once or twice in the window's area";
+    const wchar_t* line = kChatLine;
     constexpr std::uint32_t kLimit = 300;
     for (std::uint32_t i = 0; i < kLimit; ++i)
         ASSERT_TRUE(appendHtmlLine(window, L"CHAT_AREA_#chat", line, kLimit));
@@ -373,23 +383,19 @@ TEST_F(EngineTest, LinesIntoATabInTheBackgroundShowWhenItOpens)
     DestroyWindow(window);
 }
 
+// A busy channel gives the chat window ten lines a second, and for each the window appends the line and marks its
+// tab read or unread. Both must cost it little with the area at its limit, however the page is laid out.
 TEST_F(EngineTest, AChatLineAndAnUnchangedTabMarkCostLittleWithTheAreaFull)
 {
-    loadTextTable(L"en_locale");
-    struct ChatPage : ktHTMLBasedDlg {
-        ChatPage() : ktHTMLBasedDlg(nullptr, 0, 0) {}
-    } dialog;
-    dialog.open(nullptr, ktWString(L"chat"), ktWString(L"dlg_chat.htm"));
+    ChatPage dialog;
     const HWND window = dialog.window();
     ASSERT_NE(window, nullptr);
-    ShowWindow(window, SW_SHOWNOACTIVATE);
     // The template tab and its area on show, as a channel's are.
     HELEMENT header = getElement(window, "CHAT_HIDDEN_TAB"_id);
     removeClass(header, L"hidden");
     removeClass(getElement(window, "CHAT_HIDDEN_BODY"_id), L"hidden");
     const ktWString area(L"CHAT_AREA_#chat");
-    const wchar_t* line = L"<b id='NICK'>bob</b><b> (12:00:00)</b>:&nbsp;a line of chat that is long enough to wrap "
-                          L"once or twice in the window's area";
+    const wchar_t* line = kChatLine;
     constexpr std::uint32_t kLimit = 300;
     for (std::uint32_t i = 0; i < kLimit; ++i)
         ASSERT_TRUE(appendHtmlLine(window, area, line, kLimit));
