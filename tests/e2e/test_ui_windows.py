@@ -9,15 +9,27 @@ from test_ui_dialogs import Dialog
 
 
 
-def drag(world, start, end):
+def drag(dialog, start, end, release_on=None):
+    """Presses at `start`, moves to `end` and lets go; with `release_on`, lets go over that element once the window
+    is at rest, as a hand that stops on the corner it dragged."""
     subprocess.run(["xdotool", "mousemove", str(start[0]), str(start[1]), "mousedown", "1"], check=True)
+    # A hand waits for the window to take hold of the mouse before it moves: until the press is taken, a move
+    # that leaves the window is told to the window under the pointer.
+    wait_for(lambda: any(fields[12:13] == ["1"] for fields in dialog.snapshot()[0]), 10, "the window holding the mouse")
     # Steps of a few pixels, as a hand moves: the last ones are short enough for an edge to hold the window.
     steps = max(8, max(abs(end[0] - start[0]), abs(end[1] - start[1])) // 8)
     for i in range(1, steps + 1):
         x = start[0] + (end[0] - start[0]) * i // steps
         y = start[1] + (end[1] - start[1]) * i // steps
         subprocess.run(["xdotool", "mousemove", str(x), str(y)], check=True)
+    if release_on:
+        # Under Wine, the pointer put back onto the edge ends the window system's hold on it, and a release away
+        # from the window is lost: the window would go on holding the mouse.
+        settled(dialog)
+        corner = dialog.element(release_on).centre
+        subprocess.run(["xdotool", "mousemove", str(corner[0]), str(corner[1])], check=True)
     subprocess.run(["xdotool", "mouseup", "1"], check=True)
+    wait_for(lambda: not any(fields[12:13] == ["1"] for fields in dialog.snapshot()[0]), 10, "the mouse let go")
 
 
 def settled(dialog):
@@ -38,11 +50,11 @@ def test_friends_shrink_to_their_minimum_snap_to_an_edge_and_reopen_in_place(wor
 
     for _ in range(2):
         corner = dialog.element("FRAME_RB")
-        drag(world, corner.centre, (corner.centre[0] - 600, corner.centre[1] - 600))
+        drag(dialog, corner.centre, (corner.centre[0] - 600, corner.centre[1] - 600), release_on="FRAME_RB")
     shrunk = wait_for(lambda: (box := dialog.window()) != (left, top, right, bottom) and box, 10, "a smaller window")
     assert shrunk[2] - shrunk[0] <= right - left and shrunk[3] - shrunk[1] < bottom - top
     corner = dialog.element("FRAME_RB")
-    drag(world, corner.centre, (corner.centre[0] - 200, corner.centre[1] - 200))
+    drag(dialog, corner.centre, (corner.centre[0] - 200, corner.centre[1] - 200), release_on="FRAME_RB")
     assert dialog.window() == shrunk, "the window stops at its minimum size"
 
     dialog.click("FRIENDS_RELOAD")
@@ -51,7 +63,7 @@ def test_friends_shrink_to_their_minimum_snap_to_an_edge_and_reopen_in_place(wor
     for target in (100, 12, 6):
         caption = dialog.element("DLG_CAPTION")
         grab = (caption.left + 4, caption.centre[1])
-        drag(world, grab, (grab[0] - (dialog.window(page=True)[0] - target), grab[1]))
+        drag(dialog, grab, (grab[0] - (dialog.window(page=True)[0] - target), grab[1]))
         settled(dialog)
     # The visible page begins one fixed frame inside the window; that edge lies on the screen's edge.
     try:
