@@ -691,7 +691,7 @@ def recovers(link, state, findings, seed, what):
     return False
 
 
-def fault_phase(world, product, service, ircd, state, findings, talker, link, seed, full):
+def fault_phase(world, product, service, ircd, state, findings, talker, link, seed):
     findings.say("faults: the service, the chat server and the game killed and brought back")
 
     # The service dies under the requests: each still gets an answer, none reports a success it did not have.
@@ -711,20 +711,15 @@ def fault_phase(world, product, service, ircd, state, findings, talker, link, se
                  f"{mix.unverified} answered while the service could not be asked")
     recovers(link, state, findings, seed, "the service's death")
 
-    # The chat server dies: the client keeps answering the game, and joins again once the server is back.
+    # The chat server dies: the client keeps answering the game. The system closes a killed server's links in
+    # order, so the client's session ends as closed, not broken, and the client stays offline (it tries again by
+    # itself only after a broken link); its next start joins the server that came back (see the exits).
     ircd.process.kill()
     ircd.process.wait()
     talker.close()
     Mix(link, state, findings, f"{seed}-irc-down").run(200)
     ircd.start()
     talker.connect()
-    if full:
-        # The client tries again five minutes after it lost the server.
-        try:
-            talker.irc.wait_line(lambda p: p[1] == "JOIN" and p[0] == "alice", 400, "alice to join again")
-            findings.check("chat rejoined after the server's death", True)
-        except Timeout as error:
-            findings.fault("chat rejoined after the server's death", str(error))
     findings.say("  chat server killed and started again")
 
     # The game dies with requests under way: a new game gets its answers.
@@ -744,6 +739,13 @@ def exit_phase(world, product, state, findings, talker, size, seed, baseline):
     for round in range(1, size["exits"] + 1):
         product.start()
         link = GameLink(world)
+        if round == 1:
+            try:
+                talker.irc.wait_line(lambda p: p[1] == "JOIN" and p[0] == "alice", HANG_SECONDS,
+                                     "alice to join the chat server that came back")
+                findings.check("chat joined after the server came back", True)
+            except Timeout as error:
+                findings.fault("chat joined after the server came back", str(error))
         mix = Mix(link, state, Findings(), f"{seed}-exit-{round}", must_succeed=False)
         mix.run(10**9, wait=False)
         chat = threading.Thread(target=talker.send, args=(200, "alice"), daemon=True)
@@ -840,7 +842,7 @@ def main():
         settle(world)
 
         load_phase(world, product, state, findings, talker, link, size, seed)
-        link = fault_phase(world, product, service, ircd, state, findings, talker, link, seed, not args.short)
+        link = fault_phase(world, product, service, ircd, state, findings, talker, link, seed)
 
         link.close()
         link = None
