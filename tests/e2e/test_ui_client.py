@@ -28,9 +28,11 @@ from driver import Game, request, string, u32  # noqa: E402
 PROXY_FIELDS = ("NET_PROXY_SERVER", "NET_PROXY_PORT", "NET_PROXY_LOGIN", "NET_PROXY_PASS")
 
 
-def dialog_gone(world, what):
-    # The chat window, of the same class, lives hidden beside the dialogs: only shown dialogs count.
-    wait_for(lambda: not any(w.cls == "ktHTMLBasedDlg" for w in world.windows()), 20, what)
+def dialog_gone(world, what, title=None):
+    """Waits until no dialog is shown, or with `title` none of that title. The chat window, of the same class, lives
+    hidden beside the dialogs: only shown dialogs count."""
+    wait_for(lambda: not any(w.cls == "ktHTMLBasedDlg" and (title is None or w.title == title)
+                             for w in world.windows()), 20, what)
 
 
 def artifacts():
@@ -104,7 +106,8 @@ def test_a_saved_account_is_suggested_and_down_enter_then_enter_log_in(world, se
     world.type(password)
     world.key("Return")
     wait_for(lambda: len(service.requests("/check_login.php")) > logins, 30, "the login with the picked account")
-    dialog_gone(world, "the login dialog to close")
+    # The news that a login brings may already be up by then.
+    dialog_gone(world, "the login dialog to close", title="Log in please")
     assert client.exit() == 0
 
 
