@@ -87,6 +87,10 @@ class Dialog:
         """True while the dialog's window is the one the user types into."""
         return any(fields[11:12] == ["1"] for fields in self.snapshot()[0])
 
+    def holds_mouse(self):
+        """True while one of the dialog's windows has taken hold of the mouse, as a press on it does."""
+        return any(fields[12:13] == ["1"] for fields in self.snapshot()[0])
+
     def windows(self):
         """(handle, page, box) of every open dialog."""
         return [(int(fields[1]), fields[2], tuple(map(int, fields[3:7]))) for fields in self.snapshot()[0]]

@@ -15,7 +15,7 @@ def drag(dialog, start, end, release_on=None):
     subprocess.run(["xdotool", "mousemove", str(start[0]), str(start[1]), "mousedown", "1"], check=True)
     # A hand waits for the window to take hold of the mouse before it moves: until the press is taken, a move
     # that leaves the window is told to the window under the pointer.
-    wait_for(lambda: any(fields[12:13] == ["1"] for fields in dialog.snapshot()[0]), 10, "the window holding the mouse")
+    wait_for(dialog.holds_mouse, 10, "the window holding the mouse")
     # Steps of a few pixels, as a hand moves: the last ones are short enough for an edge to hold the window.
     steps = max(8, max(abs(end[0] - start[0]), abs(end[1] - start[1])) // 8)
     for i in range(1, steps + 1):
@@ -29,7 +29,7 @@ def drag(dialog, start, end, release_on=None):
         corner = dialog.element(release_on).centre
         subprocess.run(["xdotool", "mousemove", str(corner[0]), str(corner[1])], check=True)
     subprocess.run(["xdotool", "mouseup", "1"], check=True)
-    wait_for(lambda: not any(fields[12:13] == ["1"] for fields in dialog.snapshot()[0]), 10, "the mouse let go")
+    wait_for(lambda: not dialog.holds_mouse(), 10, "the mouse let go")
 
 
 def settled(dialog):
