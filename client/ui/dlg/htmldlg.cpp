@@ -340,12 +340,16 @@ LRESULT CALLBACK ktHTMLBasedDlg::windowProc(HWND window, UINT message, WPARAM wP
         ktDlgEventSink::stopMoving();
         break;
     case WM_TIMER:
+        if (dialog && dialog->restoreHeldPlace(wParam))
+            return 0;
         if (dialog)
             dialog->onTimer(wParam);
         break;
     case WM_SIZE:
-        if (dialog)
+        if (dialog) {
+            dialog->checkHeldPlace();
             dialog->onSize();
+        }
         break;
     case WM_COMMAND:
         if (dialog)

@@ -113,6 +113,10 @@ public:
     LRESULT onSnapRect(WPARAM edges, ktSnapRequest* request);
     RECT clientRectOf() const;
     void shake();
+    // Keeps, for a moment, the place the window was given with its taskbar button: under some window managers the
+    // change is answered with the size the window had before, which would leave the page shorter by the caption's
+    // growth.
+    void holdPlace();
 
 protected:
     std::int32_t m_result = DLG_RESULT_FAILED;
@@ -126,6 +130,11 @@ private:
     void fitToDocument(bool exactHeight);
     bool snapToMonitorEdges(std::int32_t dx, std::int32_t dy, std::uint32_t edges, std::int32_t& refX,
                             std::int32_t& refY, RECT& snapped);
+    // Called on every change of size while the place is held: a change back to the size before the button, at the
+    // place before it or at the held one, is undone once the window has answered it.
+    void checkHeldPlace();
+    // True when `timer` was the one that puts the held place back.
+    bool restoreHeldPlace(UINT_PTR timer);
 
     ktDlgEventSink* m_sink = nullptr;
     HWND m_window = nullptr;
@@ -134,6 +143,9 @@ private:
     std::int32_t m_idCount;
     ktVector<ktHTMLBasedDlg*> m_docked;
     ktWString m_document;
+    RECT m_heldPlace{};
+    DWORD m_heldSince = 0;
+    bool m_holdingPlace = false;
 
     friend class ktDlgEventSink;
 };

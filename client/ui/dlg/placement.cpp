@@ -15,6 +15,10 @@ constexpr std::uint32_t kEdgeTop = 0x01;
 constexpr std::uint32_t kEdgeBottom = 0x02;
 constexpr std::uint32_t kEdgeRight = 0x04;
 constexpr std::uint32_t kEdgeLeft = 0x08;
+// How long the place given with the taskbar button is held, and the timer that puts it back. The engine's own
+// timers lie below this one.
+constexpr DWORD kHoldPlaceMs = 3000;
+constexpr UINT_PTR kHoldPlaceTimer = 0x5A00;
 
 using DialogSet = std::set<ktHTMLBasedDlg*, std::less<>, ktAllocator<ktHTMLBasedDlg*>>;
 
@@ -22,6 +26,12 @@ DialogSet& openDialogs()
 {
     static DialogSet dialogs;
     return dialogs;
+}
+
+// How much taller the caption is with the taskbar button than without.
+int buttonCaptionGrowth()
+{
+    return GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYSMCAPTION);
 }
 
 bool flagsMatch(std::uint32_t flags, std::uint32_t mask, int mode)
@@ -172,7 +182,7 @@ bool ktOpenDialogList::contains(const ktHTMLBasedDlg* dialog)
 
 void arrangeOpenDialogs()
 {
-    const int d = GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYSMCAPTION);
+    const int d = buttonCaptionGrowth();
     ktHTMLBasedDlg* candidate = nullptr;
     for (ktHTMLBasedDlg* dialog : openDialogs()) {
         HWND window = dialog->window();
@@ -203,7 +213,44 @@ void arrangeOpenDialogs()
     GetWindowRect(window, &rect);
     SetWindowPos(window, nullptr, rect.left, rect.top - d, rect.right - rect.left, rect.bottom - rect.top + d,
                  SWP_FRAMECHANGED);
+    candidate->holdPlace();
     resendSize(window);
+}
+
+void ktHTMLBasedDlg::holdPlace()
+{
+    m_holdingPlace = GetWindowRect(m_window, &m_heldPlace) != FALSE;
+    m_heldSince = GetTickCount();
+}
+
+void ktHTMLBasedDlg::checkHeldPlace()
+{
+    if (!m_holdingPlace)
+        return;
+    RECT rect{};
+    if (GetTickCount() - m_heldSince > kHoldPlaceMs || !GetWindowRect(m_window, &rect)) {
+        m_holdingPlace = false;
+        return;
+    }
+    if (EqualRect(&rect, &m_heldPlace))
+        return;
+    const bool sizeBefore = rect.right - rect.left == m_heldPlace.right - m_heldPlace.left &&
+                            rect.bottom - rect.top == m_heldPlace.bottom - m_heldPlace.top - buttonCaptionGrowth();
+    if (sizeBefore && GetCapture() != m_window)
+        SetTimer(m_window, kHoldPlaceTimer, USER_TIMER_MINIMUM, nullptr);
+    else
+        m_holdingPlace = false; // moved or sized by the user or the dialog itself: the new place is the one to keep
+}
+
+bool ktHTMLBasedDlg::restoreHeldPlace(UINT_PTR timer)
+{
+    if (timer != kHoldPlaceTimer)
+        return false;
+    KillTimer(m_window, kHoldPlaceTimer);
+    if (m_holdingPlace)
+        SetWindowPos(m_window, nullptr, m_heldPlace.left, m_heldPlace.top, m_heldPlace.right - m_heldPlace.left,
+                     m_heldPlace.bottom - m_heldPlace.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
 }
 
 ktVector<ktHTMLBasedDlg*> collectOpenDialogs(const ktHTMLBasedDlg* except, std::uint32_t mask, int mode)
@@ -259,6 +306,8 @@ RECT ktHTMLBasedDlg::clientRectOf() const
 
 void ktHTMLBasedDlg::beginMove()
 {
+    // Where the user takes the window is its place from now on.
+    m_holdingPlace = false;
     m_docked.clear();
     const RECT own = clientRectOf();
     for (ktHTMLBasedDlg* other : collectOpenDialogs(this, DLG_SNAP, 0)) {

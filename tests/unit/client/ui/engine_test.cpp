@@ -419,3 +419,77 @@ TEST_F(EngineTest, AChatLineAndAnUnchangedTabMarkCostLittleWithTheAreaFull)
     EXPECT_EQ(count, kLimit);
     DestroyWindow(window);
 }
+
+namespace {
+
+// A dialog on the desktop, the first and so the one with the taskbar button.
+struct DesktopDialog : ktHTMLBasedDlg {
+    DesktopDialog() : ktHTMLBasedDlg(nullptr, 0, 0)
+    {
+        loadTextTable(L"en_locale");
+        open(nullptr, ktWString(L"about"), ktWString(L"dlg_about.htm"));
+    }
+};
+
+bool windowAt(HWND window, const RECT& expected)
+{
+    RECT rect{};
+    return GetWindowRect(window, &rect) && EqualRect(&rect, &expected);
+}
+
+// Takes the window's messages for `ms`, or until `done` holds.
+template <typename Done>
+void pumpFor(DWORD ms, Done done)
+{
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms && !done()) {
+        MSG message{};
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+        Sleep(5);
+    }
+}
+
+} // namespace
+
+// A window manager may answer the change the taskbar button makes with the size the window had before it, and at
+// either place: the dialog puts its place back. A size the user or the dialog gives it is kept.
+TEST_F(EngineTest, ThePlaceGivenWithTheTaskbarButtonIsHeldAgainstTheSizeFromBefore)
+{
+    DesktopDialog dialog;
+    const HWND window = dialog.window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+    pumpFor(300, [] { return false; });
+    const int d = GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYSMCAPTION);
+    ASSERT_GT(d, 0);
+
+    struct Case {
+        const char* what;
+        int dx, dy, shorter;
+        bool userTookIt;
+        bool putBack;
+    };
+    const Case cases[] = {
+        {"the size before, at the place before", 0, d, d, false, true},
+        {"the size before, at the held place", 0, 0, d, false, true},
+        {"the size before, pushed onto the screen", 3, d, d, false, true},
+        {"another size", 0, 0, d + 5, false, false},
+        {"the size before, after the user took the window", 0, d, d, true, false},
+    };
+    for (const Case& c : cases) {
+        // Held afresh for each case, as the button's arrangement holds it.
+        dialog.holdPlace();
+        RECT held{};
+        GetWindowRect(window, &held);
+        if (c.userTookIt)
+            dialog.beginMove();
+        SetWindowPos(window, nullptr, held.left + c.dx, held.top + c.dy, held.right - held.left,
+                     held.bottom - held.top - c.shorter, SWP_NOZORDER | SWP_NOACTIVATE);
+        pumpFor(c.putBack ? 2000 : 300, [&] { return windowAt(window, held); });
+        EXPECT_EQ(windowAt(window, held), c.putBack) << c.what;
+        SetWindowPos(window, nullptr, held.left, held.top, held.right - held.left, held.bottom - held.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    DestroyWindow(window);
+}
