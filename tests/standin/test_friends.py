@@ -62,11 +62,12 @@ def test_published_presence_reads_back_in_both_shapes(standin):
 
 
 def test_presence_that_is_not_republished_fades(tmp_path):
-    short = Standin(tmp_path, "--presence-lifetime", "0.3")
+    # Long enough for the first read to come within it on a busy machine.
+    short = Standin(tmp_path, "--presence-lifetime", "2")
     try:
         short.post("/set_status.php", [("set[harrow][]", "lobby")], credentials=BOB)
         assert short.post("/get_status.php", [("friends[]", "1002")]).text != "\n"
-        time.sleep(0.5)
+        time.sleep(2.5)
         assert short.post("/get_status.php", [("friends[]", "1002")]).text == "\n"
     finally:
         short.stop()
