@@ -130,8 +130,8 @@ private:
     void fitToDocument(bool exactHeight);
     bool snapToMonitorEdges(std::int32_t dx, std::int32_t dy, std::uint32_t edges, std::int32_t& refX,
                             std::int32_t& refY, RECT& snapped);
-    // Called on every change of size while the place is held: a change back to the size before the button, at the
-    // place before it or at the held one, is undone once the window has answered it.
+    // Called on every change of size while the place is held: a change back to the size before the button, wherever
+    // it puts the window, is undone once the window has answered it.
     void checkHeldPlace();
     // True when `timer` was the one that puts the held place back.
     bool restoreHeldPlace(UINT_PTR timer);
