@@ -41,6 +41,11 @@ int captionHeight(std::uint32_t exStyle)
     return GetSystemMetrics((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
 }
 
+int taskbarCaptionGrowth()
+{
+    return captionHeight(0) - captionHeight(WS_EX_TOOLWINDOW);
+}
+
 SIZE windowSizeForClient(std::int32_t width, std::int32_t height, std::uint32_t exStyle)
 {
     return SIZE{width + 2 * GetSystemMetrics(SM_CXFIXEDFRAME),
@@ -480,7 +485,7 @@ void ktHTMLBasedDlg::savePosition()
         // The taskbar button made the caption taller and the window higher; what is kept is the window as it opens,
         // so that its page comes back where it was.
         if ((GetWindowLongW(m_window, GWL_EXSTYLE) & WS_EX_APPWINDOW) && !(getExStyle() & WS_EX_APPWINDOW))
-            rect.top += GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYSMCAPTION);
+            rect.top += taskbarCaptionGrowth();
         if (m_flags & DLG_REMEMBER_POSITION)
             uiSettings().saveWindowPos(name, rect.left, rect.top);
         if (m_flags & DLG_REMEMBER_SIZE)

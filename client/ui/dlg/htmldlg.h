@@ -170,5 +170,7 @@ bool shakeTopDialog();
 
 // The height of the title bar under the dialog's extended style: the small caption of a tool window.
 int captionHeight(std::uint32_t exStyle);
+// How much taller the caption of a dialog that opened as a tool window grows when it takes the taskbar button.
+int taskbarCaptionGrowth();
 // The window size of a page of that size under the dialog's extended style.
 SIZE windowSizeForClient(std::int32_t width, std::int32_t height, std::uint32_t exStyle);

@@ -28,12 +28,6 @@ DialogSet& openDialogs()
     return dialogs;
 }
 
-// How much taller the caption is with the taskbar button than without.
-int buttonCaptionGrowth()
-{
-    return GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYSMCAPTION);
-}
-
 bool flagsMatch(std::uint32_t flags, std::uint32_t mask, int mode)
 {
     if (mode == 0)
@@ -182,7 +176,7 @@ bool ktOpenDialogList::contains(const ktHTMLBasedDlg* dialog)
 
 void arrangeOpenDialogs()
 {
-    const int d = buttonCaptionGrowth();
+    const int d = taskbarCaptionGrowth();
     ktHTMLBasedDlg* candidate = nullptr;
     for (ktHTMLBasedDlg* dialog : openDialogs()) {
         HWND window = dialog->window();
@@ -235,7 +229,7 @@ void ktHTMLBasedDlg::checkHeldPlace()
     if (EqualRect(&rect, &m_heldPlace))
         return;
     const bool sizeBefore = rect.right - rect.left == m_heldPlace.right - m_heldPlace.left &&
-                            rect.bottom - rect.top == m_heldPlace.bottom - m_heldPlace.top - buttonCaptionGrowth();
+                            rect.bottom - rect.top == m_heldPlace.bottom - m_heldPlace.top - taskbarCaptionGrowth();
     if (sizeBefore && GetCapture() != m_window)
         SetTimer(m_window, kHoldPlaceTimer, USER_TIMER_MINIMUM, nullptr);
     else

@@ -461,7 +461,7 @@ TEST_F(EngineTest, ThePlaceGivenWithTheTaskbarButtonIsHeldAgainstTheSizeFromBefo
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_APPWINDOW);
     pumpFor(300, [] { return false; });
-    const int d = GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYSMCAPTION);
+    const int d = taskbarCaptionGrowth();
     ASSERT_GT(d, 0);
 
     struct Case {
