@@ -98,7 +98,15 @@ extern "C" int32_t ktgcInit(ktgcEventCallback callback)
     s.clientPath = ktgcResolveClientExe(nullptr);
     // A library shut down before starts again.
     unsignal(s.stopEvent.get());
-    s.listenerThread.reset(CreateThread(nullptr, 0, ktgcListenerThread, nullptr, 0, nullptr));
+    // The client drops a reply while the game has no outcome event: a request sent right after this returns
+    // must find the listener in place.
+    const UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (ready)
+        s.listenerThread.reset(CreateThread(nullptr, 0, ktgcListenerThread, ready.get(), 0, nullptr));
+    if (s.listenerThread) {
+        const HANDLE started[] = {ready.get(), s.listenerThread.get()};
+        WaitForMultipleObjects(2, started, FALSE, INFINITE);
+    }
     s.initialised.store(bool(s.listenerThread));
     const int32_t status = ktgcGetStatus();
     if (status > KTGC_STATUS_INSTALLED)

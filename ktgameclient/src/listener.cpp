@@ -177,7 +177,7 @@ void ktgcDispatchReply(ktGcReader& reader, uint32_t request, int32_t code, int32
     pendingRequests().complete(request);
 }
 
-DWORD WINAPI ktgcListenerThread(void*)
+DWORD WINAPI ktgcListenerThread(void* ready)
 {
     // The client writes only while this event exists.
     const UniqueHandle outcomeEvent(CreateEventW(nullptr, FALSE, FALSE, kOutcomeEvent));
@@ -192,6 +192,7 @@ DWORD WINAPI ktgcListenerThread(void*)
             return 1;
         armConnect(instance);
     }
+    SetEvent(static_cast<HANDLE>(ready));
 
     std::vector<HANDLE> wake;
     for (const Instance& instance : instances)

@@ -10,8 +10,9 @@
 
 namespace ktgc {
 
-// The listener's thread body; ends soon after the stop event is set.
-DWORD WINAPI ktgcListenerThread(void* unused);
+// The listener's thread body; ends soon after the stop event is set. `ready` is an event handle, set once the
+// outcome event and every pipe instance stand, so that a reply sent from then on is read.
+DWORD WINAPI ktgcListenerThread(void* ready);
 
 // Handles one message whose header has been read; the reader stands after it.
 void ktgcDispatchReply(ktGcReader& reader, uint32_t request, int32_t code, int32_t kind);

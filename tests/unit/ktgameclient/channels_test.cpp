@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "ktgameclient/src/ktgameclient.h"
+#include "ktgameclient/src/names.h"
 #include "tests/programs/kestrapeer/peer.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,13 @@ TEST_F(Channels, NickArrivesEveryTimeAlsoWhenTheReplyIsFast)
 {
     startPeer({.nick = L"Zo\u00eb \u041c\u0438\u0440", .loggedIn = true});
     ASSERT_EQ(ktgcInit(onEvent), KTGC_OK);
+    // The client writes a reply only while the game's outcome event exists: it stands, with a pipe to read from,
+    // as soon as the library is started.
+    const HANDLE outcome = OpenEventW(SYNCHRONIZE, FALSE, ktgc::kOutcomeEvent);
+    EXPECT_NE(outcome, nullptr);
+    if (outcome)
+        CloseHandle(outcome);
+    EXPECT_TRUE(WaitNamedPipeW(ktgc::kOutcomePipe, 0));
     for (int i = 0; i < 20; ++i)
         ASSERT_EQ(askNick(), "Zo\xc3\xab \xd0\x9c\xd0\xb8\xd1\x80") << "attempt " << i;
 }
