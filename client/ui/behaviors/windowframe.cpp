@@ -115,6 +115,11 @@ void ktWindowFrameBehavior::resizeStep(HELEMENT element)
     getMessageCursorPosition(cx, cy);
     const std::int32_t dx = cx - m_anchorX;
     const std::int32_t dy = cy - m_anchorY;
+    // A step without movement (the one that the cursor put back onto the edge brings) changes nothing. Taken as a
+    // step, it would set the window again to the rectangle it reads, which under Wine can still be the one before
+    // the last step, until the window manager has answered that.
+    if (dx == 0 && dy == 0)
+        return;
 
     const std::int32_t minWidth =
         static_cast<std::int32_t>(htmlApi().HTMLayoutGetMinWidth(window)) + 2 * GetSystemMetrics(SM_CXFIXEDFRAME);

@@ -326,6 +326,10 @@ void ktHTMLBasedDlg::onMoveStep()
     POINT& reference = ktDlgEventSink::reference();
     const std::int32_t dx = cursor.x - reference.x;
     const std::int32_t dy = cursor.y - reference.y;
+    // As for a resize: the cursor put back by a snap brings a step without movement, which must not set the window
+    // back to a place read before the window manager has answered the snap.
+    if (dx == 0 && dy == 0)
+        return;
     const bool snapped = (m_flags & DLG_SNAP) && snapMove(dx, dy);
     if (!snapped) {
         MoveWindow(m_window, before.left + dx, before.top + dy, before.right - before.left, before.bottom - before.top,
