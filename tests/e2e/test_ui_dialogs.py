@@ -91,6 +91,12 @@ class Dialog:
         """True while one of the dialog's windows has taken hold of the mouse, as a press on it does."""
         return any(fields[12:13] == ["1"] for fields in self.snapshot()[0])
 
+    def cursor(self):
+        """Where the program has the mouse cursor, which under Wine can differ from the pointer of the X server."""
+        for fields in self.snapshot()[0]:
+            return int(fields[13]), int(fields[14])
+        return None
+
     def windows(self):
         """(handle, page, box) of every open dialog."""
         return [(int(fields[1]), fields[2], tuple(map(int, fields[3:7]))) for fields in self.snapshot()[0]]

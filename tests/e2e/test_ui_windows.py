@@ -23,13 +23,37 @@ def drag(dialog, start, end, release_on=None):
         y = start[1] + (end[1] - start[1]) * i // steps
         subprocess.run(["xdotool", "mousemove", str(x), str(y)], check=True)
     if release_on:
-        # Under Wine, the pointer put back onto the edge ends the window system's hold on it, and a release away
-        # from the window is lost: the window would go on holding the mouse.
+        # Where a resize stops at the minimum, the window puts the cursor back onto the edge; under Wine the X
+        # server's pointer stays where it went, and a release away from the window is lost (the window would go on
+        # holding the mouse). A hand lets go where the cursor was put: over the page that spot is taken, as a
+        # move to anywhere else would drag the edge again; otherwise over the corner it dragged, which lies inward.
         settled(dialog)
-        corner = dialog.element(release_on).centre
-        subprocess.run(["xdotool", "mousemove", str(corner[0]), str(corner[1])], check=True)
+        x, y = dialog.cursor()
+        page_left, page_top, page_right, page_bottom = dialog.window(page=True)
+        if not (page_left + 4 <= x < page_right - 4 and page_top + 4 <= y < page_bottom - 4):
+            x, y = dialog.element(release_on).centre
+        subprocess.run(["xdotool", "mousemove", str(x), str(y)], check=True)
     subprocess.run(["xdotool", "mouseup", "1"], check=True)
     wait_for(lambda: not dialog.holds_mouse(), 10, "the mouse let go")
+
+
+def shown_at(title, x, y):
+    """True once the X window under the point is the one window with that title. Under Wine the window closed
+    before it can stand there for a moment after the new one is shown, and a click there would be lost."""
+
+    def ask(*command):
+        # A window that goes while it is asked about fails the question: not yet.
+        done = subprocess.run(command, capture_output=True, text=True)
+        return done.stdout if done.returncode == 0 else None
+
+    subprocess.run(["xdotool", "mousemove", str(x), str(y)], check=True)
+    where = ask("xdotool", "getmouselocation", "--shell")
+    every = ask("xwininfo", "-root", "-tree")
+    name = f'"{title}"'
+    if where is None or every is None or every.count(name) != 1:
+        return False
+    under = dict(line.split("=", 1) for line in where.split())["WINDOW"]
+    return name in (ask("xwininfo", "-id", under, "-tree") or "")
 
 
 def settled(dialog):
@@ -47,24 +71,39 @@ def test_friends_shrink_to_their_minimum_snap_to_an_edge_and_reopen_in_place(wor
     dialog = Dialog(world, "friends", "--reopen", "1")
     wait_for(lambda: ("u11", "<b>x") in dialog.options("FRIENDS_LIST"), 15, "the nick <b>x shown as it is")
     left, top, right, bottom = dialog.window()
+    corner = dialog.element("FRAME_RB").centre
+    wait_for(lambda: shown_at("Friends", *corner), 10, "the window under the pointer")
 
-    for _ in range(2):
+    def shrink():
         corner = dialog.element("FRAME_RB")
         drag(dialog, corner.centre, (corner.centre[0] - 600, corner.centre[1] - 600), release_on="FRAME_RB")
-    shrunk = wait_for(lambda: (box := dialog.window()) != (left, top, right, bottom) and box, 10, "a smaller window")
+        return settled(dialog)
+
+    # Under Wine a step can start from a size the window manager has not yet answered for the step before, and a
+    # drag end a step above the minimum: the window is dragged again, as a hand would, until a drag changes nothing.
+    sizes = [shrink(), shrink()]
+    while sizes[-1] != sizes[-2] and len(sizes) < 5:
+        sizes.append(shrink())
+    shrunk = sizes[-1]
     assert shrunk[2] - shrunk[0] <= right - left and shrunk[3] - shrunk[1] < bottom - top
-    corner = dialog.element("FRAME_RB")
-    drag(dialog, corner.centre, (corner.centre[0] - 200, corner.centre[1] - 200), release_on="FRAME_RB")
-    assert dialog.window() == shrunk, "the window stops at its minimum size"
+    assert sizes[-1] == sizes[-2], f"the window stops at its minimum size: {sizes}"
 
     dialog.click("FRIENDS_RELOAD")
     settled(dialog)
-    # Near the edge first, then within the snapping distance of it.
-    for target in (100, 12, 6):
+    # Near the edge first, then within the snapping distance of it, where the next step along the edge snaps. Under
+    # Wine a window that the window manager has not yet answered for one step can read as standing a step back,
+    # so a drag may end short of where it aimed: it is dragged again, as a hand would, until it is within.
+    def drag_caption(target):
         caption = dialog.element("DLG_CAPTION")
         grab = (caption.left + 4, caption.centre[1])
         drag(dialog, grab, (grab[0] - (dialog.window(page=True)[0] - target), grab[1]))
-        settled(dialog)
+        return settled(dialog) and dialog.window(page=True)[0]
+
+    drag_caption(100)
+    for _ in range(5):
+        if drag_caption(12) < 20:
+            break
+    drag_caption(dialog.window(page=True)[0] - 6)
     # The visible page begins one fixed frame inside the window; that edge lies on the screen's edge.
     try:
         wait_for(lambda: -4 <= dialog.window()[0] <= 0, 10, "the page at the screen's left edge")
@@ -76,6 +115,8 @@ def test_friends_shrink_to_their_minimum_snap_to_an_edge_and_reopen_in_place(wor
     wait_for(lambda: dialog.log().get("opened") == "2", 15, "the window opened again")
     settled(dialog)
     assert dialog.window(page=True) == snapped, "the page opens again where it was, at the size it had"
+    minimize = dialog.element("APP_MINIMIZE").centre
+    wait_for(lambda: shown_at("Friends", *minimize), 10, "the window opened again under the pointer")
     dialog.click("APP_MINIMIZE")
     dialog.finished()
 

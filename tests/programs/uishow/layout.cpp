@@ -127,11 +127,14 @@ void writeLayoutSnapshot()
         GetClientRect(window, &client);
         POINT origin{0, 0};
         ClientToScreen(window, &origin);
-        text += formatString("window %lu %s %ld %ld %ld %ld %ld %ld %ld %ld %d %d\n",
-                             static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(window)),
-                             wideToUtf8(dialog->documentName().c_str()).c_str(), rect.left, rect.top, rect.right,
-                             rect.bottom, origin.x, origin.y, origin.x + client.right, origin.y + client.bottom,
-                             GetForegroundWindow() == window ? 1 : 0, GetCapture() == window ? 1 : 0);
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        text +=
+            formatString("window %lu %s %ld %ld %ld %ld %ld %ld %ld %ld %d %d %ld %ld\n",
+                         static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(window)),
+                         wideToUtf8(dialog->documentName().c_str()).c_str(), rect.left, rect.top, rect.right,
+                         rect.bottom, origin.x, origin.y, origin.x + client.right, origin.y + client.bottom,
+                         GetForegroundWindow() == window ? 1 : 0, GetCapture() == window ? 1 : 0, cursor.x, cursor.y);
         HELEMENT root = nullptr;
         if (htmlApi().HTMLayoutGetRootElement(window, &root) != HLDOM_OK || !root)
             continue;

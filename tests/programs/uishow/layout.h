@@ -4,7 +4,7 @@
 
 // Rewrites the file every `periodMs` while the program runs; lines are
 //   window HWND DOCUMENT LEFT TOP RIGHT BOTTOM (the window) LEFT TOP RIGHT BOTTOM (its page, as shown) FOREGROUND
-//          CAPTURE (1 while the window holds the mouse)
+//          CAPTURE (1 while the window holds the mouse) CURSOR-X CURSOR-Y (where the program has the cursor)
 //   element HWND ID LEFT TOP RIGHT BOTTOM VISIBLE ENABLED CHECKED FOCUSED value=TEXT
 //   text HWND ID INNER TEXT
 //   option HWND LIST-ID VALUE HTML OF ITS CONTENT
