@@ -113,23 +113,209 @@ bool visible(HELEMENT he)
     return kitEngine().IsElementVisible(he, &on) == HLDOM_OK && on;
 }
 
+bool within(HELEMENT ancestor, HELEMENT e)
+{
+    for (; e; e = parentOf(e))
+        if (e == ancestor)
+            return true;
+    return false;
+}
+
+HELEMENT focusedIn(HELEMENT he)
+{
+    HWND window = nullptr;
+    HELEMENT focused = nullptr;
+    if (kitEngine().GetElementHwnd(he, &window, TRUE) != HLDOM_OK || !window ||
+        kitEngine().GetFocusElement(window, &focused) != HLDOM_OK)
+        return nullptr;
+    return focused;
+}
+
+void focus(HELEMENT he)
+{
+    kitEngine().SetElementState(he, HL_STATE_FOCUS, 0, TRUE);
+}
+
+// The first element below he that the Tab key stops at.
+HELEMENT firstTabStop(HELEMENT he)
+{
+    for (HELEMENT e : select(he, "input, textarea, select, button, widget, a[href], [tabindex]")) {
+        const wchar_t* index = attribute(e, "tabindex");
+        if (index && std::wcstol(index, nullptr, 10) < 0)
+            continue;
+        if (visible(e) && enabled(e))
+            return e;
+    }
+    return nullptr;
+}
+
+// A tab set: headers carry "panel", bodies carry "name"; the current header's body is shown. Both are found below
+// the element with the behaviour, but not inside a nested tab set. The strip is one stop of the Tab key: only the
+// current header takes the focus, and the arrows move from tab to tab.
+namespace tabset {
+
+// Where the focus goes when the tabs change: to the new header, to the first control of the shown page, or to the
+// new header only when it was on the strip or on the page that went.
+enum class Focus { Header, Page, KeepIfShown };
+
+bool isSet(HELEMENT e)
+{
+    LPCWSTR value = nullptr;
+    return kitEngine().GetStyleAttribute(e, "behavior", &value) == HLDOM_OK && value && std::wcsstr(value, L"tabs");
+}
+
+bool ownedBy(HELEMENT container, HELEMENT e)
+{
+    for (HELEMENT p = parentOf(e); p; p = parentOf(p)) {
+        if (p == container)
+            return true;
+        if (isSet(p))
+            return false;
+    }
+    return false;
+}
+
+std::vector<HELEMENT> headers(HELEMENT container)
+{
+    std::vector<HELEMENT> out;
+    for (HELEMENT h : select(container, "[panel]"))
+        if (h != container && ownedBy(container, h))
+            out.push_back(h);
+    return out;
+}
+
+HELEMENT headerOf(HELEMENT container, HELEMENT target)
+{
+    bool inControl = false;
+    for (HELEMENT e = target; e && e != container; e = parentOf(e)) {
+        if (attribute(e, "panel"))
+            return inControl || !ownedBy(container, e) ? nullptr : e;
+        if (controlType(e) > HL_CTL_UNKNOWN)
+            inControl = true;
+    }
+    return nullptr;
+}
+
+void activate(HELEMENT container, HELEMENT header, bool notify, Focus moveFocus)
+{
+    const HELEMENT focused = notify ? focusedIn(container) : nullptr;
+    const bool focusInside = focused && within(container, focused);
+    const wchar_t* panel = attribute(header, "panel");
+    const std::wstring wanted = panel ? panel : L"";
+    HELEMENT old = nullptr;
+    HELEMENT shown = nullptr;
+    for (HELEMENT h : headers(container)) {
+        kitEngine().SetAttributeByName(h, "tabindex", h == header ? L"0" : L"-1");
+        if (h == header)
+            continue;
+        if (stateOf(h) & HL_STATE_CURRENT) {
+            old = h;
+            kitEngine().SetElementState(h, 0, HL_STATE_CURRENT, TRUE);
+        }
+    }
+    kitEngine().SetElementState(header, HL_STATE_CURRENT, 0, TRUE);
+    for (HELEMENT body : select(container, "[name]")) {
+        if (body == container || !ownedBy(container, body) || attribute(body, "panel"))
+            continue;
+        if (controlType(body) > HL_CTL_UNKNOWN)
+            continue; // a field's "name" is no tab body
+        const wchar_t* name = attribute(body, "name");
+        if (!name)
+            continue;
+        if (wanted == name) {
+            shown = body;
+            kitEngine().SetStyleAttribute(body, "display", nullptr);
+            kitEngine().SetElementState(body, HL_STATE_EXPANDED, 0, TRUE);
+        } else {
+            kitEngine().SetStyleAttribute(body, "display", L"none");
+            kitEngine().SetElementState(body, HL_STATE_COLLAPSED, 0, TRUE);
+        }
+    }
+    kitEngine().UpdateElement(container, FALSE);
+    if (!notify)
+        return;
+    // No key may reach a control of a page that went out of sight; a focus on the strip follows the current tab.
+    bool onStrip = false;
+    for (HELEMENT h : headers(container))
+        onStrip = onStrip || (focused && within(h, focused));
+    const bool lost = focusInside && !onStrip && !(shown && within(shown, focused) && visible(focused));
+    if (moveFocus == Focus::Header || ((lost || onStrip) && moveFocus == Focus::KeepIfShown)) {
+        focus(header);
+    } else if (moveFocus == Focus::Page && (lost || focusInside)) {
+        HELEMENT first = shown ? firstTabStop(shown) : nullptr;
+        focus(first ? first : header);
+    }
+    BOOL handled = FALSE;
+    if (old)
+        kitEngine().SendEvent(old, HL_ELEMENT_COLLAPSED, old, 0, &handled);
+    kitEngine().SendEvent(header, HL_ELEMENT_EXPANDED, header, 0, &handled);
+}
+
+// The next or previous tab that can be chosen; false when there is no other.
+bool step(HELEMENT container, bool back, Focus moveFocus)
+{
+    std::vector<HELEMENT> shown;
+    for (HELEMENT h : headers(container))
+        if (visible(h) && enabled(h))
+            shown.push_back(h);
+    if (shown.size() < 2)
+        return false;
+    size_t at = 0;
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (stateOf(shown[i]) & HL_STATE_CURRENT)
+            at = i;
+    activate(container, shown[(at + (back ? shown.size() - 1 : 1)) % shown.size()], true, moveFocus);
+    return true;
+}
+
+// The set that Ctrl+Tab turns when the focus is outside every set: the first one in sight.
+HELEMENT firstShown(HELEMENT root)
+{
+    for (HELEMENT h : select(root, "[panel]"))
+        for (HELEMENT e = parentOf(h); e; e = parentOf(e))
+            if (isSet(e)) {
+                if (visible(e))
+                    return e;
+                break;
+            }
+    return nullptr;
+}
+
+} // namespace tabset
+
 // Access keys: an element whose "accesskey" holds a key is clicked when that key goes down anywhere in the window.
 // A value may hold several keys separated by spaces or commas: "!RETURN !ESCAPE". "!NAME" is a named key, "^X" is
-// Ctrl+X, a single letter is Alt+letter.
+// Ctrl+X, a single letter is Alt+letter. Enter presses the focused button or link itself; the button that holds
+// "!RETURN" takes it only where the focus is on something else.
 class AccessKeys : public htmlBehavior {
 public:
     AccessKeys() : htmlBehavior("accesskeys", HL_HANDLE_KEY) {}
 
     bool handleKey(HELEMENT he, HL_KEY_PARAMS& p) override
     {
-        // The bubbling phase, handled or not: a dialog that consumed Enter still gets its default button clicked.
         if (!bound() || (p.cmd & ~HL_HANDLED) != HL_KEY_DOWN)
             return false;
+        // Ctrl+Tab turns the tabs from anywhere in the window; a set that holds the focus has done so already.
+        if (p.keyCode == VK_TAB && (p.keys & HL_CONTROL_KEY_PRESSED)) {
+            if (p.cmd & HL_HANDLED)
+                return false;
+            HELEMENT set = tabset::firstShown(he);
+            return set && tabset::step(set, p.keys & HL_SHIFT_KEY_PRESSED, tabset::Focus::KeepIfShown);
+        }
+        // The bubbling phase, handled or not: a dialog that consumed Enter still gets its default button clicked.
         const std::wstring name = keyName(p.keyCode, p.keys);
         if (name.empty())
             return false;
         if (keyBelongsToTarget(p.target, p.keyCode))
             return false;
+        if (p.keyCode == VK_RETURN && !(p.keys & (HL_CONTROL_KEY_PRESSED | HL_ALT_KEY_PRESSED)))
+            if (HELEMENT pressed = pressedByEnter(p.target)) {
+                // A link opens itself, through its own behaviour.
+                BOOL handled = FALSE;
+                if (tagOf(pressed) != "a")
+                    kitEngine().SendEvent(pressed, HL_BUTTON_CLICK, pressed, 0, &handled);
+                return true;
+            }
         for (HELEMENT e : select(he, "[accesskey]")) {
             const wchar_t* keys = attribute(e, "accesskey");
             if (!keys || !holdsKey(keys, name) || !enabled(e) || !visible(e))
@@ -142,6 +328,19 @@ public:
     }
 
 private:
+    // The push button or link that the focus is on, when it can be pressed.
+    static HELEMENT pressedByEnter(HELEMENT target)
+    {
+        for (HELEMENT e = target; e; e = parentOf(e)) {
+            const UINT type = controlType(e);
+            if (type == HL_CTL_BUTTON || (tagOf(e) == "a" && attribute(e, "href")))
+                return enabled(e) && visible(e) ? e : nullptr;
+            if (type > HL_CTL_UNKNOWN)
+                return nullptr;
+        }
+        return nullptr;
+    }
+
     static std::wstring keyName(UINT code, UINT keys)
     {
         struct Named {
@@ -204,8 +403,6 @@ private:
     }
 };
 
-// Tabs: headers carry "panel", bodies carry "name"; the current header's body is shown. Both are found below the
-// element with the behaviour, but not inside a nested tab set.
 class Tabs : public htmlBehavior {
 public:
     Tabs() : htmlBehavior("tabs", HL_HANDLE_MOUSE | HL_HANDLE_BEHAVIOR_EVENT | HL_HANDLE_KEY) {}
@@ -215,46 +412,46 @@ public:
         if (!bound())
             return;
         HELEMENT first = nullptr, selected = nullptr;
-        for (HELEMENT h : headers(he)) {
+        for (HELEMENT h : tabset::headers(he)) {
             if (!first)
                 first = h;
             if (!selected && attribute(h, "selected"))
                 selected = h;
         }
         if (HELEMENT start = selected ? selected : first)
-            activate(he, start, false);
+            tabset::activate(he, start, false, tabset::Focus::KeepIfShown);
     }
 
     bool handleMouse(HELEMENT he, HL_MOUSE_PARAMS& p) override
     {
         if (p.cmd != HL_MOUSE_DOWN || p.buttons != HL_MAIN_MOUSE_BUTTON || !bound())
             return false;
-        HELEMENT header = headerOf(he, p.target);
+        HELEMENT header = tabset::headerOf(he, p.target);
         if (!header || !enabled(header))
             return false;
         if (stateOf(header) & HL_STATE_CURRENT)
             return false;
-        activate(he, header, true);
+        // A focus that stays in sight stays where it is (a chat keeps its input); one on the strip or on the page
+        // that goes comes to the new tab.
+        tabset::activate(he, header, true, tabset::Focus::KeepIfShown);
         return false;
     }
 
     bool handleKey(HELEMENT he, HL_KEY_PARAMS& p) override
     {
-        if (p.cmd != HL_KEY_DOWN || p.keyCode != VK_TAB || !(p.keys & HL_CONTROL_KEY_PRESSED) || !bound())
+        if (p.cmd != HL_KEY_DOWN || !bound())
             return false;
-        const std::vector<HELEMENT> all = headers(he);
-        std::vector<HELEMENT> shown;
-        for (HELEMENT h : all)
-            if (visible(h) && enabled(h))
-                shown.push_back(h);
-        if (shown.size() < 2)
+        if (p.keyCode == VK_TAB && (p.keys & HL_CONTROL_KEY_PRESSED))
+            return tabset::step(he, p.keys & HL_SHIFT_KEY_PRESSED, tabset::Focus::Page);
+        // The arrows move along the strip while a header has the focus.
+        const bool back = p.keyCode == VK_LEFT || p.keyCode == VK_UP;
+        const bool ahead = p.keyCode == VK_RIGHT || p.keyCode == VK_DOWN;
+        if (!(back || ahead) || (p.keys & (HL_CONTROL_KEY_PRESSED | HL_ALT_KEY_PRESSED)))
             return false;
-        size_t at = 0;
-        for (size_t i = 0; i < shown.size(); ++i)
-            if (stateOf(shown[i]) & HL_STATE_CURRENT)
-                at = i;
-        const bool back = p.keys & HL_SHIFT_KEY_PRESSED;
-        activate(he, shown[(at + (back ? shown.size() - 1 : 1)) % shown.size()], true);
+        HELEMENT header = tabset::headerOf(he, p.target);
+        if (!header || header != p.target)
+            return false;
+        tabset::step(he, back, tabset::Focus::Header);
         return true;
     }
 
@@ -264,82 +461,10 @@ public:
             return false;
         if (p.target != he)
             return false;
-        HELEMENT header = headerOf(he, p.source);
+        HELEMENT header = tabset::headerOf(he, p.source);
         if (header)
-            activate(he, header, true);
+            tabset::activate(he, header, true, tabset::Focus::KeepIfShown);
         return true;
-    }
-
-private:
-    // Headers and bodies of this set: not those of a nested set.
-    static bool ownedBy(HELEMENT container, HELEMENT e)
-    {
-        for (HELEMENT p = parentOf(e); p; p = parentOf(p)) {
-            if (p == container)
-                return true;
-            LPCWSTR value = nullptr;
-            if (kitEngine().GetStyleAttribute(p, "behavior", &value) == HLDOM_OK && value &&
-                std::wcsstr(value, L"tabs"))
-                return false;
-        }
-        return false;
-    }
-    static std::vector<HELEMENT> headers(HELEMENT container)
-    {
-        std::vector<HELEMENT> out;
-        for (HELEMENT h : select(container, "[panel]"))
-            if (h != container && ownedBy(container, h))
-                out.push_back(h);
-        return out;
-    }
-    static HELEMENT headerOf(HELEMENT container, HELEMENT target)
-    {
-        bool inControl = false;
-        for (HELEMENT e = target; e && e != container; e = parentOf(e)) {
-            if (attribute(e, "panel"))
-                return inControl || !ownedBy(container, e) ? nullptr : e;
-            if (controlType(e) > HL_CTL_UNKNOWN)
-                inControl = true;
-        }
-        return nullptr;
-    }
-    static void activate(HELEMENT container, HELEMENT header, bool notify)
-    {
-        const wchar_t* panel = attribute(header, "panel");
-        const std::wstring wanted = panel ? panel : L"";
-        HELEMENT old = nullptr;
-        for (HELEMENT h : headers(container)) {
-            if (h == header)
-                continue;
-            if (stateOf(h) & HL_STATE_CURRENT) {
-                old = h;
-                kitEngine().SetElementState(h, 0, HL_STATE_CURRENT, TRUE);
-            }
-        }
-        kitEngine().SetElementState(header, HL_STATE_CURRENT, 0, TRUE);
-        for (HELEMENT body : select(container, "[name]")) {
-            if (body == container || !ownedBy(container, body) || attribute(body, "panel"))
-                continue;
-            if (controlType(body) > HL_CTL_UNKNOWN)
-                continue; // a field's "name" is no tab body
-            const wchar_t* name = attribute(body, "name");
-            if (!name)
-                continue;
-            if (wanted == name) {
-                kitEngine().SetStyleAttribute(body, "display", nullptr);
-                kitEngine().SetElementState(body, HL_STATE_EXPANDED, 0, TRUE);
-            } else {
-                kitEngine().SetStyleAttribute(body, "display", L"none");
-                kitEngine().SetElementState(body, HL_STATE_COLLAPSED, 0, TRUE);
-            }
-        }
-        kitEngine().UpdateElement(container, FALSE);
-        if (!notify)
-            return;
-        BOOL handled = FALSE;
-        if (old)
-            kitEngine().SendEvent(old, HL_ELEMENT_COLLAPSED, old, 0, &handled);
-        kitEngine().SendEvent(header, HL_ELEMENT_EXPANDED, header, 0, &handled);
     }
 };
 

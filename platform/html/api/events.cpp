@@ -549,10 +549,21 @@ bool View::traverseKey(HL_KEY_PARAMS& p)
     addRef();
     updateNow();
     Element* target = nullptr;
-    if (p.target && liveElement(p.target) && reinterpret_cast<Element*>(p.target)->view() == this)
+    if (p.target && liveElement(p.target) && reinterpret_cast<Element*>(p.target)->view() == this) {
         target = reinterpret_cast<Element*>(p.target);
-    else
-        target = focus && liveElement(focus) ? focus : root;
+    } else {
+        // No key reaches a control that went out of sight or was disabled: the focus leaves it first, and this key
+        // goes to the page. Tab then starts from the top.
+        if (focus && liveElement(focus) && (!visibleDeep(focus) || !enabledDeep(focus))) {
+            std::vector<Element*> all;
+            if (root && !(p.keyCode == VK_TAB && (p.cmd & 0xFF) == HL_KEY_DOWN))
+                collectFocusable(root, all, 0);
+            setFocus(all.empty() ? nullptr : all.front(), false);
+            target = root;
+        } else {
+            target = focus && liveElement(focus) ? focus : root;
+        }
+    }
     if (!target) {
         release();
         return false;

@@ -359,7 +359,7 @@ HLDOM_RESULT WINAPI HTMLayoutControlSetValue(HELEMENT he, const HL_VALUE* pVal)
             if (!e->control->setValue(e, *pVal))
                 return HLDOM_OPERATION_FAILED;
             if (View* v = e->view()) {
-                v->updateNow();
+                v->updateStyles();
                 v->invalidate(e);
             }
             return HLDOM_OK;

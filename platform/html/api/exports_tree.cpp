@@ -20,7 +20,6 @@ void contentReplaced(Element* e)
         v->adopt(e);
         if (e->control)
             e->control->contentChanged(e);
-        v->updateNow();
         v->invalidate(e);
     } else if (e->control) {
         e->control->contentChanged(e);
@@ -330,7 +329,7 @@ HLDOM_RESULT WINAPI HTMLayoutGetStyleAttribute(HELEMENT he, LPCSTR name, LPCWSTR
         if (!name)
             return HLDOM_INVALID_PARAMETER;
         if (View* v = e->view())
-            v->updateNow();
+            v->updateStyles();
         const std::string key = lowerAscii(name);
         std::wstring value;
         if (!computedValueText(e, key, value)) {
@@ -447,24 +446,27 @@ HLDOM_RESULT WINAPI HTMLayoutSetElementHtml(HELEMENT he, LPCBYTE html, DWORD htm
             break;
         }
         Hold keep(e);
-        std::vector<Element*> added;
-        while (!holder.children().empty()) {
-            Element* moved = holder.children().front();
-            added.push_back(moved);
-            parent->insertChild(moved, index++);
-        }
+        // Moved from the holder's end, each into the same place: taking them off the front would cost the whole rest
+        // of the holder for each.
+        const std::vector<Element*> added = holder.children();
+        for (size_t k = added.size(); k-- > 0;)
+            parent->insertChild(added[k], index);
         if (where == HL_SOH_REPLACE) {
             if (View* v = e->view())
                 v->removing(e);
             parent->removeChild(e);
         }
         if (View* v = parent->view()) {
-            for (Element* n : added)
-                v->adopt(n);
+            // New content in place of the old is styled in one pass with its parent; pieces beside old content,
+            // each on its own.
+            if (where == HL_SIH_REPLACE_CONTENT)
+                v->adopt(parent);
+            else
+                for (Element* n : added)
+                    v->adopt(n);
             if (parent->control)
                 parent->control->contentChanged(parent);
             v->childrenChanged(parent);
-            v->updateNow();
             v->invalidate(parent);
         } else if (parent->control) {
             parent->control->contentChanged(parent);
@@ -592,10 +594,8 @@ HLDOM_RESULT WINAPI HTMLayoutDetachElement(HELEMENT he)
             return HLDOM_OK;
         // A detached element stays alive while its caller holds it; one hold passes to the caller.
         e->addRef();
-        if (View* v = takeOut(e, parent)) {
-            v->updateNow();
+        if (View* v = takeOut(e, parent))
             v->invalidate(parent);
-        }
         return HLDOM_OK;
     });
 }
@@ -646,7 +646,6 @@ HLDOM_RESULT WINAPI HTMLayoutSortElements(HELEMENT he, UINT firstIndex, UINT las
         }
         if (v) {
             v->requestLayout();
-            v->updateNow();
             v->invalidate(e);
         }
         return HLDOM_OK;
@@ -681,7 +680,7 @@ HLDOM_RESULT WINAPI HTMLayoutSelectElements(HELEMENT he, LPCSTR CSS_selectors, H
         if (!parseSelectors(utf8ToWide(CSS_selectors), selectors))
             return HLDOM_INVALID_PARAMETER;
         if (View* v = e->view())
-            v->updateNow();
+            v->updateStyles();
         bool stopped = false;
         Hold hold(e);
         selectTree(selectors, e, callback, param, stopped, 0);

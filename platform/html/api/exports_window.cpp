@@ -4,6 +4,7 @@
 #include "platform/html/base/text.h"
 #include "platform/html/controls/control.h"
 #include "platform/html/dom/parser.h"
+#include "platform/html/layout/fonts.h"
 #include "platform/html/layout/layout.h"
 
 #include <algorithm>
@@ -25,6 +26,11 @@ LRESULT WINAPI HTMLayoutProcND(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         if (!view)
             return 0;
         view->addRef();
+        const FontUse fonts;
+        // What changed since the last frame is laid out before the paint begins, so that what the layout moves is
+        // painted in this frame.
+        if (msg == WM_PAINT)
+            view->updateNow();
         const LRESULT result = view->handleMessage(msg, wParam, lParam, handled);
         view->release();
         return result;

@@ -8,13 +8,21 @@
 
 namespace hl {
 
-// Fetches the URL on a thread of its own and delivers it to the window with queueData.
-void startFetch(HWND hwnd, const std::wstring& url, UINT type);
+// Queues the URL for one of a few fetching threads, which delivers it to the window with queueData; false when the
+// queue is full. A fetch ends at a deadline, whatever the server does.
+bool startFetch(HWND hwnd, const std::wstring& url, UINT type);
+struct FetchCounts {
+    size_t pending, running, threads;
+};
+FetchCounts fetchCounts();
+void setFetchDeadline(DWORD ms); // for tests: how long one fetch may take, from its start
 // Any thread: copies the data and wakes the window's thread; false when the window is gone.
 bool queueData(HWND hwnd, const std::wstring& url, const BYTE* data, size_t size, UINT type);
-// The window's thread: hands every queued piece for the window to its view.
+// Decodes a picture on a thread of its own and hands it to the window's view; false when too much waits already.
+bool decodeLater(HWND hwnd, const std::wstring& url, std::string data);
+// The window's thread: hands every queued piece and decoded picture for the window to its view.
 void deliverQueued(HWND hwnd);
-// Drops what is queued for a window that goes.
+// Drops what is queued for a window that goes, and ends its fetches.
 void dropQueued(HWND hwnd);
 
 } // namespace hl

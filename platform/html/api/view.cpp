@@ -168,6 +168,21 @@ void View::clearDocument()
         return;
     Element* old = root;
     removing(old);
+    // What was due for the old document goes with it.
+    for (const auto& [boundary, child] : m_relayout) {
+        boundary->release();
+        if (child)
+            child->release();
+    }
+    m_relayout.clear();
+    for (Element* e : m_repaintAfter)
+        e->release();
+    m_repaintAfter.clear();
+    m_needLayout = true;
+    m_fetches = 0;
+    m_images.clear();
+    m_picturePixels = 0;
+    dropQueued(hwnd); // what the old document fetched or was handed
     root = nullptr;
     old->setViewDeep(nullptr);
     old->release();
@@ -394,7 +409,7 @@ void View::adopt(Element* e)
     }
     invalidateStyle(e);
     markDirty(e);
-    updateNow();
+    updateStyles();
 }
 
 } // namespace hl

@@ -65,8 +65,17 @@ public:
     void invalidateStyle(Element* e); // restyle e and its subtree at the next update
     // e's state changed: restyle e, and its descendants only when they can depend on it.
     void invalidateState(Element* e, UINT changedStates);
-    void updateNow(); // restyle and re-lay out what is due
-    void requestLayout() { m_needLayout = true; }
+    // Changes mark the page: styles and behaviours follow at once, for they cost what changed; the layout waits
+    // for the next paint (the window procedure runs it before the paint begins) or for a call that needs geometry,
+    // so that however many changes come between two frames, the page is laid out once.
+    void updateNow();    // restyle and re-lay out what is due
+    void updateStyles(); // restyle and attach behaviours where due; the layout stays due
+    void requestLayout()
+    {
+        m_needLayout = true;
+        layoutDue();
+    }
+    bool layoutPending() const { return m_needLayout || !m_relayout.empty(); }
     // e's box may have changed: lay out again what holds it, within its layout boundary when there is one.
     void markDirty(Element* e);
     // parent gained or lost children.
@@ -86,8 +95,11 @@ public:
     UINT requestData(const std::wstring& url, UINT type, Element* principal);
     bool dataReady(const std::wstring& url, const BYTE* data, size_t size, UINT type, bool async);
     std::shared_ptr<Image> image(const std::wstring& url, Element* user);
-    void forgetImage(const std::wstring& url);     // the next use asks for the data again
+    void forgetImage(const std::wstring& url); // the next use asks for the data again
+    // A picture decoded on another thread, for the URL it was asked for.
+    void pictureDecoded(const std::wstring& url, std::shared_ptr<Image> image);
     std::map<std::wstring, std::string> delivered; // data handed over during a request, by URL
+    static constexpr unsigned kMaxFetchesPerPage = 200;
 
     // Events: the dispatch of one event from the root down to the target and back up.
     bool dispatch(UINT group, void* params, UINT* cmd, Element* target);
@@ -152,8 +164,19 @@ private:
     void wheel(int x, int y, int delta);
     Element* scrollableAt(Element* e, bool vertical);
 
+    // A layout became due: the window is asked for a paint, which lays it out.
+    void layoutDue();
+    void updateLayout();
+
+    unsigned m_fetches = 0;        // the engine's own fetches for this document
+    long long m_picturePixels = 0; // what the decoded pictures of this document hold
+    // Decodes now or on another thread; true when the picture is there (or refused) at once.
+    bool pictureArrived(const std::wstring& url, const BYTE* data, size_t size);
+    std::shared_ptr<Image> admit(std::shared_ptr<Image> image);
+    void pictureShows(const std::wstring& url);
     int m_refs = 1;
     int m_inputDepth = 0;
+    bool m_paintAsked = false;
     std::vector<RECT> m_inputParts;
     bool m_needStyle = true;
     bool m_needLayout = true;
@@ -209,10 +232,14 @@ public:
 private:
     const std::vector<DisplayItem>& display();
     std::vector<std::pair<Element*, Element*>> m_relayout; // boundary, child; both held
+    std::vector<Element*> m_repaintAfter;                  // held; repainted once the due layout placed them
     std::wstring m_inRequest;
 };
 
 // The message the engine posts to itself for posted events and asynchronous data.
 UINT engineMessage();
+
+// How many times views of this process were laid out, whole or in part: what tests and figures count.
+unsigned layoutsDone();
 
 } // namespace hl

@@ -29,8 +29,10 @@ UINT View::requestData(const std::wstring& url, UINT type, Element* principal)
     if (destroyed)
         return answer;
     const bool got = delivered.count(url) != 0 || (m_images.count(url) && m_images[url]);
-    if (answer == HL_LOAD_OK && !got && (startsWithNoCase(url, L"http://") || startsWithNoCase(url, L"https://")))
-        startFetch(hwnd, url, type);
+    // A page gets at most so many fetches of its own: a news item is outside markup and may name thousands.
+    if (answer == HL_LOAD_OK && !got && (startsWithNoCase(url, L"http://") || startsWithNoCase(url, L"https://")) &&
+        m_fetches < kMaxFetchesPerPage && startFetch(hwnd, url, type))
+        ++m_fetches;
     return answer;
 }
 
@@ -46,22 +48,68 @@ bool View::dataReady(const std::wstring& url, const BYTE* data, size_t size, UIN
         delivered[url] = std::string(reinterpret_cast<const char*>(data), size);
         return true;
     }
-    m_images[url] = Image::decode(data, size);
     m_requested.insert(url);
+    if (!pictureArrived(url, data, size))
+        return true;
+    pictureShows(url);
+    return true;
+}
+
+bool View::pictureArrived(const std::wstring& url, const BYTE* data, size_t size)
+{
+    // A big picture is decoded away from this thread and comes back through pictureDecoded.
+    startImageDecoder();
+    int w = 0, h = 0;
+    const bool told = pictureSize(data, size, w, h);
+    const long long pixels = static_cast<long long>(w) * h;
+    if ((!told || pixels > kDecodeAtOncePixels) && pixels <= pictureBudget().perPicture) {
+        m_images[url] = nullptr;
+        decodeLater(hwnd, url, std::string(reinterpret_cast<const char*>(data), size));
+        return false;
+    }
+    std::shared_ptr<Image> image = told && pixels > pictureBudget().perPicture ? nullptr : Image::decode(data, size);
+    m_images[url] = admit(std::move(image));
+    return true;
+}
+
+std::shared_ptr<Image> View::admit(std::shared_ptr<Image> image)
+{
+    // All of a page's pictures together stay within the page's budget; one past it shows as none.
+    if (!image || m_picturePixels + image->pixels() > pictureBudget().perPage)
+        return nullptr;
+    m_picturePixels += image->pixels();
+    return image;
+}
+
+void View::pictureDecoded(const std::wstring& url, std::shared_ptr<Image> image)
+{
+    // Only a picture still waited for: the page may have changed meanwhile.
+    auto found = m_images.find(url);
+    if (destroyed || found == m_images.end() || found->second)
+        return;
+    found->second = admit(std::move(image));
+    pictureShows(url);
+}
+
+void View::pictureShows(const std::wstring& url)
+{
     auto users = m_imageUsers.find(url);
     if (users != m_imageUsers.end())
         for (Element* user : users->second)
             if (liveElement(user) && user->view() == this)
                 invalidateStyle(user);
-    m_needLayout = true;
+    // However many pictures arrive before the next paint, the page is laid out once for them.
+    requestLayout();
     if (!loading)
-        updateNow();
+        updateStyles();
     invalidateAll();
-    return true;
 }
 
 void View::forgetImage(const std::wstring& url)
 {
+    auto found = m_images.find(url);
+    if (found != m_images.end() && found->second)
+        m_picturePixels -= std::min(m_picturePixels, found->second->pixels());
     m_images.erase(url);
     m_requested.erase(url);
 }
@@ -84,8 +132,9 @@ std::shared_ptr<Image> View::image(const std::wstring& url, Element* user)
             return nullptr;
         auto got = delivered.find(url);
         if (got != delivered.end()) {
-            m_images[url] = Image::decode(reinterpret_cast<const BYTE*>(got->second.data()), got->second.size());
+            const std::string bytes = std::move(got->second);
             delivered.erase(got);
+            pictureArrived(url, reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
         }
         return m_images[url];
     }

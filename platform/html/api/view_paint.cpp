@@ -2,6 +2,7 @@
 #include "platform/html/api/view.h"
 
 #include "platform/html/controls/control.h"
+#include "platform/html/layout/fonts.h"
 #include "platform/html/paint/paint.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@ namespace hl {
 
 void View::paint(HDC dc, const RECT& area)
 {
+    const FontUse fonts;
     updateNow();
     if (destroyed)
         return;

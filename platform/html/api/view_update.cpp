@@ -4,6 +4,7 @@
 
 #include "platform/html/controls/control.h"
 #include "platform/html/dom/parser.h"
+#include "platform/html/layout/fonts.h"
 #include "platform/html/layout/layout.h"
 #include "platform/html/paint/paint.h"
 
@@ -60,21 +61,23 @@ void View::markDirty(Element* e)
         child = boundary;
         boundary = boundary->parent();
     }
-    if (!boundary || child->isText() ||
-        (!child->box.displayed && child->style.display != Display::None && child != e)) {
-        m_needLayout = true;
-        return;
-    }
+    // A child already due is laid out whole, with whatever changed inside it since.
     for (const auto& [b, c] : m_relayout)
         if (b == boundary && c == child)
             return;
+    if (!boundary || child->isText() ||
+        (!child->box.displayed && child->style.display != Display::None && child != e)) {
+        requestLayout();
+        return;
+    }
     if (m_relayout.size() > 64) {
-        m_needLayout = true;
+        requestLayout();
         return;
     }
     boundary->addRef();
     child->addRef();
     m_relayout.emplace_back(boundary, child);
+    layoutDue();
 }
 
 void View::childrenChanged(Element* parent)
@@ -89,8 +92,24 @@ void View::childrenChanged(Element* parent)
     for (const auto& [b, c] : m_relayout)
         if (b == parent && !c)
             return;
+    if (m_relayout.size() > 64) {
+        requestLayout();
+        return;
+    }
     parent->addRef();
     m_relayout.emplace_back(parent, nullptr);
+    layoutDue();
+}
+
+void View::layoutDue()
+{
+    // A paint that is already due lays it out; otherwise one pixel asks for one. What the layout then moves is
+    // repainted in the same paint, since the window procedure lays out before the paint begins.
+    if (m_paintAsked || destroyed || !hwnd)
+        return;
+    m_paintAsked = true;
+    RECT corner{0, 0, 1, 1};
+    InvalidateRect(hwnd, &corner, FALSE);
 }
 
 const std::vector<DisplayItem>& View::display()
@@ -281,8 +300,12 @@ void View::restyle(Element* e, bool deep, int depth)
     if (depth > kMaxDepth + 50)
         return;
     bool inherited = false;
+    const int outline = e->isText() ? 0 : outlineReach(e->style);
     if (computeStyle(e, styles, &inherited))
         markDirty(e);
+    // An outline that comes or goes is an item of the display list of its own.
+    if (!e->isText() && outlineReach(e->style) != outline)
+        m_displayDirty = true;
     // Pictures are asked for as soon as a style names them, not only when they are first painted.
     if (!e->isText() && !e->style.backgroundImage.empty())
         image(e->style.backgroundImage, e);
@@ -368,7 +391,19 @@ void View::updateNow()
     if (!root || destroyed)
         return;
     addRef();
-    if (m_needStyle) {
+    const FontUse fonts;
+    updateStyles();
+    if (!destroyed)
+        updateLayout();
+    release();
+}
+
+void View::updateStyles()
+{
+    if (!root || destroyed || !m_needStyle)
+        return;
+    addRef();
+    {
         std::vector<std::pair<Element*, bool>> work;
         work.swap(m_styleRoots);
         m_needStyle = false;
@@ -405,6 +440,29 @@ void View::updateNow()
                     restyle(r, deep, 0);
         }
     }
+    release();
+}
+
+namespace {
+
+unsigned g_layouts = 0;
+
+} // namespace
+
+unsigned layoutsDone()
+{
+    return g_layouts;
+}
+
+void View::updateLayout()
+{
+    if (!root || destroyed)
+        return;
+    m_paintAsked = false;
+    if (!layoutPending())
+        return;
+    addRef();
+    ++g_layouts;
     if (!m_needLayout && !destroyed && !m_relayout.empty()) {
         // Changes inside layout boundaries: lay out only the children that hold them.
         std::vector<std::pair<Element*, Element*>> work;
@@ -455,6 +513,13 @@ void View::updateNow()
         m_displayDirty = true;
         InvalidateRect(hwnd, nullptr, FALSE);
     }
+    std::vector<Element*> repaint;
+    repaint.swap(m_repaintAfter);
+    for (Element* e : repaint) {
+        if (!destroyed && liveElement(e) && e->view() == this)
+            invalidate(e);
+        e->release();
+    }
     release();
 }
 
@@ -464,13 +529,18 @@ namespace {
 // will do.
 bool repaintArea(Element* e, RECT& r)
 {
+    // An outline reaches outside the box it goes around.
+    // An outline reaches outside the box it goes around, now or as it was last drawn.
+    int reach = e ? 2 + std::max(outlineReach(e->style), e->outlineDrawn) : 2;
     // Inline boxes: their parent's area covers every line they are on.
     while (e && e->style.display == Display::Inline && e->parent())
         e = e->parent();
+    if (e)
+        reach = std::max(reach, 2 + std::max(outlineReach(e->style), e->outlineDrawn));
     int x = 0, y = 0;
     if (!e || !elementRect(e, x, y, true))
         return false;
-    r = RECT{x - 2, y - 2, x + e->box.w + 2, y + e->box.h + 2};
+    r = RECT{x - reach, y - reach, x + e->box.w + reach, y + e->box.h + reach};
     return true;
 }
 
@@ -478,6 +548,17 @@ bool repaintArea(Element* e, RECT& r)
 
 void View::invalidate(Element* e)
 {
+    // While a layout is due, e's box is not yet where it will be painted: it is repainted where the layout puts it.
+    if (layoutPending() && e && e->view() == this && !destroyed) {
+        if (std::find(m_repaintAfter.begin(), m_repaintAfter.end(), e) != m_repaintAfter.end())
+            return;
+        if (m_repaintAfter.size() < 64) {
+            e->addRef();
+            m_repaintAfter.push_back(e);
+            layoutDue();
+            return;
+        }
+    }
     RECT r{};
     if (!repaintArea(e, r) || openDropdown) {
         InvalidateRect(hwnd, nullptr, FALSE);
@@ -535,31 +616,34 @@ void View::invalidateAll()
 
 void View::updateElement(Element* e, bool renderNow)
 {
-    invalidateStyle(e);
-    updateNow();
+    // Every change through the engine's calls has marked what it restyles already: styling e's subtree again
+    // would cost a list just filled as much as filling it.
+    updateStyles();
     if (destroyed)
         return;
-    if (!m_needLayout)
-        m_displayDirty = true;
+    m_displayDirty = true;
     invalidate(e);
+    // Painting now lays out what is due first; otherwise the next paint does.
     if (renderNow)
         UpdateWindow(hwnd);
 }
 
 int View::minWidth()
 {
+    const FontUse fonts;
     updateNow();
     return root ? documentMinWidth(root) : 0;
 }
 
 int View::minHeight(int w)
 {
+    const FontUse fonts;
     updateNow();
     if (!root)
         return 0;
     const int h = documentMinHeight(root, w);
-    m_needLayout = true;
-    updateNow();
+    // Measuring left the boxes at that width: the page is laid out again at its own, when it is next needed.
+    requestLayout();
     return h;
 }
 

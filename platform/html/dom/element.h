@@ -90,6 +90,7 @@ public:
     std::vector<Declaration>* inlineStyle = nullptr; // owned; parsed "style" plus run-time settings
     ComputedStyle style;
     Box box;
+    int outlineDrawn = 0;            // how far the outline last put in the display list reached outside the box
     std::vector<Fragment> fragments; // text nodes and inline elements
     std::unique_ptr<Control> control;
     std::string attachedBehavior;          // the names last resolved through the host

@@ -2,8 +2,10 @@
 
 #include "platform/html/style/values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -14,19 +16,31 @@ namespace {
 
 using FontKey = std::tuple<std::wstring, int, int, bool, bool, bool>;
 
-// Widths of short pieces of text, per font: words repeat, and measuring through GDI is the costly part of layout.
-struct WidthKey {
-    HFONT font;
-    std::wstring text;
-    bool operator<(const WidthKey& o) const { return font != o.font ? font < o.font : text < o.text; }
+// A font and what was measured with it: words repeat, and measuring through GDI is the costly part of layout.
+struct Entry {
+    FontInfo info{};
+    unsigned long long used = 0; // when fontFor last gave it
+    std::unordered_map<wchar_t, int> advances;
+    std::map<std::wstring, int, std::less<>> widths;
 };
+
+// At most this many fonts are held; the one used longest ago goes, with what was measured with it, when another is
+// wanted. A page can name any number of sizes and families, and the process has a few thousand GDI objects at most.
+constexpr size_t kMaxFonts = 96;
+constexpr size_t kMaxWidthsPerFont = 8192;
+constexpr size_t kMaxAdvancesPerFont = 8192;
+constexpr size_t kMaxFamiliesKnown = 512;
 
 // Everything the measuring keeps, in one object built on first use, so that it is torn down once and in one piece
 // when the engine is unloaded or the process ends: the fonts outlive no map that names them.
 struct FontStore {
-    std::map<FontKey, FontInfo> fonts;
-    std::map<WidthKey, int> widths;
-    std::unordered_map<unsigned long long, int> advances; // by font and character
+    std::map<FontKey, std::unique_ptr<Entry>> fonts;
+    std::unordered_map<HFONT, Entry*> byHandle;
+    // Entries whose font went: a caller may still read the metrics it was given, until no layout or paint runs.
+    std::vector<std::unique_ptr<Entry>> retired;
+    std::map<std::wstring, bool, std::less<>> families; // whether the system has a family, by its name
+    unsigned long long clock = 0;
+    int busy = 0;
     HDC dc = nullptr;
     HFONT selected = nullptr; // what measure() last selected into dc
 
@@ -39,8 +53,30 @@ struct FontStore {
             SelectObject(dc, GetStockObject(SYSTEM_FONT));
             DeleteDC(dc);
         }
-        for (auto& [key, info] : fonts)
-            DeleteObject(info.font);
+        for (auto& [key, entry] : fonts)
+            DeleteObject(entry->info.font);
+    }
+
+    void evictOldest()
+    {
+        auto oldest = fonts.end();
+        for (auto it = fonts.begin(); it != fonts.end(); ++it)
+            if (oldest == fonts.end() || it->second->used < oldest->second->used)
+                oldest = it;
+        if (oldest == fonts.end())
+            return;
+        std::unique_ptr<Entry> entry = std::move(oldest->second);
+        fonts.erase(oldest);
+        byHandle.erase(entry->info.font);
+        if (dc && selected == entry->info.font) {
+            SelectObject(dc, GetStockObject(SYSTEM_FONT));
+            selected = nullptr;
+        }
+        DeleteObject(entry->info.font);
+        entry->info.font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+        entry->advances.clear();
+        entry->widths.clear();
+        retired.push_back(std::move(entry));
     }
 };
 
@@ -52,6 +88,52 @@ FontStore& store()
 
 } // namespace
 
+FontUse::FontUse()
+{
+    ++store().busy;
+}
+
+FontUse::~FontUse()
+{
+    FontStore& s = store();
+    if (--s.busy == 0)
+        s.retired.clear();
+}
+
+size_t fontsHeld()
+{
+    return store().fonts.size();
+}
+
+namespace {
+
+int CALLBACK familyFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
+{
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+} // namespace
+
+bool familyInstalled(std::wstring_view family)
+{
+    if (family.empty() || family.size() >= LF_FACESIZE)
+        return false;
+    FontStore& s = store();
+    auto known = s.families.find(family);
+    if (known != s.families.end())
+        return known->second;
+    LOGFONTW lf{};
+    lf.lfCharSet = DEFAULT_CHARSET;
+    std::copy(family.begin(), family.end(), lf.lfFaceName);
+    bool found = false;
+    EnumFontFamiliesExW(measureDC(), &lf, familyFound, reinterpret_cast<LPARAM>(&found), 0);
+    if (s.families.size() >= kMaxFamiliesKnown)
+        s.families.clear();
+    s.families.emplace(std::wstring(family), found);
+    return found;
+}
+
 HDC measureDC()
 {
     FontStore& s = store();
@@ -62,9 +144,11 @@ HDC measureDC()
 
 namespace {
 
-unsigned long long advanceKey(HFONT font, wchar_t c)
+Entry* entryOf(HFONT font)
 {
-    return (static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(font)) << 16) | c;
+    auto& byHandle = store().byHandle;
+    auto found = byHandle.find(font);
+    return found == byHandle.end() ? nullptr : found->second;
 }
 
 // How far the system moves the pen past a character (or a surrogate pair) when it draws it. Text is drawn with
@@ -74,9 +158,10 @@ int advanceOf(HFONT font, const wchar_t* c, size_t units)
 {
     FontStore& s = store();
     const bool single = units == 1;
-    if (single) {
-        auto found = s.advances.find(advanceKey(font, *c));
-        if (found != s.advances.end())
+    Entry* entry = single ? entryOf(font) : nullptr;
+    if (entry) {
+        auto found = entry->advances.find(*c);
+        if (found != entry->advances.end())
             return found->second;
     }
     HDC dc = measureDC();
@@ -96,10 +181,10 @@ int advanceOf(HFONT font, const wchar_t* c, size_t units)
         GetTextExtentPoint32W(dc, c, static_cast<int>(units), &size);
         advance = size.cx;
     }
-    if (single) {
-        if (s.advances.size() > 200000)
-            s.advances.clear();
-        s.advances.emplace(advanceKey(font, *c), advance);
+    if (entry) {
+        if (entry->advances.size() >= kMaxAdvancesPerFont)
+            entry->advances.clear();
+        entry->advances.emplace(*c, advance);
     }
     return advance;
 }
@@ -124,12 +209,24 @@ int measure(const FontInfo& font, std::wstring_view text)
 
 const FontInfo& fontFor(const ComputedStyle& style)
 {
-    const int size = std::max(1, static_cast<int>(std::lround(style.fontSize)));
-    const FontKey key{style.fontFamily, size, style.fontWeight, style.italic, style.underline, style.lineThrough};
-    auto& cache = store().fonts;
+    const int size = std::clamp(static_cast<int>(std::lround(style.fontSize)), 1, 2000);
+    // A family the system lacks draws in the default face: it is that face's key, not one of its own.
+    const bool known = style.fontFamily == kDefaultFamily || familyInstalled(style.fontFamily);
+    FontKey key{known ? style.fontFamily : std::wstring(kDefaultFamily),
+                size,
+                style.fontWeight,
+                style.italic,
+                style.underline,
+                style.lineThrough};
+    FontStore& s = store();
+    auto& cache = s.fonts;
     auto found = cache.find(key);
-    if (found != cache.end())
-        return found->second;
+    if (found != cache.end()) {
+        found->second->used = ++s.clock;
+        return found->second->info;
+    }
+    while (cache.size() >= kMaxFonts)
+        s.evictOldest();
     LOGFONTW lf{};
     lf.lfHeight = -size;
     lf.lfWeight = style.fontWeight;
@@ -138,9 +235,12 @@ const FontInfo& fontFor(const ComputedStyle& style)
     lf.lfStrikeOut = style.lineThrough;
     lf.lfCharSet = DEFAULT_CHARSET;
     lf.lfQuality = CLEARTYPE_QUALITY;
-    lstrcpynW(lf.lfFaceName, style.fontFamily.c_str(), LF_FACESIZE);
-    FontInfo info{};
+    lstrcpynW(lf.lfFaceName, std::get<0>(key).c_str(), LF_FACESIZE);
+    auto entry = std::make_unique<Entry>();
+    FontInfo& info = entry->info;
     info.font = CreateFontIndirectW(&lf);
+    if (!info.font)
+        info.font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     HDC dc = measureDC();
     HGDIOBJ old = SelectObject(dc, info.font);
     TEXTMETRICW tm{};
@@ -150,26 +250,29 @@ const FontInfo& fontFor(const ComputedStyle& style)
     info.height = tm.tmAscent + tm.tmDescent;
     info.averageWidth = tm.tmAveCharWidth;
     SelectObject(dc, old);
-    store().selected = nullptr;
-    info.spaceWidth = advanceOf(info.font, L" ", 1);
-    return cache.emplace(key, info).first->second;
+    s.selected = nullptr;
+    entry->used = ++s.clock;
+    Entry* kept = entry.get();
+    s.byHandle[info.font] = kept;
+    cache.emplace(std::move(key), std::move(entry));
+    kept->info.spaceWidth = advanceOf(kept->info.font, L" ", 1);
+    return kept->info;
 }
 
 int textWidth(const FontInfo& font, std::wstring_view text)
 {
     if (text.empty())
         return 0;
-    if (text.size() > 32)
+    Entry* entry = text.size() > 32 ? nullptr : entryOf(font.font);
+    if (!entry)
         return measure(font, text);
-    auto& cache = store().widths;
-    WidthKey key{font.font, std::wstring(text)};
-    auto found = cache.find(key);
-    if (found != cache.end())
+    auto found = entry->widths.find(text);
+    if (found != entry->widths.end())
         return found->second;
-    if (cache.size() > 50000)
-        cache.clear();
+    if (entry->widths.size() >= kMaxWidthsPerFont)
+        entry->widths.clear();
     const int w = measure(font, text);
-    cache.emplace(std::move(key), w);
+    entry->widths.emplace(std::wstring(text), w);
     return w;
 }
 

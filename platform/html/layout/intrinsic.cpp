@@ -45,8 +45,13 @@ int inlineWidths(Element* e, bool minimum, int depth)
                     while (j < text.size() &&
                            !(text[j] == L' ' || text[j] == L'\n' || text[j] == L'\t' || text[j] == L'\r'))
                         ++j;
-                    if (j > i)
+                    if (j > i && child->style.breakAll) {
+                        // Any letter may end a line: the widest letter is what the text needs.
+                        for (size_t k = i; k < j; ++k)
+                            best = std::max(best, textWidth(font, std::wstring_view(text).substr(k, 1)));
+                    } else if (j > i) {
                         best = std::max(best, textWidth(font, std::wstring_view(text).substr(i, j - i)));
+                    }
                     i = j;
                 }
             } else {

@@ -102,6 +102,17 @@ struct Builder {
                 size_t j = i;
                 while (j < s.size() && s[j] != L' ' && !(pre && s[j] == L'\n'))
                     ++j;
+                if (e->style.breakAll && wraps(e->style.whiteSpace)) {
+                    // Any two letters may part: each is a word of its own, with nothing between them.
+                    while (i < j) {
+                        const size_t units = IS_HIGH_SURROGATE(s[i]) && i + 1 < j ? 2 : 1;
+                        Item letter{Kind::Word, e, static_cast<unsigned>(i), static_cast<unsigned>(units)};
+                        letter.width = textWidth(font, std::wstring_view(s).substr(i, units));
+                        items.push_back(letter);
+                        i += units;
+                    }
+                    continue;
+                }
                 Item item{Kind::Word, e, static_cast<unsigned>(i), static_cast<unsigned>(j - i)};
                 item.width = textWidth(font, std::wstring_view(s).substr(i, j - i));
                 items.push_back(item);
@@ -180,6 +191,35 @@ int atomBaseline(Element* e)
     const FontInfo& font = fontFor(e->style);
     const int inner = b.h - b.border[0] - b.border[2] - b.padding[0] - b.padding[2];
     return b.margin[0] + b.border[0] + b.padding[0] + std::max(0, (inner - font.height) / 2) + font.ascent;
+}
+
+// Cuts the word at `at` after the most letters that fit in `room` (one at least), and puts the rest after it.
+void splitToFit(std::vector<Item>& items, size_t at, int room)
+{
+    Item& word = items[at];
+    const std::wstring& s = word.node->shown;
+    const FontInfo& font = fontFor(word.node->style);
+    const size_t begin = word.start, end = word.start + word.length;
+    size_t cut = begin;
+    int used = 0;
+    while (cut < end) {
+        const size_t units = IS_HIGH_SURROGATE(s[cut]) && cut + 1 < end ? 2 : 1;
+        const int w = textWidth(font, std::wstring_view(s).substr(cut, units));
+        if (cut > begin && used + w > room)
+            break;
+        used += w;
+        cut += units;
+    }
+    if (cut >= end)
+        return;
+    // Widths add up letter by letter, as they are measured: the rest is what the first part leaves.
+    Item rest = word;
+    rest.start = static_cast<unsigned>(cut);
+    rest.length = static_cast<unsigned>(end - cut);
+    rest.width = std::max(0, word.width - used);
+    word.length = static_cast<unsigned>(cut - begin);
+    word.width = used;
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(at) + 1, rest);
 }
 
 } // namespace
@@ -286,6 +326,12 @@ LineResult layoutLines(Element* container, const std::vector<Element*>& run, int
                 x + item.width > lineRight) {
                 // Break before this item; an open element carries over to the next line.
                 break;
+            }
+            if (item.kind == Kind::Word && !hasContent && canWrap && item.node->style.breakLongWords &&
+                x + item.width > lineRight && item.length > 1) {
+                // A word longer than a whole line, where its style asks for it, parts at the line's end.
+                splitToFit(items, end, lineRight - x);
+                continue; // the part that fits goes on this line as any word
             }
             item.x = x;
             item.line = lineIndex;

@@ -11,11 +11,20 @@ namespace hl {
 
 // Whether all an element draws lies within its border box: a static block whose height is its content's, or that
 // clips what overflows it.
+int outlineReach(const ComputedStyle& s)
+{
+    if (s.outlineStyle == BorderStyle::None || s.outlineWidth <= 0)
+        return 0;
+    return std::max(0, s.outlineWidth + s.outlineOffset);
+}
+
 bool drawsWithinItsBox(const Element* e)
 {
     if (e->isText() || !e->box.displayed)
         return false;
     const ComputedStyle& s = e->style;
+    if (outlineReach(s) > 0)
+        return false;
     if (s.position != Position::Static || s.zIndex != 0 || s.floating || !s.isBlockLevel())
         return false;
     return s.clips() || (s.height.isAuto() && s.maxHeight.unit == Length::None);
@@ -50,6 +59,9 @@ bool isInlineBox(const Element* e)
 // cuts an absolutely placed box.
 void walk(Element* e, int px, int py, const RECT& clip, const RECT& outer, std::vector<DisplayItem>& out,
           std::vector<Deferred>& later, int depth, bool deferPositioned);
+
+// Walks the positioned boxes put aside, by z-index, each cut to `confine` as well as its own clip.
+void flushDeferred(std::vector<DisplayItem>& out, std::vector<Deferred>& later, int depth, const RECT& confine);
 
 // Whether a child of a scrolling box lies wholly outside what the box shows, with nothing of it reaching further
 // than its own box: such children (most lines of a long log) need no place in the list until scrolled to.
@@ -103,13 +115,19 @@ void walk(Element* e, int px, int py, const RECT& clip, const RECT& outer, std::
     if (isInlineBox(e)) {
         out.push_back({DisplayItem::InlineBox, e, px, py, clip});
         walkChildren(e, px + e->box.x, py + e->box.y, clip, outer, out, later, depth);
+        if (outlineReach(e->style) > 0)
+            out.push_back({DisplayItem::Outline, e, px, py, clip});
         return;
     }
     const int x = px + e->box.x, y = py + e->box.y;
     const size_t self = out.size();
     out.push_back({DisplayItem::Block, e, x, y, clip});
+    // The outline goes over what the element draws, as the last of its items.
+    const bool outlined = outlineReach(e->style) > 0;
     if (e->control && e->control->ownsContent()) {
         out.push_back({DisplayItem::Overlay, e, x, y, clip});
+        if (outlined)
+            out.push_back({DisplayItem::Outline, e, x, y, clip});
         out[self].end = out.size();
         return;
     }
@@ -120,21 +138,54 @@ void walk(Element* e, int px, int py, const RECT& clip, const RECT& outer, std::
         inner = intersect(clip, padding);
     }
     const bool positioned = e->style.position != Position::Static || !e->parent();
-    walkChildren(e, x - e->box.scrollX, y - e->box.scrollY, inner, positioned ? inner : outer, out, later, depth);
+    if (e->style.clips() && e->parent() && e->tag() != "body") {
+        // A box that clips confines all it holds: its positioned content, fixed included, is cut to it and drawn
+        // with it, beneath what follows the box. Markup set into such a box (a news item) stays inside it.
+        std::vector<Deferred> inside;
+        walkChildren(e, x - e->box.scrollX, y - e->box.scrollY, inner, inner, out, inside, depth);
+        flushDeferred(out, inside, depth + 1, inner);
+    } else {
+        walkChildren(e, x - e->box.scrollX, y - e->box.scrollY, inner, positioned ? inner : outer, out, later, depth);
+    }
     if (e->box.scrollbarV || e->box.scrollbarH || e->control)
         out.push_back({DisplayItem::Overlay, e, x, y, clip});
+    if (outlined)
+        out.push_back({DisplayItem::Outline, e, x, y, clip});
     out[self].end = out.size();
 }
 
-void flushDeferred(std::vector<DisplayItem>& out, std::vector<Deferred>& later, int depth)
+// The box around every line fragment of the item's element; empty when it has none.
+RECT fragmentsBox(const DisplayItem& item)
 {
-    if (depth > 50)
+    RECT b{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+    for (const Fragment& f : item.e->fragments) {
+        b.left = std::min<LONG>(b.left, item.x + f.x);
+        b.top = std::min<LONG>(b.top, item.y + f.y);
+        b.right = std::max<LONG>(b.right, item.x + f.x + f.w);
+        b.bottom = std::max<LONG>(b.bottom, item.y + f.y + f.h);
+    }
+    return b.left > b.right ? RECT{0, 0, 0, 0} : b;
+}
+
+// The box an outline goes around: the border box, or all the lines of an inline box.
+RECT outlinedBox(const DisplayItem& item)
+{
+    const Element* e = item.e;
+    if (!isInlineBox(e))
+        return {item.x, item.y, item.x + e->box.w, item.y + e->box.h};
+    return fragmentsBox(item);
+}
+
+void flushDeferred(std::vector<DisplayItem>& out, std::vector<Deferred>& later, int depth, const RECT& confine)
+{
+    if (depth > 300)
         return;
     std::stable_sort(later.begin(), later.end(), [](const Deferred& a, const Deferred& b) { return a.z < b.z; });
     for (const Deferred& d : later) {
         std::vector<Deferred> nested;
-        walk(d.e, d.x - d.e->box.x, d.y - d.e->box.y, d.clip, d.clip, out, nested, depth, false);
-        flushDeferred(out, nested, depth + 1);
+        const RECT clip = intersect(d.clip, confine);
+        walk(d.e, d.x - d.e->box.x, d.y - d.e->box.y, clip, clip, out, nested, depth + 1, false);
+        flushDeferred(out, nested, depth + 1, confine);
     }
 }
 
@@ -172,29 +223,43 @@ void paintBackground(View& view, Element* e, HDC dc, const RECT& r)
                     return static_cast<int>(static_cast<float>(box - img) * l.value / 100.f);
                 return l.resolve(box, 13);
             };
-            int x0 = r.left + place(s.backgroundX, w, iw);
-            int y0 = r.top + place(s.backgroundY, h, ih);
+            const int x0 = r.left + place(s.backgroundX, w, iw);
+            const int y0 = r.top + place(s.backgroundY, h, ih);
             const bool rx = s.backgroundRepeat & 1, ry = s.backgroundRepeat & 2;
             const int saved = SaveDC(dc);
             IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
-            if (rx)
-                while (x0 > r.left)
-                    x0 -= iw;
-            if (ry)
-                while (y0 > r.top)
-                    y0 -= ih;
-            for (int y = y0; y < r.bottom && (ry || y == y0); y += ih) {
-                for (int x = x0; x < r.right && (rx || x == x0); x += iw) {
-                    image->draw(dc, x, y, iw, ih, s.opacity);
-                    if (iw <= 0)
-                        break;
-                }
-                if (ih <= 0)
-                    break;
-            }
+            image->tile(dc, x0, y0, iw, ih, rx, ry, r, s.opacity);
             RestoreDC(dc, saved);
         }
     }
+}
+
+// An outline as a ring of its width just inside `r`: solid, or dotted and dashed where it is one pixel wide.
+void paintOutline(HDC dc, const ComputedStyle& s, const RECT& r)
+{
+    const int w = std::min<int>(s.outlineWidth, std::min(r.right - r.left, r.bottom - r.top) / 2);
+    if (w <= 0)
+        return;
+    const Color c = s.outlineColorSet ? s.outlineColor : s.color;
+    if (!c.visible())
+        return;
+    if (w == 1 && s.outlineStyle != BorderStyle::Solid) {
+        HPEN pen = CreatePen(s.outlineStyle == BorderStyle::Dotted ? PS_DOT : PS_DASH, 1, c.rgb);
+        HGDIOBJ oldPen = SelectObject(dc, pen);
+        HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+        const int oldMode = SetBkMode(dc, TRANSPARENT);
+        Rectangle(dc, r.left, r.top, r.right, r.bottom);
+        SetBkMode(dc, oldMode);
+        SelectObject(dc, oldBrush);
+        SelectObject(dc, oldPen);
+        DeleteObject(pen);
+        return;
+    }
+    fillRect(dc, RECT{r.left, r.top, r.right, r.top + w}, c.rgb, c.alpha);
+
+    fillRect(dc, RECT{r.left, r.bottom - w, r.right, r.bottom}, c.rgb, c.alpha);
+    fillRect(dc, RECT{r.left, r.top + w, r.left + w, r.bottom - w}, c.rgb, c.alpha);
+    fillRect(dc, RECT{r.right - w, r.top + w, r.right, r.bottom - w}, c.rgb, c.alpha);
 }
 
 void paintBorders(HDC dc, const ComputedStyle& s, const RECT& r, const int* border, bool skipLeft = false,
@@ -384,23 +449,24 @@ void buildDisplayList(View& view, std::vector<DisplayItem>& out)
     std::vector<Deferred> later;
     RECT all{-100000, -100000, 100000, 100000};
     walk(view.root, 0, 0, all, all, out, later, 0, false);
-    flushDeferred(out, later, 0);
+    flushDeferred(out, later, 0, all);
     for (DisplayItem& item : out) {
         const Element* e = item.e;
+        if (item.kind == DisplayItem::Outline) {
+            item.bounds = outlinedBox(item);
+            const int reach = outlineReach(e->style);
+            InflateRect(&item.bounds, reach, reach);
+            item.e->outlineDrawn = std::max(item.e->outlineDrawn, reach);
+            item.end = 0;
+            continue;
+        }
         if (item.kind == DisplayItem::Block || item.kind == DisplayItem::Overlay) {
             item.bounds = {item.x, item.y, item.x + e->box.w, item.y + e->box.h};
             if (e->style.display == Display::ListItem)
                 item.bounds.left -= 40;
             continue;
         }
-        RECT b{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
-        for (const Fragment& f : e->fragments) {
-            b.left = std::min<LONG>(b.left, item.x + f.x);
-            b.top = std::min<LONG>(b.top, item.y + f.y);
-            b.right = std::max<LONG>(b.right, item.x + f.x + f.w);
-            b.bottom = std::max<LONG>(b.bottom, item.y + f.y + f.h);
-        }
-        item.bounds = b.left > b.right ? RECT{0, 0, 0, 0} : b;
+        item.bounds = fragmentsBox(item);
         item.end = 0;
     }
     // Extents, from the last item back: a block's extent covers its own flow content, clipped where it clips.
@@ -585,6 +651,9 @@ void paintList(View& view, const std::vector<DisplayItem>& list, HDC dc, const R
             callDraw(view, e, HL_DRAW_FOREGROUND, dc, border);
             break;
         }
+        case DisplayItem::Outline:
+            paintOutline(dc, e->style, item.bounds);
+            break;
         }
         if (view.destroyed)
             break;

@@ -10,9 +10,10 @@ namespace hl {
 
 class Element;
 class View;
+struct ComputedStyle;
 
 struct DisplayItem {
-    enum Kind : unsigned char { Block, InlineBox, Text, Overlay };
+    enum Kind : unsigned char { Block, InlineBox, Text, Overlay, Outline };
     Kind kind;
     Element* e;
     int x, y;    // the element's border-box origin (Block, Overlay) or its parent's (InlineBox, Text), client coords
@@ -34,6 +35,8 @@ void paintList(View& view, const std::vector<DisplayItem>& list, HDC dc, const R
 Element* hitList(const std::vector<DisplayItem>& list, int x, int y);
 
 void fillRect(HDC dc, const RECT& r, COLORREF color, int alpha = 255);
+// How far an element's outline reaches outside its border box; 0 without one.
+int outlineReach(const ComputedStyle& s);
 void drawText(HDC dc, int x, int y, const wchar_t* text, int length, HFONT font, COLORREF color);
 
 } // namespace hl

@@ -2,6 +2,7 @@
 
 #include "platform/html/base/text.h"
 #include "platform/html/dom/element.h"
+#include "platform/html/layout/fonts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -327,22 +328,41 @@ void applyFontShorthand(ComputedStyle& s, const ComputedStyle& parent, std::wstr
 
 std::wstring firstFamily(std::wstring_view value)
 {
-    // The first family the system is likely to have; generic names map to fonts Windows ships.
-    for (std::wstring_view part : splitValue(value)) {
-        std::wstring name(part);
-        if (name.size() >= 2 && (name.front() == L'"' || name.front() == L'\''))
-            name = name.substr(1, name.size() - 2);
+    // The first family of the list that the system has; generic names map to fonts Windows ships. A name is outside
+    // text: one the system lacks becomes the default face here, so that no font is made for it.
+    // The names are split at the commas outside quotes; a name without quotes may hold spaces.
+    std::vector<std::wstring> names(1);
+    wchar_t quote = 0;
+    for (wchar_t ch : value) {
+        if (quote) {
+            if (ch == quote)
+                quote = 0;
+            else
+                names.back().push_back(ch);
+        } else if (ch == L'"' || ch == L'\'') {
+            quote = ch;
+        } else if (ch == L',') {
+            names.emplace_back();
+        } else if (!(isSpace(ch) && (names.back().empty() || names.back().back() == L' '))) {
+            names.back().push_back(isSpace(ch) ? L' ' : ch);
+        }
+    }
+    for (std::wstring& name : names) {
+        while (!name.empty() && name.back() == L' ')
+            name.pop_back();
         const std::wstring lower = lowerAscii(name);
         if (lower == L"sans-serif" || lower == L"system-ui" || lower == L"system" || lower == L"-apple-system")
-            return L"Segoe UI";
+            return kDefaultFamily;
         if (lower == L"serif")
             return L"Times New Roman";
         if (lower == L"monospace")
             return L"Courier New";
-        if (!name.empty())
+        if (lower == L"segoe ui")
+            return kDefaultFamily;
+        if (!name.empty() && familyInstalled(name))
             return name;
     }
-    return L"Segoe UI";
+    return kDefaultFamily;
 }
 
 } // namespace
@@ -756,6 +776,53 @@ void applyDeclaration(ComputedStyle& s, const ComputedStyle& parent, const Decla
                        : v == L"pre"                          ? WhiteSpace::Pre
                        : v == L"pre-wrap" || v == L"pre-line" ? WhiteSpace::PreWrap
                                                               : WhiteSpace::Normal;
+    } else if (n == "word-break") {
+        s.breakAll = v == L"break-all";
+    } else if (n == "overflow-wrap" || n == "word-wrap") {
+        s.breakLongWords = v == L"break-word" || v == L"anywhere";
+    } else if (n == "outline") {
+        s.outlineStyle = BorderStyle::None;
+        s.outlineWidth = 3;
+        s.outlineColorSet = false;
+        for (std::wstring_view part : splitValue(raw)) {
+            bool ok = false;
+            const std::wstring lower = lowerAscii(part);
+            const BorderStyle style = borderStyleOf(lower, ok);
+            if (ok) {
+                s.outlineStyle = style;
+                continue;
+            }
+            const int width = borderWidthOf(lower, ok);
+            if (ok) {
+                s.outlineWidth = std::min(width, 64);
+                continue;
+            }
+            Color c;
+            if (parseColor(part, c)) {
+                s.outlineColor = c;
+                s.outlineColorSet = true;
+            }
+        }
+    } else if (n == "outline-style") {
+        bool ok = false;
+        const BorderStyle style = borderStyleOf(v, ok);
+        if (ok)
+            s.outlineStyle = style;
+    } else if (n == "outline-width") {
+        bool ok = false;
+        const int width = borderWidthOf(v, ok);
+        if (ok)
+            s.outlineWidth = std::min(width, 64);
+    } else if (n == "outline-color") {
+        Color c;
+        if (parseColor(raw, c)) {
+            s.outlineColor = c;
+            s.outlineColorSet = true;
+        }
+    } else if (n == "outline-offset") {
+        Length l;
+        if (parseLength(v, l) && l.unit != Length::Percent && l.unit != Length::Auto)
+            s.outlineOffset = std::clamp(l.resolve(0, s.fontSize), -64, 64);
     } else if (n == "text-overflow") {
         s.ellipsis = v.find(L"ellipsis") != std::wstring::npos;
     } else if (n == "list-style-type" || n == "list-style") {
@@ -781,7 +848,7 @@ void applyDeclaration(ComputedStyle& s, const ComputedStyle& parent, const Decla
     } else if (n == "behavior" || n == "behaviour") {
         s.behavior = narrow(trim(raw));
     }
-    // Anything else (transition, animation, filters, outlines) is accepted and has no effect.
+    // Anything else (transition, animation, filters) is accepted and has no effect.
 }
 
 } // namespace hl

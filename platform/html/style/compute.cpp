@@ -138,6 +138,8 @@ void inheritFrom(ComputedStyle& s, const ComputedStyle& p)
     s.textAlign = p.textAlign;
     s.lineHeight = p.lineHeight;
     s.whiteSpace = p.whiteSpace;
+    s.breakAll = p.breakAll;
+    s.breakLongWords = p.breakLongWords;
     s.cursor = p.cursor;
     s.listStyle = p.listStyle;
     s.hidden = p.hidden;
@@ -220,9 +222,9 @@ bool sameLayout(const ComputedStyle& a, const ComputedStyle& b)
            std::memcmp(a.borderStyle, b.borderStyle, sizeof a.borderStyle) == 0 && a.fontFamily == b.fontFamily &&
            a.fontSize == b.fontSize && a.fontWeight == b.fontWeight && a.italic == b.italic &&
            a.textAlign == b.textAlign && a.verticalAlign == b.verticalAlign && a.lineHeight == b.lineHeight &&
-           a.whiteSpace == b.whiteSpace && a.listStyle == b.listStyle && a.zIndex == b.zIndex &&
-           a.borderSpacing == b.borderSpacing && a.behavior == b.behavior && a.floating == b.floating &&
-           a.hidden == b.hidden;
+           a.whiteSpace == b.whiteSpace && a.breakAll == b.breakAll && a.breakLongWords == b.breakLongWords &&
+           a.listStyle == b.listStyle && a.zIndex == b.zIndex && a.borderSpacing == b.borderSpacing &&
+           a.behavior == b.behavior && a.floating == b.floating && a.hidden == b.hidden;
 }
 
 } // namespace
@@ -237,7 +239,8 @@ bool sameInherited(const ComputedStyle& a, const ComputedStyle& b)
     return a.color == b.color && a.fontFamily == b.fontFamily && a.fontSize == b.fontSize &&
            a.fontWeight == b.fontWeight && a.italic == b.italic && a.underline == b.underline &&
            a.lineThrough == b.lineThrough && a.textAlign == b.textAlign && a.lineHeight == b.lineHeight &&
-           a.whiteSpace == b.whiteSpace && a.cursor == b.cursor && a.listStyle == b.listStyle && a.hidden == b.hidden &&
+           a.whiteSpace == b.whiteSpace && a.breakAll == b.breakAll && a.breakLongWords == b.breakLongWords &&
+           a.cursor == b.cursor && a.listStyle == b.listStyle && a.hidden == b.hidden &&
            a.borderSpacing == b.borderSpacing;
 }
 

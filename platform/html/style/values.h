@@ -72,6 +72,12 @@ struct ComputedStyle {
     Color borderColor[4];
     bool borderColorSet[4] = {false, false, false, false};
     int borderRadius = 0;
+    // The outline, drawn outside the border box over what lies around it; it takes no room.
+    int outlineWidth = 3;
+    BorderStyle outlineStyle = BorderStyle::None;
+    Color outlineColor;
+    bool outlineColorSet = false; // else the text's colour
+    int outlineOffset = 0;
     int zIndex = 0;
     int borderSpacing = 0;
 
@@ -92,6 +98,8 @@ struct ComputedStyle {
     VerticalAlign verticalAlign = VerticalAlign::Baseline;
     Length lineHeight; // auto: the font's own
     WhiteSpace whiteSpace = WhiteSpace::Normal;
+    bool breakAll = false;       // word-break: break-all: a line may break between any two letters
+    bool breakLongWords = false; // overflow-wrap (word-wrap): break-word or anywhere: a word too long for a line breaks
     bool ellipsis = false;
     ListStyle listStyle = ListStyle::Disc;
     int opacity = 255;

@@ -288,19 +288,9 @@ TEST(Data, AnswerOneStillTakesALaterAsyncDelivery)
     TestView view(100, 100);
     view.answer = HL_LOAD_DISCARD;
     ASSERT_TRUE(view.load("<img id=i src='http://example.invalid/a.bmp'>"));
-    // A 2 by 3 picture as a BMP file.
-    std::vector<BYTE> bmp(54 + 2 * 3 * 4, 0);
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    *reinterpret_cast<DWORD*>(&bmp[2]) = static_cast<DWORD>(bmp.size());
-    *reinterpret_cast<DWORD*>(&bmp[10]) = 54;
-    *reinterpret_cast<DWORD*>(&bmp[14]) = 40;
-    *reinterpret_cast<LONG*>(&bmp[18]) = 2;
-    *reinterpret_cast<LONG*>(&bmp[22]) = 3;
-    *reinterpret_cast<WORD*>(&bmp[26]) = 1;
-    *reinterpret_cast<WORD*>(&bmp[28]) = 32;
+    std::string bmp = bmpFile(2, 3);
     std::thread worker([&] {
-        HTMLayoutDataReadyAsync(view.hwnd(), L"http://example.invalid/a.bmp", bmp.data(),
+        HTMLayoutDataReadyAsync(view.hwnd(), L"http://example.invalid/a.bmp", reinterpret_cast<BYTE*>(bmp.data()),
                                 static_cast<DWORD>(bmp.size()), HL_RT_DATA_IMAGE);
     });
     worker.join();

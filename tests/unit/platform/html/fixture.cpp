@@ -82,6 +82,27 @@ BOOL CALLBACK keepAll(HELEMENT he, LPVOID param)
 
 } // namespace
 
+std::string bmpFile(int width, int height, std::uint32_t pixel)
+{
+    std::string bmp(54 + static_cast<size_t>(width) * height * 4, '\0');
+    auto put = [&bmp](size_t at, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put(2, static_cast<std::uint32_t>(bmp.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, static_cast<std::uint32_t>(width), 4);
+    put(22, static_cast<std::uint32_t>(height), 4);
+    put(26, 1, 2);
+    put(28, 32, 2);
+    for (size_t at = 54; at < bmp.size(); at += 4)
+        put(at, pixel, 4);
+    return bmp;
+}
+
 std::string describe(const RECT& r)
 {
     char buffer[64];

@@ -3,6 +3,7 @@
 
 #include "platform/html/include/htmlayout.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ private:
 };
 
 std::string describe(const RECT& r);
+
+// A picture of width by height pixels as a 32-bit BMP file, every pixel the given little-endian BGRA value.
+std::string bmpFile(int width, int height, std::uint32_t pixel = 0);
 
 // The number of GDI objects the process holds, also where the system does not count them: new objects fill the free
 // slots of the handle table before they take unused ones, so after a burst of new objects the highest slot taken,

@@ -326,3 +326,38 @@ TEST(DocumentSize, BoxesHeldToTheBottomGetRoomBelowTheContent)
     // 20 above, 10 padding, 100 of content, then the 26 high box 12 above the bottom, and the bottom padding.
     EXPECT_EQ(HTMLayoutGetMinHeight(view.hwnd(), 300), 20u + 10 + 100 + 26 + 12 + 10);
 }
+
+// A word too long for its line breaks only where its style asks for it; the letters all stay.
+TEST(InlineLayout, BreaksAWordTooLongForItsLineWhereTheStyleAsksForIt)
+{
+    const std::string word(450, 'w');
+    struct Case {
+        const char* name;
+        const char* style;
+        std::string text;
+        bool broken; // whether the text takes more lines than its spaces give
+    } const cases[] = {
+        {"no request", "", word, false},
+        {"overflow-wrap", "overflow-wrap:break-word", word, true},
+        {"word-wrap, in pre-wrap text", "word-wrap:break-word; white-space:pre-wrap", word, true},
+        {"word-break", "word-break:break-all", "ab " + word, true},
+        {"short words are not broken", "overflow-wrap:break-word", "aaaa bbbb", false},
+        {"no wrapping at all", "overflow-wrap:break-word; white-space:nowrap", word, false},
+    };
+    for (const Case& c : cases) {
+        TestView view(300, 200);
+        ASSERT_TRUE(view.load("<body style='margin:0'><div id=one style='width:200px'>w</div><div id=d "
+                              "style='width:200px; " +
+                              std::string(c.style) + "'><span id=s>" + c.text + "</span></div></body>"));
+        const RECT one = view.box("#one"), d = view.box("#d"), s = view.box("#s");
+        const int line = one.bottom - one.top;
+        const int lines = (d.bottom - d.top) / line;
+        if (c.broken) {
+            EXPECT_LE(s.right - s.left, 200) << c.name;
+            EXPECT_GE(lines, 4) << c.name;
+        } else {
+            EXPECT_EQ(lines, 1) << c.name;
+        }
+        EXPECT_EQ(view.text("#s"), std::wstring(c.text.begin(), c.text.end())) << c.name;
+    }
+}

@@ -223,3 +223,160 @@ TEST(Painting, TypedTextShowsAtOnce)
     ReleaseDC(view.hwnd(), dc);
     EXPECT_GT(inked, 10);
 }
+
+namespace {
+
+// A picture of w by h pixels in one colour, as a BMP file with alpha.
+std::string bmpOf(int w, int h, COLORREF colour)
+{
+    return bmpFile(w, h, 0xFF000000u | (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour));
+}
+
+double seconds()
+{
+    LARGE_INTEGER f, t;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&t);
+    return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
+}
+
+// The shortest of a few renderings of the view.
+double renderTime(TestView& view)
+{
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const double start = seconds();
+        view.picture();
+        best = std::min(best, seconds() - start);
+    }
+    return best;
+}
+
+} // namespace
+
+// What a tiled background costs follows the area painted, not the number of its tiles in the box.
+TEST(Painting, ATiledBackgroundCostsTheAreaDrawnNotItsTiles)
+{
+    struct Case {
+        const char* name;
+        int tile;
+        int width, height; // the box
+    } const cases[] = {
+        {"a 1 by 1 picture over 540 pixels", 1, 540, 540},
+        {"a 2 by 2 picture down a box far taller than the view", 2, 40, 19999},
+    };
+    for (const Case& c : cases) {
+        TestView view(540, 540);
+        view.serve("tile.bmp", bmpOf(c.tile, c.tile, RGB(0xC0, 0x30, 0x20)));
+        const std::string box =
+            "<body style='margin:0; background:white'><div style='width:" + std::to_string(c.width) +
+            "px; height:" + std::to_string(c.height) + "px; ";
+        ASSERT_TRUE(view.load(box + "background:#c03020'></div></body>"));
+        const double solid = renderTime(view);
+        ASSERT_TRUE(view.load(box + "background:url(local:tile.bmp) repeat'></div></body>"));
+        const TestView::Picture picture = view.picture();
+        for (POINT p : {POINT{0, 0}, POINT{c.width - 1, 0}, POINT{c.width / 2, 539}, POINT{c.width - 1, 539}})
+            EXPECT_EQ(picture.at(p.x, p.y), RGB(0xC0, 0x30, 0x20)) << c.name << " at " << p.x << "," << p.y;
+        if (c.width < 540) {
+            EXPECT_EQ(picture.at(c.width, 10), RGB(255, 255, 255)) << c.name;
+        }
+        const double tiled = renderTime(view);
+        EXPECT_LT(tiled, 6 * solid + 0.005) << c.name << ": " << tiled * 1000 << " ms against " << solid * 1000;
+    }
+}
+
+// An outline goes around the box, outside its border and over what lies there, and takes no room.
+TEST(Painting, DrawsOutlinesAroundBoxesAndTheirLines)
+{
+    const COLORREF red = RGB(255, 0, 0), white = RGB(255, 255, 255);
+    struct Case {
+        const char* name;
+        const char* element; // placed at (20, 20), 40 by 20 where it is a block
+        POINT on, off;       // a pixel of the outline, and one just past it
+    } const cases[] = {
+        {"solid", "<div style='width:40px; height:20px; outline:2px solid red'></div>", {18, 30}, {17, 30}},
+        {"with an offset",
+         "<div style='width:40px; height:20px; outline:1px solid red; outline-offset:3px'></div>",
+         {16, 30},
+         {15, 30}},
+        {"by its parts",
+         "<div style='width:40px; height:20px; outline-style:solid; outline-width:1px; "
+         "outline-color:red'></div>",
+         {19, 30},
+         {18, 30}},
+        {"the text's colour",
+         "<div style='width:40px; height:20px; color:red; outline:1px solid'></div>",
+         {40, 19},
+         {40, 18}},
+        {"an inline box", "<a style='outline:1px solid red'>link</a>", {19, 25}, {18, 25}},
+    };
+    for (const Case& c : cases) {
+        TestView view(120, 80);
+        ASSERT_TRUE(
+            view.load(std::string("<body style='margin:0; padding:20px; background:white'>") + c.element + "</body>"));
+        const TestView::Picture p = view.picture();
+        EXPECT_EQ(p.at(c.on.x, c.on.y), red) << c.name;
+        EXPECT_EQ(p.at(c.off.x, c.off.y), white) << c.name;
+        EXPECT_EQ(view.box("body > *").left, 20) << c.name << ": the outline takes no room";
+    }
+}
+
+// A focus mark drawn as an outline shows on the screen when the focus comes, and goes with it.
+TEST(Painting, AFocusOutlineComesAndGoesOnTheScreen)
+{
+    TestView view(160, 80);
+    ASSERT_TRUE(
+        view.load("<style>button:focus { outline: 2px solid #0000ff; outline-offset: 2px }</style>"
+                  "<body style='margin:0; padding:20px; background:white'><button id=a style='width:40px'>A</button>"
+                  "<button id=b style='width:40px; margin-left:20px'>B</button></body>"));
+    ShowWindow(view.hwnd(), SW_SHOWNOACTIVATE);
+    UpdateWindow(view.hwnd());
+    const RECT a = view.box("#a");
+    auto onScreen = [&](int x, int y) {
+        UpdateWindow(view.hwnd());
+        HDC dc = GetDC(view.hwnd());
+        const COLORREF c = GetPixel(dc, x, y);
+        ReleaseDC(view.hwnd(), dc);
+        return c;
+    };
+    const int x = a.left - 3, y = (a.top + a.bottom) / 2;
+    EXPECT_EQ(onScreen(x, y), RGB(255, 255, 255));
+    HTMLayoutSetElementState(view.find("#a"), HL_STATE_FOCUS, 0, TRUE);
+    EXPECT_EQ(onScreen(x, y), RGB(0, 0, 255));
+    EXPECT_EQ(view.pixel(x, y), RGB(0, 0, 255)) << x << "," << y;
+    UINT state = 0;
+    HTMLayoutGetElementState(view.find("#a"), &state);
+    EXPECT_TRUE(state & HL_STATE_FOCUS);
+    HTMLayoutSetElementState(view.find("#b"), HL_STATE_FOCUS, 0, TRUE);
+    EXPECT_EQ(onScreen(x, y), RGB(255, 255, 255));
+}
+
+// Markup inside a box that clips stays in it: positioned and fixed content is cut to the box and drawn beneath what
+// follows it, which also takes the clicks there.
+TEST(Painting, PositionedContentStaysInsideTheBoxThatClipsIt)
+{
+    const char* inner[] = {
+        "<div style='position:fixed; left:0; top:0; width:300px; height:200px; background:red'></div>",
+        "<div style='position:absolute; left:-20px; top:-10px; width:300px; height:200px; background:red'></div>",
+        "<div style='position:relative; z-index:99; width:300px; height:200px; background:red'></div>",
+        "<div style='position:absolute'><div style='position:fixed; left:0; top:0; width:300px; height:200px; "
+        "background:red'></div></div>",
+    };
+    for (const char* content : inner) {
+        TestView view(200, 140);
+        ASSERT_TRUE(view.load(std::string("<body style='margin:0; background:white'><div style='position:relative; "
+                                          "margin:10px; width:100px; height:50px; overflow:auto'>") +
+                              content +
+                              "</div><div id=close style='width:80px; height:30px; background:#0000ff'>Close</div>"
+                              "</body>"));
+        const TestView::Picture p = view.picture();
+        EXPECT_EQ(p.at(30, 30), RGB(255, 0, 0)) << content;
+        EXPECT_EQ(p.at(5, 5), RGB(255, 255, 255)) << content;
+        EXPECT_EQ(p.at(150, 30), RGB(255, 255, 255)) << content;
+        const RECT close = view.box("#close");
+        EXPECT_EQ(p.at(close.left + 5, close.top + 5), RGB(0, 0, 255)) << content;
+        HELEMENT hit = nullptr;
+        HTMLayoutFindElement(view.hwnd(), POINT{close.left + 5, close.top + 5}, &hit);
+        EXPECT_EQ(hit, view.find("#close")) << content;
+    }
+}

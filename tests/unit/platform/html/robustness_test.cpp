@@ -2,6 +2,7 @@
 #include "tests/unit/platform/html/fixture.h"
 
 #include "platform/html/api/view.h"
+#include "platform/html/layout/fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -80,15 +81,7 @@ TEST(Robustness, WindowsComeAndGoWithoutKeepingSystemObjects)
     const std::string page = "<style>.b { border-radius: 4px; background: #eef; }</style><div class=b>"
                              "<input type=text value=abc><button type=checkbox checked>c</button><select><option>1"
                              "</option></select><progress value=5></progress><img src='local:p.bmp'></div>";
-    std::string bmp(54 + 4 * 4 * 4, '\0');
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    bmp[10] = 54;
-    bmp[14] = 40;
-    bmp[18] = 4;
-    bmp[22] = 4;
-    bmp[26] = 1;
-    bmp[28] = 32;
+    const std::string bmp = bmpFile(4, 4);
     auto round = [&] {
         TestView view(200, 100);
         view.serve("p.bmp", bmp);
@@ -111,4 +104,55 @@ TEST(Robustness, WindowsComeAndGoWithoutKeepingSystemObjects)
     EXPECT_LE(after, before + 5) << before << " -> " << after;
     // Every window's state goes with its window.
     EXPECT_EQ(hl::View::count(), views);
+}
+
+TEST(Robustness, AnyNumberOfFamiliesAndSizesHoldsFewFonts)
+{
+    // Family names are outside text, and sizes any number: neither may make a font that is kept.
+    auto spans = [](int round) {
+        std::string html = "<body>";
+        for (int i = 0; i < 1500; ++i)
+            html += "<span style='font-family:\"Face " + std::to_string(round) + "-" + std::to_string(i) +
+                    "\"; font-size:" + std::to_string(6 + (round * 1500 + i) % 400) + "px'>w</span>";
+        return html + "</body>";
+    };
+    TestView view(300, 200);
+    ASSERT_TRUE(view.load("<p>warm</p>"));
+    view.pixel(1, 1);
+    const unsigned long before = gdiObjectLevel();
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(view.load(spans(round)));
+        view.pixel(1, 1);
+    }
+    ASSERT_TRUE(view.load("<p>after</p>"));
+    view.pixel(1, 1);
+    EXPECT_LE(hl::fontsHeld(), 100u);
+    const unsigned long after = gdiObjectLevel();
+    EXPECT_LE(after, before + 120) << before << " -> " << after;
+}
+
+TEST(Robustness, AFamilyTheSystemLacksDrawsInTheDefaultFace)
+{
+    struct Case {
+        const char* family;
+        const char* same; // the family it must measure as
+    } const cases[] = {
+        {"\"No Such Face 1\"", "\"Segoe UI\""},
+        {"NoSuchFace2, sans-serif", "Segoe UI"},
+        {"No Such Face 3, monospace", "monospace"},
+        {"\"No, Such\", monospace", "monospace"},
+    };
+    for (const Case& c : cases) {
+        TestView view(600, 100);
+        ASSERT_TRUE(view.load(std::string("<body style='margin:0'><span id=a style='font-family:") + c.family +
+                              "'>Wide words WWW mmm</span><br><span id=b style='font-family:" + c.same +
+                              "'>Wide words WWW mmm</span></body>"));
+        const RECT a = view.box("#a"), b = view.box("#b");
+        EXPECT_EQ(a.right - a.left, b.right - b.left) << c.family;
+        LPCWSTR family = nullptr;
+        HTMLayoutGetStyleAttribute(view.find("#a"), "font-family", &family);
+        LPCWSTR expected = nullptr;
+        HTMLayoutGetStyleAttribute(view.find("#b"), "font-family", &expected);
+        EXPECT_EQ(std::wstring(family ? family : L""), std::wstring(expected ? expected : L"")) << c.family;
+    }
 }
