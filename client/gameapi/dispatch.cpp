@@ -7,9 +7,16 @@
 #include "client/gameapi/status.h"
 #include "client/gameapi/windowmessages.h"
 
+#include <deque>
 #include <memory>
 
 namespace {
+
+constexpr std::uint32_t EVENT_CLIENT_STOPPING = 2;
+constexpr std::uint32_t CMD_LOGIN = 3;
+constexpr std::uint32_t CMD_FORCE_LOGIN = 0x1D;
+// The UI thread's share for game requests in one pass.
+constexpr DWORD kDispatchSliceMs = 30;
 
 struct PipeCommand {
     std::uint32_t code;
@@ -55,17 +62,36 @@ std::uint32_t size(LPARAM argument)
 
 } // namespace
 
-void dispatchPipeRequest(ktByteBuffer* message)
+namespace {
+
+// Requests that the UI thread has taken from its queue but not yet handled, with the process that wrote each. The
+// window's queue is emptied at once, so a WM_CLOSE behind a flood is reached; the requests are handled in slices.
+struct HeldRequest {
+    std::unique_ptr<ktByteBuffer> message;
+    std::uint32_t sender;
+};
+std::deque<HeldRequest, ktAllocator<HeldRequest>> g_backlog;
+UINT_PTR g_drainTimer = 0;
+bool g_refusing = false;
+
+std::uint32_t replyCodeOf(std::uint32_t code)
 {
-    const std::unique_ptr<ktByteBuffer> owned(message);
-    if (!owned)
-        return;
-    ktBufferReader reader(*owned);
+    return code == CMD_FORCE_LOGIN ? CMD_LOGIN : code;
+}
+
+void handleRequest(ktByteBuffer& message, std::uint32_t sender)
+{
+    ktBufferReader reader(message);
     std::uint32_t code = 0;
     std::uint32_t second = 0;
     std::uint32_t requestId = 0;
     if (!reader.readU32(code) || !reader.readU32(second) || !reader.readU32(requestId))
         return;
+    const ktRequestSenderScope scope(sender);
+    if (g_refusing) {
+        replyToGame(requestId, replyCodeOf(code), STATUS_BUSY);
+        return;
+    }
     if (!acceptsGameRequests()) {
         replyToGame(requestId, code, STATUS_BUSY);
         PostMessageW(mainWindowHandle(), WM_KT_UPDATE_REQUIRED, 0, 0);
@@ -74,11 +100,73 @@ void dispatchPipeRequest(ktByteBuffer* message)
     for (const PipeCommand& command : kPipeCommands) {
         if (command.code != code)
             continue;
+        // A reply that comes later, from a worker or after a dialog, finds its way back by this.
+        noteRequestRoute(requestId, replyCodeOf(code), sender);
         if (command.worker)
             startWorkerCommand(*command.worker, reader, requestId);
         else
             command.start(reader, requestId);
         return;
+    }
+}
+
+void drainBacklog();
+
+void CALLBACK drainLater(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    if (timer == g_drainTimer)
+        g_drainTimer = 0;
+    drainBacklog();
+}
+
+// Handles held requests for one slice of time; the rest wait for a timer, which comes only after input and posted
+// messages, so that the window, the tray and the exit go first.
+void drainBacklog()
+{
+    const ULONGLONG end = GetTickCount64() + kDispatchSliceMs;
+    while (!g_backlog.empty()) {
+        if (GetTickCount64() >= end) {
+            if (!g_drainTimer)
+                g_drainTimer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, drainLater);
+            return;
+        }
+        HeldRequest request = std::move(g_backlog.front());
+        g_backlog.pop_front();
+        releaseHeldRequest(request.sender);
+        handleRequest(*request.message, request.sender);
+    }
+}
+
+} // namespace
+
+void dispatchPipeRequest(ktByteBuffer* message)
+{
+    std::unique_ptr<ktByteBuffer> owned(message);
+    if (!owned)
+        return;
+    const std::uint32_t sender = takeRequestSender(owned.get());
+    g_backlog.push_back({std::move(owned), sender});
+    drainBacklog();
+}
+
+void notifyGamesClientStopping()
+{
+    // The exit goes ahead of the requests that games still have waiting.
+    if (isUiThread())
+        refuseHeldRequests();
+    sendToGame(ktReplyMessage(0, EVENT_CLIENT_STOPPING, 0));
+    waitForGameSenders(kStoppingBudgetMs);
+}
+
+void refuseHeldRequests()
+{
+    g_refusing = true;
+    while (!g_backlog.empty()) {
+        HeldRequest request = std::move(g_backlog.front());
+        g_backlog.pop_front();
+        releaseHeldRequest(request.sender);
+        handleRequest(*request.message, request.sender);
     }
 }
 

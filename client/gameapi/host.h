@@ -66,8 +66,10 @@ bool parseFriendList(const ktWideBuffer& text, ktRecordList& records);
 void showLoginDialog(bool force, bool silent);
 void requestLogin();
 void requestUserChange();
-// Always 1.
+// False, with nothing done, while another change of the session or the exit runs.
 bool logOut(bool forgetPassword);
+// A log-out, a login or the exit is running: a game's request to change the session is refused meanwhile.
+bool sessionChangeRunning();
 void logOutAndClose();
 // A game's own login: makes the pair the current account, checks it and starts the session on success; the
 // service's result code. A failed check leaves a running session as it was.

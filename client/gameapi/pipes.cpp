@@ -1,147 +1,529 @@
 #include "client/gameapi/pipes.h"
 
+#include "client/base/threads/crashguard.h"
 #include "client/base/threads/mainthread.h"
 #include "client/gameapi/windowmessages.h"
 #include "platform/win/handles.h"
 
+#include <tlhelp32.h>
+
+#include <deque>
 #include <memory>
+#include <process.h>
 #include <utility>
 
 namespace {
 
 constexpr DWORD kPipeBuffer = 512;
 constexpr DWORD kPipeTimeoutMs = 500;
-// A game that set the event must connect and send within these; otherwise the pipe serves the next one.
-constexpr DWORD kConnectTimeoutMs = 2000;
-constexpr DWORD kIdleTimeoutMs = 5000;
+// A sender that had nothing to do for this long ends; the next message for its game starts another.
+constexpr DWORD kSenderIdleMs = 2000;
+// Replies whose route is remembered; a request that never gets its reply gives its place up to newer ones.
+constexpr std::size_t kRoutesKept = 1024;
 
 constexpr std::uint32_t EVENT_CLIENT_STARTED = 1;
-constexpr std::uint32_t EVENT_CLIENT_STOPPING = 2;
 constexpr std::uint32_t EVENT_LOGGED_IN = 3;
 constexpr std::uint32_t EVENT_LOGGED_OUT = 4;
 constexpr std::uint32_t CMD_GAME_ITEM_DIALOG = 0xC;
+constexpr std::uint32_t STATUS_NOT_NOW = 18;
 
 std::uint32_t g_pendingLoginRequestId = 0;
-SRWLOCK g_sendTurn = SRWLOCK_INIT;
+// The sender of the request that this thread handles now (the UI thread's dispatcher sets it).
+thread_local std::uint32_t g_currentSender = 0;
 
-// Set while the income pipe task serves: from the moment its event and pipe exist until it ends.
+template <typename T>
+using ktDeque = std::deque<T, ktAllocator<T>>;
+
+struct SharedLock {
+    explicit SharedLock(SRWLOCK& lock) : m_lock(lock) { AcquireSRWLockExclusive(&m_lock); }
+    ~SharedLock() { ReleaseSRWLockExclusive(&m_lock); }
+    SRWLOCK& m_lock;
+};
+
+std::uint32_t wordAt(const ktByteBuffer& bytes, std::size_t offset)
+{
+    if (bytes.size() < offset + 4)
+        return 0;
+    return bytes[offset] | (bytes[offset + 1] << 8) | (bytes[offset + 2] << 16) |
+           (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
+}
+
+// ---- Requests read and not yet handled: who wrote each, and how many each game holds
+
+struct HeldRequests {
+    SRWLOCK lock = SRWLOCK_INIT;
+    ktMap<const ktByteBuffer*, std::uint32_t> senders;
+    ktMap<std::uint32_t, std::uint32_t> perGame;
+    std::uint32_t inAll = 0;
+};
+
+HeldRequests& heldRequests()
+{
+    static HeldRequests* const held = new HeldRequests();
+    return *held;
+}
+
+// Takes a place for a request of the process; false when the game or everyone together holds the most.
+bool holdRequest(const ktByteBuffer* message, std::uint32_t processId)
+{
+    HeldRequests& held = heldRequests();
+    const SharedLock lock(held.lock);
+    std::uint32_t& mine = held.perGame[processId];
+    if (mine >= kHeldRequestsPerGame || held.inAll >= kHeldRequestsInAll) {
+        if (mine == 0)
+            held.perGame.erase(processId);
+        return false;
+    }
+    ++mine;
+    ++held.inAll;
+    held.senders[message] = processId;
+    return true;
+}
+
+// ---- Where replies go
+
+struct Route {
+    std::uint32_t requestId;
+    std::uint32_t replyCode;
+    std::uint32_t processId;
+};
+
+struct Routes {
+    SRWLOCK lock = SRWLOCK_INIT;
+    ktDeque<Route> kept;
+};
+
+Routes& routes()
+{
+    static Routes* const table = new Routes();
+    return *table;
+}
+
+// The process of the oldest route of the reply, the preferred one when it has one; 0 when none is known.
+std::uint32_t takeRoute(std::uint32_t requestId, std::uint32_t replyCode, std::uint32_t preferred)
+{
+    Routes& table = routes();
+    const SharedLock lock(table.lock);
+    auto chosen = table.kept.end();
+    for (auto route = table.kept.begin(); route != table.kept.end(); ++route) {
+        if (route->requestId != requestId || route->replyCode != replyCode)
+            continue;
+        if (chosen == table.kept.end() || route->processId == preferred)
+            chosen = route;
+        if (route->processId == preferred)
+            break;
+    }
+    if (chosen == table.kept.end())
+        return 0;
+    const std::uint32_t processId = chosen->processId;
+    table.kept.erase(chosen);
+    return processId;
+}
+
+// ---- One sender for each game
+
+struct Outgoing {
+    ktByteBuffer bytes;
+    ULONGLONG deadline;
+};
+
+struct Sender {
+    ktDeque<Outgoing> queue;
+    bool running = false;
+};
+
+struct Senders {
+    SRWLOCK lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE changed = CONDITION_VARIABLE_INIT;
+    ktMap<std::uint32_t, Sender> byProcess;
+    // Queued and being written, for every game.
+    std::size_t unfinished = 0;
+};
+
+Senders& senders()
+{
+    static Senders* const all = new Senders();
+    return *all;
+}
+
+DWORD remainingUntil(ULONGLONG deadline)
+{
+    const ULONGLONG now = GetTickCount64();
+    return now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+}
+
+// Opens the game's outcome pipe and checks that the game itself serves it; null when it does not within the time.
+UniqueFile openOutcomePipe(const ktWString& pipeName, HANDLE event, std::uint32_t processId, ULONGLONG deadline)
+{
+    for (;;) {
+        SetEvent(event);
+        const DWORD wait = remainingUntil(deadline);
+        if (wait == 0)
+            return {};
+        if (WaitNamedPipeW(pipeName.c_str(), wait < kPipeTimeoutMs ? wait : kPipeTimeoutMs)) {
+            UniqueFile pipe(CreateFileW(pipeName.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            if (pipe) {
+                ULONG server = 0;
+                // Another program that serves the same name gets nothing; the game's own instance may be next.
+                if (processId == 0 || (GetNamedPipeServerProcessId(pipe.get(), &server) && server == processId))
+                    return pipe;
+            } else if (GetLastError() != ERROR_PIPE_BUSY) {
+                return {};
+            }
+        } else if (GetLastError() == ERROR_FILE_NOT_FOUND) {
+            return {};
+        }
+    }
+}
+
+void CALLBACK breakOffStuckIo(void* thread, BOOLEAN)
+{
+    CancelSynchronousIo(static_cast<HANDLE>(thread));
+}
+
+// One message to one game: its own names when it made them, else the shared ones. `self` is the sending thread.
+void deliver(std::uint32_t processId, const Outgoing& message, HANDLE self)
+{
+    ktWString eventName = nameForProcess(kOutcomeEventName, processId);
+    ktWString pipeName = nameForProcess(kOutcomePipeName, processId);
+    UniqueHandle event(processId ? OpenEventW(EVENT_MODIFY_STATE, FALSE, eventName.c_str()) : nullptr);
+    if (!event) {
+        eventName = kOutcomeEventName;
+        pipeName = kOutcomePipeName;
+        // The game only makes this event; while it does not exist, no game listens.
+        event.reset(OpenEventW(EVENT_MODIFY_STATE, FALSE, eventName.c_str()));
+        if (!event)
+            return;
+    }
+    const UniqueFile pipe = openOutcomePipe(pipeName, event.get(), processId, message.deadline);
+    if (!pipe)
+        return;
+    // The write and the flush wait for the game to read; at the message's deadline they are broken off.
+    HANDLE watchdog = nullptr;
+    if (!CreateTimerQueueTimer(&watchdog, nullptr, breakOffStuckIo, self, remainingUntil(message.deadline) + 1, 0,
+                               WT_EXECUTEONLYONCE))
+        return;
+    DWORD written = 0;
+    // The flush returns once the game has read the whole message, so the next one cannot overtake it.
+    if (WriteFile(pipe.get(), message.bytes.data(), static_cast<DWORD>(message.bytes.size()), &written, nullptr))
+        FlushFileBuffers(pipe.get());
+    DeleteTimerQueueTimer(nullptr, watchdog, INVALID_HANDLE_VALUE);
+}
+
+void senderLoop(std::uint32_t processId)
+{
+    HANDLE thread = nullptr;
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+    const UniqueHandle self(thread);
+    Senders& all = senders();
+    AcquireSRWLockExclusive(&all.lock);
+    for (;;) {
+        Sender& sender = all.byProcess[processId];
+        if (sender.queue.empty()) {
+            if (!SleepConditionVariableSRW(&all.changed, &all.lock, kSenderIdleMs, 0) &&
+                all.byProcess[processId].queue.empty())
+                break;
+            continue;
+        }
+        Outgoing message = std::move(sender.queue.front());
+        sender.queue.pop_front();
+        ReleaseSRWLockExclusive(&all.lock);
+        if (GetTickCount64() < message.deadline)
+            deliver(processId, message, self.get());
+        AcquireSRWLockExclusive(&all.lock);
+        --all.unfinished;
+        WakeAllConditionVariable(&all.changed);
+    }
+    all.byProcess.erase(processId);
+    ReleaseSRWLockExclusive(&all.lock);
+}
+
+unsigned __stdcall senderThread(void* argument)
+{
+    const auto processId = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(argument));
+    if (!runGuarded([&] { senderLoop(processId); })) {
+        if (const HWND window = mainWindowHandle())
+            PostMessageW(window, WM_KT_SHOW_ERROR, 0, 0);
+    }
+    return 0;
+}
+
+// Every process that listens on names of its own, and (as 0) the shared names while a game serves them.
+ktVector<std::uint32_t> listeningGames()
+{
+    ktVector<std::uint32_t> games;
+    if (const UniqueHandle shared(OpenEventW(EVENT_MODIFY_STATE, FALSE, kOutcomeEventName)); shared)
+        games.push_back(0);
+    const UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot)
+        return games;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+        const ktWString name = nameForProcess(kOutcomeEventName, entry.th32ProcessID);
+        if (entry.th32ProcessID != 0 && UniqueHandle(OpenEventW(EVENT_MODIFY_STATE, FALSE, name.c_str())))
+            games.push_back(entry.th32ProcessID);
+    }
+    return games;
+}
+
+// A message to every listening game but one.
+void sendToEveryGame(const ktByteBuffer& bytes, std::uint32_t except = UINT32_MAX)
+{
+    for (const std::uint32_t processId : listeningGames()) {
+        if (processId != except)
+            sendToProcess(processId, bytes);
+    }
+}
+
+void sendEvent(std::uint32_t code)
+{
+    sendToEveryGame(ktReplyMessage(0, code, 0).bytes());
+}
+
+} // namespace
+
+ktWString nameForProcess(const wchar_t* name, std::uint32_t processId)
+{
+    ktWString text = name;
+    wchar_t digits[12] = {};
+    int count = 0;
+    do {
+        digits[count++] = static_cast<wchar_t>(L'0' + processId % 10);
+        processId /= 10;
+    } while (processId);
+    while (count)
+        text.push_back(digits[--count]);
+    return text;
+}
+
+namespace {
+
+// Hands one request to the UI thread, or answers it 18 when the game or everyone holds the most already.
+void handOver(std::unique_ptr<ktByteBuffer> message, std::uint32_t processId)
+{
+    if (message->size() < 12)
+        return;
+    if (!holdRequest(message.get(), processId)) {
+        const std::uint32_t code = wordAt(*message, 0);
+        sendToProcess(processId, ktReplyMessage(wordAt(*message, 8), code == 0x1D ? 3 : code, STATUS_NOT_NOW).bytes());
+        return;
+    }
+    const ktByteBuffer* posted = message.get();
+    if (!postRecord(WM_KT_PIPE_REQUEST, message)) {
+        takeRequestSender(posted);
+        releaseHeldRequest(processId);
+    }
+}
+
+// One instance of the income pipe: it waits for a writer, then reads that writer's request within one deadline.
+// Every instance goes on by itself, so a slow writer holds only its own.
+class IncomeInstance {
+public:
+    bool open(bool first)
+    {
+        // All instances are made at once and no more are allowed, so that no other program adds one later.
+        m_pipe.reset(CreateNamedPipeW(
+            kIncomePipeName, PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
+            PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, kIncomeInstances, 0, kPipeBuffer, kPipeTimeoutMs,
+            nullptr));
+        m_event.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (!m_pipe || !m_event)
+            return false;
+        awaitWriter();
+        return true;
+    }
+
+    HANDLE event() const { return m_event.get(); }
+    bool reading() const { return m_step == Step::Reading; }
+    bool idle() const { return m_step == Step::Idle; }
+    ULONGLONG deadline() const { return m_deadline; }
+
+    // The instance's event is set: its connect or its read has come to an end.
+    void advance()
+    {
+        DWORD got = 0;
+        const bool ok = GetOverlappedResult(m_pipe.get(), &m_overlapped, &got, FALSE);
+        const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+        if (m_step == Step::Connecting) {
+            if (m_connectedAtOnce || ok || error == ERROR_PIPE_CONNECTED || error == ERROR_NO_DATA)
+                startReading();
+            else
+                endConnection(false);
+        } else if (m_step == Step::Reading && takePiece(got, error)) {
+            readOn();
+        }
+    }
+
+    // The writer took longer than its limit, or the task stops.
+    void giveUp()
+    {
+        CancelIo(m_pipe.get());
+        DWORD unused = 0;
+        GetOverlappedResult(m_pipe.get(), &m_overlapped, &unused, TRUE);
+        endConnection(false);
+    }
+
+    void awaitWriter()
+    {
+        DisconnectNamedPipe(m_pipe.get());
+        rearm();
+        m_step = Step::Connecting;
+        const bool connected = ConnectNamedPipe(m_pipe.get(), &m_overlapped) != FALSE;
+        const DWORD error = connected ? ERROR_SUCCESS : GetLastError();
+        m_connectedAtOnce = connected || error == ERROR_PIPE_CONNECTED || error == ERROR_NO_DATA;
+        if (!m_connectedAtOnce && error != ERROR_IO_PENDING) {
+            // Tried again when the task next looks at its idle instances.
+            m_step = Step::Idle;
+            return;
+        }
+        if (m_connectedAtOnce)
+            SetEvent(m_event.get());
+    }
+
+    void stop()
+    {
+        if (m_step != Step::Idle) {
+            CancelIo(m_pipe.get());
+            DWORD unused = 0;
+            GetOverlappedResult(m_pipe.get(), &m_overlapped, &unused, TRUE);
+        }
+        m_step = Step::Idle;
+    }
+
+private:
+    enum class Step { Idle, Connecting, Reading };
+
+    void rearm()
+    {
+        m_overlapped = {};
+        m_overlapped.hEvent = m_event.get();
+        ResetEvent(m_event.get());
+    }
+
+    void startReading()
+    {
+        m_writer = 0;
+        GetNamedPipeClientProcessId(m_pipe.get(), &m_writer);
+        m_message = std::make_unique<ktByteBuffer>();
+        // One deadline for the whole request, however its bytes come.
+        m_deadline = GetTickCount64() + kRequestLimitMs;
+        m_step = Step::Reading;
+        readOn();
+    }
+
+    // Reads until a read waits or the request has ended.
+    void readOn()
+    {
+        for (;;) {
+            rearm();
+            DWORD error = ERROR_SUCCESS;
+            if (!ReadFile(m_pipe.get(), m_block, sizeof m_block, nullptr, &m_overlapped))
+                error = GetLastError();
+            if (error == ERROR_IO_PENDING)
+                return;
+            // The count of an overlapped read is only ever the one that its result gives.
+            DWORD got = 0;
+            if (error == ERROR_SUCCESS || error == ERROR_MORE_DATA)
+                GetOverlappedResult(m_pipe.get(), &m_overlapped, &got, FALSE);
+            if (!takePiece(got, error))
+                return;
+        }
+    }
+
+    // False once the request has ended, handed over or dropped.
+    bool takePiece(DWORD got, DWORD error)
+    {
+        if (m_message->size() + got > kMaxRequestBytes) {
+            endConnection(false);
+            return false;
+        }
+        m_message->insert(m_message->end(), m_block, m_block + got);
+        if (error == ERROR_MORE_DATA)
+            return true;
+        if (error == ERROR_SUCCESS) {
+            // The writer's message is whole. The close of its end is not awaited: a read after it may never end.
+            DWORD more = 0;
+            if (PeekNamedPipe(m_pipe.get(), nullptr, 0, nullptr, &more, nullptr) && more > 0)
+                return true;
+        }
+        endConnection(error == ERROR_SUCCESS || error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE);
+        return false;
+    }
+
+    void endConnection(bool whole)
+    {
+        std::unique_ptr<ktByteBuffer> message = std::move(m_message);
+        const std::uint32_t writer = m_writer;
+        awaitWriter();
+        if (whole && message)
+            handOver(std::move(message), writer);
+    }
+
+    UniqueFile m_pipe;
+    UniqueHandle m_event; // manual reset, for the instance's overlapped operations
+    OVERLAPPED m_overlapped{};
+    Step m_step = Step::Idle;
+    bool m_connectedAtOnce = false;
+    std::unique_ptr<ktByteBuffer> m_message;
+    ULONG m_writer = 0;
+    ULONGLONG m_deadline = 0;
+    std::uint8_t m_block[kPipeBuffer];
+};
+
 HANDLE incomePipeServing()
 {
     static const UniqueHandle serving(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     return serving.get();
 }
 
-// Waits for an overlapped operation, the stop event or the time-out. On anything but completion the operation is
-// cancelled and its end awaited, so the OVERLAPPED may go away. True with the transferred count when it completed.
-bool finishOverlapped(HANDLE pipe, OVERLAPPED& overlapped, HANDLE stopEvent, DWORD timeoutMs, DWORD& transferred,
-                      DWORD& error)
-{
-    const HANDLE waits[] = {overlapped.hEvent, stopEvent};
-    const DWORD count = stopEvent ? 2 : 1;
-    const DWORD woke = WaitForMultipleObjects(count, waits, FALSE, timeoutMs);
-    if (woke != WAIT_OBJECT_0) {
-        CancelIo(pipe);
-        GetOverlappedResult(pipe, &overlapped, &transferred, TRUE);
-        error = ERROR_OPERATION_ABORTED;
-        return false;
-    }
-    if (GetOverlappedResult(pipe, &overlapped, &transferred, FALSE)) {
-        error = ERROR_SUCCESS;
-        return true;
-    }
-    error = GetLastError();
-    return false;
-}
-
-bool connectPipe(HANDLE pipe, HANDLE stopEvent)
-{
-    const UniqueHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    OVERLAPPED overlapped{};
-    overlapped.hEvent = done.get();
-    if (ConnectNamedPipe(pipe, &overlapped))
-        return true;
-    const DWORD error = GetLastError();
-    if (error == ERROR_PIPE_CONNECTED)
-        return true;
-    if (error != ERROR_IO_PENDING)
-        return false;
-    DWORD transferred = 0;
-    DWORD result = 0;
-    return finishOverlapped(pipe, overlapped, stopEvent, kConnectTimeoutMs, transferred, result);
-}
-
-void sendEvent(std::uint32_t requestId, std::uint32_t code)
-{
-    sendToGame(ktReplyMessage(requestId, code, 0));
-}
-
 } // namespace
-
-bool readPipe(HANDLE pipe, ktByteBuffer& out, HANDLE stopEvent, std::uint32_t idleMs)
-{
-    const UniqueHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!done)
-        return false;
-    std::uint8_t block[kPipeBuffer];
-    for (;;) {
-        OVERLAPPED overlapped{};
-        overlapped.hEvent = done.get();
-        ResetEvent(done.get());
-        DWORD got = 0;
-        DWORD error = ERROR_SUCCESS;
-        if (!ReadFile(pipe, block, sizeof block, &got, &overlapped)) {
-            error = GetLastError();
-            if (error == ERROR_IO_PENDING)
-                finishOverlapped(pipe, overlapped, stopEvent, idleMs, got, error);
-            else if (error == ERROR_MORE_DATA)
-                GetOverlappedResult(pipe, &overlapped, &got, FALSE);
-        } else {
-            GetOverlappedResult(pipe, &overlapped, &got, FALSE);
-        }
-        out.insert(out.end(), block, block + got);
-        if (error == ERROR_SUCCESS || error == ERROR_MORE_DATA)
-            continue;
-        return error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE;
-    }
-}
-
-bool writePipe(HANDLE pipe, const ktByteBuffer& bytes)
-{
-    DWORD written = 0;
-    if (!WriteFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
-        return false;
-    FlushFileBuffers(pipe);
-    return written == bytes.size();
-}
 
 std::uint32_t incomePipeThread(void* stopEvent)
 {
     const HANDLE stop = static_cast<HANDLE>(stopEvent);
+    // Kept for games that signal it before they write; the instances do not depend on it.
     const UniqueHandle income(CreateEventW(nullptr, FALSE, FALSE, kIncomeEventName));
-    const UniqueFile pipe(CreateNamedPipeW(kIncomePipeName, PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED,
-                                           PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
-                                           PIPE_UNLIMITED_INSTANCES, 0, kPipeBuffer, kPipeTimeoutMs, nullptr));
-    if (!income || !pipe)
-        return 1;
+    const auto instances = std::make_unique<IncomeInstance[]>(kIncomeInstances);
+    for (std::uint32_t i = 0; i < kIncomeInstances; ++i) {
+        if (!income || !instances[i].open(i == 0)) {
+            if (i == 0)
+                OutputDebugStringW(L"Kestra: the games' income pipe could not be made; another program may serve it\n");
+            return 1;
+        }
+    }
     SetEvent(incomePipeServing());
     struct EndOfService {
         ~EndOfService() { ResetEvent(incomePipeServing()); }
     } endOfService;
 
-    const HANDLE waits[] = {stop, income.get()};
+    HANDLE waits[kIncomeInstances + 1];
+    for (std::uint32_t i = 0; i < kIncomeInstances; ++i)
+        waits[i] = instances[i].event();
+    waits[kIncomeInstances] = stop;
+    const DWORD count = stop ? kIncomeInstances + 1 : kIncomeInstances;
     for (;;) {
-        const DWORD woke =
-            stop ? WaitForMultipleObjects(2, waits, FALSE, INFINITE) : WaitForSingleObject(income.get(), INFINITE) + 1;
-        if (woke != WAIT_OBJECT_0 + 1)
+        ULONGLONG next = GetTickCount64() + kPipeTimeoutMs;
+        for (std::uint32_t i = 0; i < kIncomeInstances; ++i) {
+            if (instances[i].reading() && instances[i].deadline() < next)
+                next = instances[i].deadline();
+        }
+        const DWORD woke = WaitForMultipleObjects(count, waits, FALSE, remainingUntil(next));
+        if (woke == WAIT_OBJECT_0 + kIncomeInstances || woke == WAIT_FAILED)
             break;
-        auto message = std::make_unique<ktByteBuffer>();
-        const bool read = connectPipe(pipe.get(), stop) && readPipe(pipe.get(), *message, stop, kIdleTimeoutMs);
-        DisconnectNamedPipe(pipe.get());
-        if (read && !message->empty())
-            postRecord(WM_KT_PIPE_REQUEST, message);
-        if (stop && WaitForSingleObject(stop, 0) == WAIT_OBJECT_0)
-            break;
+        for (std::uint32_t i = 0; i < kIncomeInstances; ++i) {
+            IncomeInstance& instance = instances[i];
+            if (WaitForSingleObject(instance.event(), 0) == WAIT_OBJECT_0)
+                instance.advance();
+            else if (instance.reading() && GetTickCount64() >= instance.deadline())
+                instance.giveUp();
+            else if (instance.idle())
+                instance.awaitWriter();
+        }
     }
+    for (std::uint32_t i = 0; i < kIncomeInstances; ++i)
+        instances[i].stop();
     return 0;
 }
 
@@ -150,25 +532,88 @@ bool waitForIncomePipe(std::uint32_t timeoutMs)
     return WaitForSingleObject(incomePipeServing(), timeoutMs) == WAIT_OBJECT_0;
 }
 
+std::uint32_t takeRequestSender(const ktByteBuffer* message)
+{
+    HeldRequests& held = heldRequests();
+    const SharedLock lock(held.lock);
+    const auto found = held.senders.find(message);
+    if (found == held.senders.end())
+        return 0;
+    const std::uint32_t processId = found->second;
+    held.senders.erase(found);
+    return processId;
+}
+
+void releaseHeldRequest(std::uint32_t processId)
+{
+    HeldRequests& held = heldRequests();
+    const SharedLock lock(held.lock);
+    const auto found = held.perGame.find(processId);
+    if (found == held.perGame.end())
+        return;
+    if (--found->second == 0)
+        held.perGame.erase(found);
+    --held.inAll;
+}
+
+ktRequestSenderScope::ktRequestSenderScope(std::uint32_t processId) : m_previous(g_currentSender)
+{
+    g_currentSender = processId;
+}
+
+ktRequestSenderScope::~ktRequestSenderScope()
+{
+    g_currentSender = m_previous;
+}
+
+void noteRequestRoute(std::uint32_t requestId, std::uint32_t replyCode, std::uint32_t processId)
+{
+    Routes& table = routes();
+    const SharedLock lock(table.lock);
+    if (table.kept.size() >= kRoutesKept)
+        table.kept.pop_front();
+    table.kept.push_back({requestId, replyCode, processId});
+}
+
 bool postToMainWindow(UINT message, void* record)
 {
     const HWND window = mainWindowHandle();
     return window && PostMessageW(window, message, 0, reinterpret_cast<LPARAM>(record));
 }
 
+void sendToProcess(std::uint32_t processId, const ktByteBuffer& bytes)
+{
+    Senders& all = senders();
+    const SharedLock lock(all.lock);
+    Sender& sender = all.byProcess[processId];
+    if (sender.queue.size() >= kQueuedMessagesPerGame)
+        return;
+    sender.queue.push_back({bytes, GetTickCount64() + kDeliveryLimitMs});
+    ++all.unfinished;
+    if (!sender.running) {
+        const auto thread = reinterpret_cast<HANDLE>(_beginthreadex(
+            nullptr, 0, senderThread, reinterpret_cast<void*>(static_cast<std::uintptr_t>(processId)), 0, nullptr));
+        if (!thread) {
+            all.unfinished -= sender.queue.size();
+            all.byProcess.erase(processId);
+            return;
+        }
+        CloseHandle(thread);
+        sender.running = true;
+    }
+    WakeAllConditionVariable(&all.changed);
+}
+
 void sendToGame(const ktReplyMessage& message)
 {
-    AcquireSRWLockExclusive(&g_sendTurn);
-    const UniqueHandle event(CreateEventW(nullptr, FALSE, FALSE, kOutcomeEventName));
-    if (event && GetLastError() == ERROR_ALREADY_EXISTS) {
-        SetEvent(event.get());
-        if (WaitNamedPipeW(kOutcomePipeName, NMPWAIT_USE_DEFAULT_WAIT)) {
-            const UniqueFile pipe(CreateFileW(kOutcomePipeName, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-            if (pipe)
-                writePipe(pipe.get(), message.bytes());
-        }
+    const ktByteBuffer& bytes = message.bytes();
+    const std::uint32_t requestId = wordAt(bytes, 0);
+    if (requestId == 0) {
+        sendToEveryGame(bytes);
+        return;
     }
-    ReleaseSRWLockExclusive(&g_sendTurn);
+    const std::uint32_t routed = takeRoute(requestId, wordAt(bytes, 4), g_currentSender);
+    sendToProcess(routed ? routed : g_currentSender, bytes);
 }
 
 void replyToGame(std::uint32_t requestId, std::uint32_t code, std::uint32_t status)
@@ -176,25 +621,40 @@ void replyToGame(std::uint32_t requestId, std::uint32_t code, std::uint32_t stat
     sendToGame(ktReplyMessage(requestId, code, status));
 }
 
-void notifyGamesClientStarted()
+bool waitForGameSenders(std::uint32_t budgetMs)
 {
-    sendEvent(0, EVENT_CLIENT_STARTED);
+    Senders& all = senders();
+    const ULONGLONG deadline = GetTickCount64() + budgetMs;
+    const SharedLock lock(all.lock);
+    while (all.unfinished > 0) {
+        const DWORD left = remainingUntil(deadline);
+        if (left == 0)
+            return false;
+        SleepConditionVariableSRW(&all.changed, &all.lock, left, 0);
+    }
+    return true;
 }
 
-void notifyGamesClientStopping()
+void notifyGamesClientStarted()
 {
-    sendEvent(0, EVENT_CLIENT_STOPPING);
+    sendEvent(EVENT_CLIENT_STARTED);
 }
 
 void notifyGamesLoggedIn()
 {
     const std::uint32_t pending = std::exchange(g_pendingLoginRequestId, 0);
-    sendEvent(pending, EVENT_LOGGED_IN);
+    if (pending == 0) {
+        sendEvent(EVENT_LOGGED_IN);
+        return;
+    }
+    const std::uint32_t asker = takeRoute(pending, EVENT_LOGGED_IN, g_currentSender);
+    sendToProcess(asker, ktReplyMessage(pending, EVENT_LOGGED_IN, 0).bytes());
+    sendToEveryGame(ktReplyMessage(0, EVENT_LOGGED_IN, 0).bytes(), asker);
 }
 
 void notifyGamesLoggedOut()
 {
-    sendEvent(0, EVENT_LOGGED_OUT);
+    sendEvent(EVENT_LOGGED_OUT);
 }
 
 void replyGameItemDialog(std::uint32_t requestId, bool accepted)

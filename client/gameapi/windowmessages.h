@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "client/base/threads/mainthread.h"
+
 #include <memory>
 
 // lParam: a heap ktByteBuffer holding one request read from the income pipe.
@@ -23,7 +25,7 @@ bool postToMainWindow(UINT message, void* record);
 template <typename T>
 bool postRecord(UINT message, std::unique_ptr<T>& record)
 {
-    if (!postToMainWindow(message, record.get()))
+    if (!postRecordTo(mainWindowHandle(), message, 0, record.get()))
         return false;
     static_cast<void>(record.release());
     return true;

@@ -105,7 +105,7 @@ extern "C" int32_t ktgcInit(ktgcEventCallback callback)
         s.listenerThread.reset(CreateThread(nullptr, 0, ktgcListenerThread, ready.get(), 0, nullptr));
     if (s.listenerThread) {
         const HANDLE started[] = {ready.get(), s.listenerThread.get()};
-        WaitForMultipleObjects(2, started, FALSE, INFINITE);
+        WaitForMultipleObjects(2, started, FALSE, kListenerStopTimeoutMs);
     }
     s.initialised.store(bool(s.listenerThread));
     const int32_t status = ktgcGetStatus();

@@ -15,97 +15,18 @@ namespace {
 constexpr DWORD kPipeBufferSize = 512;
 constexpr DWORD kPipeDefaultTimeoutMs = 500;
 constexpr size_t kHeaderSize = 12;
-// The client's sender gives up when it finds no free instance, so several wait for it at once: replies of its
-// workers and its own events may come together.
-constexpr int kInstances = 8;
-// A writer has this long from connecting to closing its end; after that its message is dropped.
+// The client's senders give up when they find no free instance, so several wait for them at once; no other program
+// can add one, since every instance is made at the start and no more are allowed.
+constexpr DWORD kInstances = 8;
+// A writer has this long from connecting to the end of its message; after that its message is dropped.
 constexpr DWORD kMessageTimeoutMs = 5000;
 // Nothing the client sends comes near this; a longer message is dropped.
 constexpr size_t kMaxMessageSize = 16u << 20;
 
-enum class Outcome { Done, Failed, TimedOut, Stopped };
-
-// One instance of the pipe, with a connection always pending while it idles.
-struct Instance {
-    UniqueFile pipe;
-    UniqueHandle event; // manual reset, for the instance's overlapped operations
-    OVERLAPPED overlapped{};
-    bool pending = false;   // a connection is being waited for
-    bool connected = false; // a client was there before the wait began
-};
-
-// Waits for an overlapped operation, or the stop event, or the time limit. On anything but completion the
-// operation is cancelled before the structure goes.
-Outcome finishOverlapped(HANDLE pipe, OVERLAPPED& overlapped, DWORD timeoutMs, DWORD& transferred)
+DWORD remainingUntil(ULONGLONG deadline)
 {
-    const HANDLE handles[] = {overlapped.hEvent, state().stopEvent.get()};
-    const DWORD woke = WaitForMultipleObjects(2, handles, FALSE, timeoutMs);
-    if (woke != WAIT_OBJECT_0) {
-        CancelIo(pipe);
-        GetOverlappedResult(pipe, &overlapped, &transferred, TRUE);
-        return woke == WAIT_OBJECT_0 + 1 ? Outcome::Stopped : Outcome::TimedOut;
-    }
-    return GetOverlappedResult(pipe, &overlapped, &transferred, FALSE) ? Outcome::Done : Outcome::Failed;
-}
-
-// Starts waiting for a client on an idle instance. A client that is already there sets the event at once.
-void armConnect(Instance& instance)
-{
-    instance.connected = false;
-    instance.pending = false;
-    instance.overlapped = {};
-    instance.overlapped.hEvent = instance.event.get();
-    ResetEvent(instance.event.get());
-    if (ConnectNamedPipe(instance.pipe.get(), &instance.overlapped)) {
-        instance.connected = true;
-        SetEvent(instance.event.get());
-        return;
-    }
-    switch (GetLastError()) {
-    case ERROR_IO_PENDING:
-        instance.pending = true;
-        return;
-    case ERROR_PIPE_CONNECTED:
-    case ERROR_NO_DATA: // the client connected, wrote and closed before the wait began; its bytes are there
-        instance.connected = true;
-        SetEvent(instance.event.get());
-        return;
-    default:
-        // The system refused; try again when the loop comes round.
-        DisconnectNamedPipe(instance.pipe.get());
-        return;
-    }
-}
-
-// Everything the client writes over one connection, until it closes its end.
-Outcome readMessage(Instance& instance, std::vector<uint8_t>& message)
-{
-    const HANDLE pipe = instance.pipe.get();
-    const ULONGLONG deadline = GetTickCount64() + kMessageTimeoutMs;
-    uint8_t piece[kPipeBufferSize];
-    for (;;) {
-        OVERLAPPED overlapped{};
-        overlapped.hEvent = instance.event.get();
-        ResetEvent(overlapped.hEvent);
-        DWORD read = 0;
-        bool ok = ReadFile(pipe, piece, sizeof piece, &read, &overlapped);
-        DWORD error = ok ? ERROR_SUCCESS : GetLastError();
-        if (!ok && error == ERROR_IO_PENDING) {
-            const ULONGLONG now = GetTickCount64();
-            const DWORD left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
-            const Outcome outcome = finishOverlapped(pipe, overlapped, left, read);
-            if (outcome == Outcome::Stopped || outcome == Outcome::TimedOut)
-                return outcome;
-            ok = outcome == Outcome::Done;
-            error = ok ? ERROR_SUCCESS : GetLastError();
-        }
-        message.insert(message.end(), piece, piece + read);
-        if (message.size() > kMaxMessageSize)
-            return Outcome::Failed;
-        if (ok || error == ERROR_MORE_DATA)
-            continue;
-        return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? Outcome::Done : Outcome::Failed;
-    }
+    const ULONGLONG now = GetTickCount64();
+    return now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
 }
 
 void handleMessage(const std::vector<uint8_t>& message)
@@ -122,26 +43,161 @@ void handleMessage(const std::vector<uint8_t>& message)
     ktgcDispatchReply(reader, request, code, kind);
 }
 
-// Serves a connection that has come in on the instance; false when the library is stopped meanwhile.
-bool serve(Instance& instance)
-{
-    DWORD unused = 0;
-    const bool connected =
-        instance.connected || GetOverlappedResult(instance.pipe.get(), &instance.overlapped, &unused, FALSE);
-    instance.pending = false;
-    if (!connected) {
-        DisconnectNamedPipe(instance.pipe.get());
+// One instance of the pipe. It waits for a writer, then reads that writer's message within one deadline; each
+// instance goes on by itself, so a writer that dribbles holds up only its own.
+class Instance {
+public:
+    bool open(const std::wstring& name, bool first)
+    {
+        m_pipe.reset(CreateNamedPipeW(
+            name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
+            PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, kInstances, kPipeBufferSize, kPipeBufferSize,
+            kPipeDefaultTimeoutMs, nullptr));
+        m_event.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (!m_pipe || !m_event)
+            return false;
+        awaitWriter();
         return true;
     }
-    std::vector<uint8_t> message;
-    const Outcome read = readMessage(instance, message);
-    DisconnectNamedPipe(instance.pipe.get());
-    if (read == Outcome::Stopped)
+
+    HANDLE event() const { return m_event.get(); }
+    bool signalled() const { return WaitForSingleObject(m_event.get(), 0) == WAIT_OBJECT_0; }
+    bool connecting() const { return m_step == Step::Connecting; }
+    bool reading() const { return m_step == Step::Reading; }
+    bool idle() const { return m_step == Step::Idle; }
+    ULONGLONG deadline() const { return m_deadline; }
+
+    // The event is set: the connect or the read has come to an end. A whole message is dispatched before this
+    // returns.
+    void advance()
+    {
+        DWORD got = 0;
+        const bool ok = GetOverlappedResult(m_pipe.get(), &m_overlapped, &got, FALSE);
+        const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+        if (m_step == Step::Connecting) {
+            if (m_connectedAtOnce || ok || error == ERROR_PIPE_CONNECTED || error == ERROR_NO_DATA)
+                startReading();
+            else
+                endConnection(false);
+        } else if (m_step == Step::Reading && takePiece(got, error)) {
+            readOn();
+        }
+    }
+
+    void giveUp()
+    {
+        cancel();
+        endConnection(false);
+    }
+
+    void awaitWriter()
+    {
+        DisconnectNamedPipe(m_pipe.get());
+        rearm();
+        m_step = Step::Connecting;
+        // A client that connected (and may have written and closed) before the wait began counts; its bytes are there.
+        const bool connected = ConnectNamedPipe(m_pipe.get(), &m_overlapped) != FALSE;
+        const DWORD error = connected ? ERROR_SUCCESS : GetLastError();
+        m_connectedAtOnce = connected || error == ERROR_PIPE_CONNECTED || error == ERROR_NO_DATA;
+        if (!m_connectedAtOnce && error != ERROR_IO_PENDING) {
+            // The system refused; tried again when the loop comes round.
+            m_step = Step::Idle;
+            return;
+        }
+        if (m_connectedAtOnce)
+            SetEvent(m_event.get());
+    }
+
+    void stop()
+    {
+        if (m_step != Step::Idle)
+            cancel();
+        DisconnectNamedPipe(m_pipe.get());
+        m_step = Step::Idle;
+    }
+
+private:
+    enum class Step { Idle, Connecting, Reading };
+
+    void rearm()
+    {
+        m_overlapped = {};
+        m_overlapped.hEvent = m_event.get();
+        ResetEvent(m_event.get());
+    }
+
+    void cancel()
+    {
+        CancelIo(m_pipe.get());
+        DWORD unused = 0;
+        GetOverlappedResult(m_pipe.get(), &m_overlapped, &unused, TRUE);
+    }
+
+    void startReading()
+    {
+        m_message.clear();
+        m_deadline = GetTickCount64() + kMessageTimeoutMs;
+        m_step = Step::Reading;
+        readOn();
+    }
+
+    // Reads until a read waits or the message has ended.
+    void readOn()
+    {
+        for (;;) {
+            rearm();
+            DWORD error = ERROR_SUCCESS;
+            if (!ReadFile(m_pipe.get(), m_piece, sizeof m_piece, nullptr, &m_overlapped))
+                error = GetLastError();
+            if (error == ERROR_IO_PENDING)
+                return;
+            // Also for a read that ends at once, the count of an overlapped read is only ever its result's.
+            DWORD got = 0;
+            if (error == ERROR_SUCCESS || error == ERROR_MORE_DATA)
+                GetOverlappedResult(m_pipe.get(), &m_overlapped, &got, FALSE);
+            if (!takePiece(got, error))
+                return;
+        }
+    }
+
+    // False once the message has ended, dispatched or dropped.
+    bool takePiece(DWORD got, DWORD error)
+    {
+        if (m_message.size() + got > kMaxMessageSize) {
+            endConnection(false);
+            return false;
+        }
+        m_message.insert(m_message.end(), m_piece, m_piece + got);
+        if (error == ERROR_MORE_DATA)
+            return true;
+        if (error == ERROR_SUCCESS) {
+            // The client's message is whole; the close of its end is not awaited, a read after it may never end.
+            DWORD more = 0;
+            if (PeekNamedPipe(m_pipe.get(), nullptr, 0, nullptr, &more, nullptr) && more > 0)
+                return true;
+        }
+        endConnection(error == ERROR_SUCCESS || error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE);
         return false;
-    if (read == Outcome::Done)
-        handleMessage(message);
-    return true;
-}
+    }
+
+    void endConnection(bool whole)
+    {
+        std::vector<uint8_t> message;
+        message.swap(m_message);
+        awaitWriter();
+        if (whole)
+            handleMessage(message);
+    }
+
+    UniqueFile m_pipe;
+    UniqueHandle m_event; // manual reset, for the instance's overlapped operations
+    OVERLAPPED m_overlapped{};
+    Step m_step = Step::Idle;
+    bool m_connectedAtOnce = false;
+    std::vector<uint8_t> m_message;
+    ULONGLONG m_deadline = 0;
+    uint8_t m_piece[kPipeBufferSize];
+};
 
 } // namespace
 
@@ -169,8 +225,12 @@ void ktgcDispatchReply(ktGcReader& reader, uint32_t request, int32_t code, int32
         }
     }
     // The entry stays until the callback has returned, so a waiter that comes in the meantime still sees the
-    // request pending and is woken when it is done.
-    const TextWidth width = pendingRequests().widthOf(request).value_or(TextWidth::Utf16);
+    // request pending and is woken when it is done. A reply for an id that this game has not outstanding is not
+    // its own, and the game never sees it.
+    const std::optional<TextWidth> pending = pendingRequests().widthOf(request);
+    if (request != 0 && !pending)
+        return;
+    const TextWidth width = pending.value_or(TextWidth::Utf16);
     const bool hasPayload = kind < KTGC_EVENT_CLIENT_STARTED || kind > KTGC_EVENT_LOGGED_OUT;
     const auto reply = ktgcCreateReply(kind, hasPayload ? &reader : nullptr, width);
     deliver(kind, request, code, reply->payload());
@@ -179,53 +239,49 @@ void ktgcDispatchReply(ktGcReader& reader, uint32_t request, int32_t code, int32
 
 DWORD WINAPI ktgcListenerThread(void* ready)
 {
-    // The client writes only while this event exists.
-    const UniqueHandle outcomeEvent(CreateEventW(nullptr, FALSE, FALSE, kOutcomeEvent));
+    // The client writes only while this event exists; both names carry the process id, so that replies for
+    // another game never come here.
+    const DWORD self = GetCurrentProcessId();
+    const UniqueHandle outcomeEvent(CreateEventW(nullptr, FALSE, FALSE, withProcessId(kOutcomeEvent, self).c_str()));
     std::vector<Instance> instances(kInstances);
-    for (Instance& instance : instances) {
-        instance.pipe.reset(CreateNamedPipeW(kOutcomePipe, PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED,
-                                             PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
-                                             PIPE_UNLIMITED_INSTANCES, kPipeBufferSize, kPipeBufferSize,
-                                             kPipeDefaultTimeoutMs, nullptr));
-        instance.event.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        if (!instance.pipe || !instance.event)
+    const std::wstring pipeName = withProcessId(kOutcomePipe, self);
+    for (DWORD i = 0; i < kInstances; ++i) {
+        if (!outcomeEvent || !instances[i].open(pipeName, i == 0))
             return 1;
-        armConnect(instance);
     }
     SetEvent(static_cast<HANDLE>(ready));
 
     std::vector<HANDLE> wake;
     for (const Instance& instance : instances)
-        wake.push_back(instance.event.get());
+        wake.push_back(instance.event());
     wake.push_back(state().stopEvent.get());
-    const DWORD stopIndex = kInstances;
-
     for (;;) {
-        const DWORD woke = WaitForMultipleObjects(static_cast<DWORD>(wake.size()), wake.data(), FALSE, 500);
-        if (woke == WAIT_OBJECT_0 + stopIndex || stopRequested())
-            break;
-        if (woke == WAIT_TIMEOUT) {
-            // An instance whose connection could not be started gets another try.
-            for (Instance& instance : instances)
-                if (!instance.pending && !instance.connected)
-                    armConnect(instance);
-            continue;
+        ULONGLONG next = GetTickCount64() + kPipeDefaultTimeoutMs;
+        for (const Instance& instance : instances) {
+            if (instance.reading() && instance.deadline() < next)
+                next = instance.deadline();
         }
-        if (woke >= WAIT_OBJECT_0 + stopIndex)
+        const DWORD woke =
+            WaitForMultipleObjects(static_cast<DWORD>(wake.size()), wake.data(), FALSE, remainingUntil(next));
+        if (woke == WAIT_OBJECT_0 + kInstances || woke == WAIT_FAILED || stopRequested())
             break;
-        Instance& instance = instances[woke - WAIT_OBJECT_0];
-        if (!serve(instance))
-            break;
-        armConnect(instance);
-    }
-    for (Instance& instance : instances) {
-        if (instance.pending) {
-            CancelIo(instance.pipe.get());
-            DWORD unused = 0;
-            GetOverlappedResult(instance.pipe.get(), &instance.overlapped, &unused, TRUE);
+        // Messages that were being read are finished before new connections are looked at: the client connects
+        // for its next message only once the last one is written, so this keeps its messages in order.
+        for (Instance& instance : instances) {
+            if (instance.reading() && instance.signalled())
+                instance.advance();
+            else if (instance.reading() && GetTickCount64() >= instance.deadline())
+                instance.giveUp();
         }
-        DisconnectNamedPipe(instance.pipe.get());
+        for (Instance& instance : instances) {
+            if (instance.connecting() && instance.signalled())
+                instance.advance();
+            else if (instance.idle())
+                instance.awaitWriter();
+        }
     }
+    for (Instance& instance : instances)
+        instance.stop();
     return 0;
 }
 

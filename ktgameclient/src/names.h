@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace ktgc {
 
@@ -13,6 +14,13 @@ inline constexpr wchar_t kIncomePipe[] = L"\\\\.\\pipe\\Kestra_client_income_pip
 inline constexpr wchar_t kOutcomePipe[] = L"\\\\.\\pipe\\Kestra_client_outcome_pipe__";
 inline constexpr wchar_t kIncomeEvent[] = L"Kestra_client_income_data_ready_event__";
 inline constexpr wchar_t kOutcomeEvent[] = L"Kestra_client_outcome_data_ready_event__";
+
+// A game's own outcome pipe and event: the shared name with the game's decimal process id appended. The client
+// writes a reply only to the process that sent its request.
+inline std::wstring withProcessId(const wchar_t* name, unsigned long processId)
+{
+    return name + std::to_wstring(processId);
+}
 inline constexpr wchar_t kClientRegistryKey[] = L"SOFTWARE\\Kestra";
 inline constexpr wchar_t kClientRegistryValue[] = L"folder";
 inline constexpr wchar_t kClientExeName[] = L"Kestra.exe";
@@ -35,6 +43,13 @@ enum class SyncCode : uintptr_t {
     CheckUpdates = 5,
     Uninstalling = 23,
 };
+
+// How long each synchronous question may take: the client answers a status at once, a login only after its dialog.
+inline constexpr unsigned kStatusAnswerMs = 5000;
+inline constexpr unsigned kLoginAnswerMs = 60000;
+inline constexpr unsigned kUpdateAnswerMs = 30000;
+// From the start of a request's write to the client having read it.
+inline constexpr unsigned kSendTimeoutMs = 3000;
 
 // Waits of the library's own threads.
 inline constexpr unsigned kRunningTimeoutMs = 15000;

@@ -1,6 +1,7 @@
 #include "ktgameclient/src/requests.h"
 
 #include "ktgameclient/src/state.h"
+#include "ktgameclient/src/sync.h"
 #include "platform/win/handles.h"
 
 #include <cstring>
@@ -9,10 +10,52 @@ namespace ktgc {
 
 namespace {
 
-// A writer that finds the pipe busy tries again, signalling anew each time, for this long in all.
-constexpr ULONGLONG kSendTimeoutMs = 3000;
-// Each wait for a free instance of the client's pipe.
+// Each wait for a free instance of the client's pipe; a writer that finds it busy tries again, signalling anew each
+// time, until kSendTimeoutMs has passed.
 constexpr DWORD kPipeWaitMs = 500;
+
+DWORD remainingUntil(ULONGLONG deadline)
+{
+    const ULONGLONG now = GetTickCount64();
+    return now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+}
+
+// The process of the client's ready window: the only one whose income pipe gets a request.
+DWORD clientProcess()
+{
+    DWORD process = 0;
+    if (const HWND window = readyClientWindow())
+        GetWindowThreadProcessId(window, &process);
+    return process;
+}
+
+void CALLBACK breakOffStuckIo(void* thread, BOOLEAN)
+{
+    CancelSynchronousIo(static_cast<HANDLE>(thread));
+}
+
+// One write of the whole request and a flush, which returns once the client has read it; both are broken off at
+// the deadline.
+bool writeWithin(HANDLE pipe, const std::vector<uint8_t>& bytes, ULONGLONG deadline)
+{
+    HANDLE thread = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        return false;
+    const UniqueHandle self(thread);
+    HANDLE watchdog = nullptr;
+    if (!CreateTimerQueueTimer(&watchdog, nullptr, breakOffStuckIo, self.get(), remainingUntil(deadline) + 1, 0,
+                               WT_EXECUTEONLYONCE))
+        return false;
+    DWORD written = 0;
+    bool ok =
+        WriteFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
+    // A client that read the request and let go of the connection first fails the flush: that is no failure.
+    if (ok && !FlushFileBuffers(pipe))
+        ok = GetLastError() != ERROR_OPERATION_ABORTED;
+    DeleteTimerQueueTimer(nullptr, watchdog, INVALID_HANDLE_VALUE);
+    return ok;
+}
 
 DWORD WINAPI requestThread(void* argument)
 {
@@ -134,23 +177,25 @@ bool ktgcSendRequest(const std::vector<uint8_t>& bytes)
         // The client's pipe task wakes on this event; a signal merged with another writer's is given again.
         if (const UniqueHandle ready(OpenEventW(EVENT_MODIFY_STATE, FALSE, kIncomeEvent)); ready)
             SetEvent(ready.get());
-        if (WaitNamedPipeW(kIncomePipe, kPipeWaitMs)) {
+        const DWORD wait = remainingUntil(deadline);
+        if (wait == 0 || stopRequested())
+            return false;
+        if (WaitNamedPipeW(kIncomePipe, wait < kPipeWaitMs ? wait : kPipeWaitMs)) {
             const UniqueFile pipe(CreateFileW(kIncomePipe, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
             if (pipe) {
-                DWORD written = 0;
-                const bool ok =
-                    WriteFile(pipe.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                    written == bytes.size();
-                FlushFileBuffers(pipe.get());
-                return ok;
+                // An instance that another program serves under the client's name gets nothing: the client's own
+                // may be next.
+                ULONG server = 0;
+                const DWORD client = clientProcess();
+                if (client != 0 && GetNamedPipeServerProcessId(pipe.get(), &server) && server == client)
+                    return writeWithin(pipe.get(), bytes, deadline);
+                continue;
             }
             if (GetLastError() != ERROR_PIPE_BUSY)
                 return false;
         } else if (GetLastError() == ERROR_FILE_NOT_FOUND) {
             return false; // no client serves the pipe
         }
-        if (GetTickCount64() >= deadline || stopRequested())
-            return false;
     }
 }
 

@@ -43,14 +43,33 @@ HWND readyClientWindow()
     return window;
 }
 
+DWORD answerLimitMs(SyncCode code)
+{
+    switch (code) {
+    case SyncCode::ShowLogin:
+        return kLoginAnswerMs;
+    case SyncCode::CheckUpdates:
+        return kUpdateAnswerMs;
+    default:
+        return kStatusAnswerMs;
+    }
+}
+
 LRESULT ktgcSendWindowMessage(SyncCode code, LPARAM argument, bool* sent)
 {
     const HWND window = readyClientWindow();
     if (sent)
-        *sent = window != nullptr;
+        *sent = false;
     if (!window)
         return 0;
-    return SendMessageW(window, crossProcessMessage(), static_cast<WPARAM>(code), argument);
+    // A client that hangs, or whose window another program holds up, gives no answer rather than a game that hangs.
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(window, crossProcessMessage(), static_cast<WPARAM>(code), argument,
+                             SMTO_NORMAL | SMTO_ABORTIFHUNG, answerLimitMs(code), &answer))
+        return 0;
+    if (sent)
+        *sent = true;
+    return static_cast<LRESULT>(answer);
 }
 
 bool ktgcIsLoggedIn()
@@ -70,7 +89,8 @@ std::optional<LRESULT> ktGcMappingMessage::send(SyncCode code, LPARAM argument)
     for (const ktGcMapping& mapping : mappings()) {
         UniqueHandle handle(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, mapping.size,
                                                mappingName(mapping.field).c_str()));
-        if (!handle)
+        // A mapping that another program made first is its: what the game would write there, it would read.
+        if (!handle || GetLastError() == ERROR_ALREADY_EXISTS)
             return std::nullopt;
         const UniqueView view(MapViewOfFile(handle.get(), FILE_MAP_WRITE, 0, 0, mapping.size));
         if (!view)

@@ -16,7 +16,8 @@ namespace ktgc {
 // The client's main window while its ready bit is set, else null.
 HWND readyClientWindow();
 
-// The window's answer, or 0 when the window is missing or not ready. `sent` tells which.
+// The window's answer, or 0 when the window is missing or not ready, or gave no answer within the code's limit
+// (kStatusAnswerMs, or kLoginAnswerMs and kUpdateAnswerMs for those two). `sent` tells whether an answer came.
 LRESULT ktgcSendWindowMessage(SyncCode code, LPARAM argument, bool* sent = nullptr);
 
 bool ktgcIsLoggedIn();

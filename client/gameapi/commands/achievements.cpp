@@ -59,7 +59,7 @@ LRESULT handleUserAchievementsRequest()
         return -1;
     ktByteBuffer form;
     addFormString(form, "login", currentLogin(), true);
-    addFormString(form, "pass", currentPassword(), false);
+    addFormString(form, "pass", ktHeldPassword{currentPassword()}.text, false);
     addFormString(form, "title_id", titleId, false);
     ktByteBuffer reply;
     if (!postToService(serviceUrl(ktServer::Api, "/user_achievements.php"), &form, reply, nullptr))
@@ -89,7 +89,8 @@ LRESULT handleUnlockAchievementRequest()
     if (!readNamedMappingString(kTitleIdField, kTitleIdMappingSize, titleId) ||
         !readNamedMappingString(kAchievementIdField, kAchievementIdMappingSize, achievementId))
         return RESULT_WORD_ERROR;
-    const ktByteBuffer form = unlockForm(currentLogin(), currentPassword(), titleId, achievementId, currentLanguage());
+    const ktByteBuffer form =
+        unlockForm(currentLogin(), ktHeldPassword{currentPassword()}.text, titleId, achievementId, currentLanguage());
     ktByteBuffer reply;
     if (!postToService(serviceUrl(ktServer::Api, "/achievements_set.php"), &form, reply, nullptr) || reply.empty())
         return RESULT_WORD_ERROR;

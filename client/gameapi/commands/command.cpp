@@ -1,8 +1,12 @@
 #include "client/gameapi/commands/command.h"
 
 #include "client/base/text/convert.h"
+#include "client/gameapi/mappings.h"
 #include "client/gameapi/pipes.h"
 #include "client/gameapi/status.h"
+#include "client/system/settings/protected_values.h"
+
+#include <algorithm>
 
 #include <cwchar>
 #include <memory>
@@ -36,12 +40,41 @@ bool startInSlot(const ktWorkerCommand& command, ktCommandRecord* record)
 
 } // namespace
 
+ktHeldPassword::~ktHeldPassword()
+{
+    wipeHeldText(text);
+}
+
+bool readGamePassword(ktHeldPassword& password)
+{
+    ktByteBuffer bytes;
+    if (!readNamedMappingBytes(kPassField, kPassMappingSize, bytes))
+        return false;
+    // The last unit of the mapping counts as zero, as for every text a game gives.
+    const auto* units = reinterpret_cast<const wchar_t*>(bytes.data());
+    const std::size_t count = wcsnlen(units, kPassMappingSize / sizeof(wchar_t) - 1);
+    // More units than any short buffer holds: the text goes to the heap, copied once, into that place.
+    constexpr std::size_t kHeldUnits = 32;
+    wipeHeldText(password.text);
+    password.text.clear();
+    password.text.reserve(std::max(kHeldUnits, count));
+    password.text.assign(units, count);
+    SecureZeroMemory(bytes.data(), bytes.size());
+    return true;
+}
+
+ktAccountCopy::~ktAccountCopy()
+{
+    wipeHeldText(pass);
+}
+
 bool ktAccountCopy::take()
 {
     if (!isUserLoggedIn())
         return false;
     login = currentLogin();
-    pass = currentPassword();
+    const ktHeldPassword stored{currentPassword()};
+    holdSecret(pass, stored.text);
     return true;
 }
 

@@ -23,8 +23,24 @@ public:
     std::uint32_t replyCode = 0;
 };
 
+// A copy of a password that is wiped, spare units and all, when it goes, so that wherever it lay (a stack among the
+// places) it leaves nothing behind. Every copy that a command takes, of the stored password or of one that a game
+// gives, is one of these.
+struct ktHeldPassword {
+    ~ktHeldPassword();
+    ktWString text;
+};
+// The password that the game put in its mapping, read straight into heap units; false when the mapping is missing.
+bool readGamePassword(ktHeldPassword& password);
+
 // The stored login and password, copied on the UI thread for a worker that acts for the user.
 struct ktAccountCopy {
+    ktAccountCopy() = default;
+    ktAccountCopy(const ktAccountCopy&) = delete;
+    ktAccountCopy& operator=(const ktAccountCopy&) = delete;
+    // The password is wiped when the copy goes.
+    ~ktAccountCopy();
+
     // False, and nothing copied, while nobody is logged in.
     bool take();
 

@@ -58,3 +58,6 @@ LRESULT handleGameStatusRequest(std::uint32_t size);
 
 // The item downloader program: fetched with a progress window, saved, checked and started. 0 when it started.
 std::uint32_t runItemDownloader(const ktWString& guid, const ktWString& folder);
+// Its arguments for a target folder: "-d", the folder (quoted when it holds a space, never with a backslash before
+// the closing quote) and "-ne"; empty without a folder.
+ktWString downloaderParameters(const ktWString& folder);

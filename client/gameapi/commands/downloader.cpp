@@ -53,14 +53,15 @@ private:
     ktWString m_guid;
 };
 
-// 0 with the saved program's path; 1 when nothing could be fetched or saved; else the service's refusing word.
-std::uint32_t fetchItemDownloader(const ktWString& guid, ktWString& path)
+// 0 with the saved program's path and the file held open (see writeHeldProgram); 1 when nothing could be fetched or
+// saved; else the service's refusing word.
+std::uint32_t fetchItemDownloader(const ktWString& guid, ktWString& path, UniqueFile& held)
 {
     if (!isFileNameSafe(guid))
         return RESULT_WORD_ERROR;
     ktByteBuffer form;
     addFormString(form, "login", currentLogin(), true);
-    addFormString(form, "pass", currentPassword(), false);
+    addFormString(form, "pass", ktHeldPassword{currentPassword()}.text, false);
     addFormString(form, "guid", guid, false);
     ktByteBuffer reply;
     const ktString url = serviceUrl(ktServer::Api, "/get_downloader.php");
@@ -71,32 +72,42 @@ std::uint32_t fetchItemDownloader(const ktWString& guid, ktWString& path)
     if (result != RESULT_WORD_NONE)
         return result == RESULT_WORD_DONE ? RESULT_WORD_ERROR : result;
     path = tempFilePath(formatWString(L"Kestra_%s.exe", guid.c_str()));
-    if (path.empty() || !writeWholeFile(path, reply.data(), static_cast<std::uint32_t>(reply.size())))
+    if (path.empty())
         return RESULT_WORD_ERROR;
-    return RESULT_WORD_DONE;
+    held = writeHeldProgram(path, reply.data(), static_cast<std::uint32_t>(reply.size()));
+    return held ? RESULT_WORD_DONE : RESULT_WORD_ERROR;
 }
+
+} // namespace
 
 ktWString downloaderParameters(const ktWString& folder)
 {
     if (folder.empty())
         return {};
-    const wchar_t* format = folder.find(L' ') == ktWString::npos ? L"-d %s -ne" : L"-d \"%s\" -ne";
-    return formatWString(format, folder.c_str());
+    if (folder.find(L' ') == ktWString::npos)
+        return formatWString(L"-d %s -ne", folder.c_str());
+    ktWString quoted = folder;
+    while (quoted.size() > 1 && (quoted.back() == L'\\' || quoted.back() == L'/'))
+        quoted.pop_back();
+    return formatWString(L"-d \"%s\" -ne", quoted.c_str());
 }
-
-} // namespace
 
 const ktWorkerCommand kGetDownloaderData{0xFFFFFF, 0x20025, false, makeCommandRecord<ktDownloaderDataRecord>};
 
 std::uint32_t runItemDownloader(const ktWString& guid, const ktWString& folder)
 {
     ktWString path;
-    const std::uint32_t fetched = fetchItemDownloader(guid, path);
+    UniqueFile held;
+    const std::uint32_t fetched = fetchItemDownloader(guid, path, held);
     if (fetched != RESULT_WORD_DONE)
         return fetched;
-    // Downloaded code runs only with the service's signature.
-    if (!isSignedByPublisher(path.c_str(), signaturePublisher()))
+    // Downloaded code runs only with the service's signature, and what fails it is not left lying about. The file
+    // stays held until the program started, so that what starts is what was checked.
+    if (!isSignedByPublisher(held.get(), path.c_str(), signaturePublisher())) {
+        held.reset();
+        deleteFile(path.c_str());
         return RESULT_WORD_ERROR;
+    }
     const ktWString file = formatWString(L"\"%s\"", path.c_str());
     const ktWString parameters = downloaderParameters(folder);
     SHELLEXECUTEINFOW start{};

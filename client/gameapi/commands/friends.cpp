@@ -14,7 +14,7 @@ LRESULT handleFriendsRequest(bool ban)
         return -1;
     ktByteBuffer form;
     addFormString(form, "login", currentLogin(), true);
-    addFormString(form, "pass", currentPassword(), false);
+    addFormString(form, "pass", ktHeldPassword{currentPassword()}.text, false);
     if (ban)
         addFormInt(form, "ban", 1, false);
     ktByteBuffer reply;

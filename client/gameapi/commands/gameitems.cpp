@@ -21,11 +21,12 @@ public:
     }
 
     // A reply that begins with a result word stores nothing; anything else is the item's file.
+    // The path is named only when the file was written.
     std::uint32_t run(ktReplyMessage& reply) override
     {
         ktWString path;
         const std::uint32_t status = fetch(path);
-        reply.writeWString(m_titleId).writeWString(m_guid).writeWString(path);
+        reply.writeWString(m_titleId).writeWString(m_guid).writeWString(status == STATUS_DONE ? path : ktWString());
         return status;
     }
 
@@ -34,6 +35,9 @@ private:
     {
         if (!isFileNameSafe(m_guid))
             return STATUS_ERROR;
+        // The file is named after the user; until the profile has given the id the game is told to ask again.
+        if (m_userId < 0)
+            return STATUS_BUSY;
         ktByteBuffer form;
         addFormString(form, "login", m_account.login, true);
         addFormString(form, "pass", m_account.pass, false);
@@ -96,8 +100,8 @@ public:
 
     std::uint32_t run(ktReplyMessage& reply) override
     {
-        // Encoded, the guid cannot add parameters to the site's link.
-        openItemPage(utf8ToWide(urlEncode(wideToUtf8(m_guid))));
+        // The link encodes the guid, so that it cannot add parameters to the site's link.
+        openItemPage(m_guid);
         reply.writeWString(m_guid);
         return STATUS_DONE;
     }

@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include "client/base/text/convert.h"
+#include "client/base/text/xmldepth.h"
 #include "client/gameapi/commands/commands.h"
 #include "client/gameapi/mappings.h"
 #include "client/gameapi/status.h"
@@ -32,6 +33,8 @@ ktByteBuffer itemInfoForm(const ktWString& guid)
 bool readItemInfo(const ktByteBuffer& reply, ktItemInfo& info)
 {
     const ktString text(reinterpret_cast<const char*>(reply.data()), reply.size());
+    if (!xmlNestingWithin(text))
+        return false;
     TiXmlDocument document;
     document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
     const TiXmlElement* root = document.FirstChildElement();
@@ -135,7 +138,8 @@ LRESULT handleItemOwnedRequest()
     if (!readNamedMappingString(kGuidField, kGuidMappingSize, guid))
         return 1;
     std::uint32_t flags = 0;
-    const std::uint32_t result = fetchItemOwnerFlags(currentLogin(), currentPassword(), guid, true, flags);
+    const std::uint32_t result =
+        fetchItemOwnerFlags(currentLogin(), ktHeldPassword{currentPassword()}.text, guid, true, flags);
     if (result != RESULT_WORD_DONE)
         return static_cast<LRESULT>(result);
     return (flags & 1) ? 0 : -1;

@@ -4,6 +4,7 @@
 
 #include "client/base/text/convert.h"
 #include "client/base/text/textutil.h"
+#include "client/base/text/xmldepth.h"
 #include "client/gameapi/commands/commands.h"
 #include "client/gameapi/status.h"
 
@@ -164,8 +165,10 @@ public:
         std::uint32_t status = answer.status();
         if (answer.isData()) {
             const ktString text(reinterpret_cast<const char*>(answer.body.data()), answer.body.size());
+            // Sections nest, and both the parser and the reader recurse: a menu deeper than the bound is refused.
             TiXmlDocument document;
-            document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+            if (xmlNestingWithin(text))
+                document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
             const TiXmlElement* top = document.FirstChildElement();
             const TiXmlElement* sect = top ? top->FirstChildElement("sect") : nullptr;
             if (sect) {

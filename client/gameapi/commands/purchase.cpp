@@ -95,7 +95,7 @@ LRESULT handlePurchaseAbilityRequest(std::uint32_t size)
         const auto* units = reinterpret_cast<const wchar_t*>(block.data() + offset);
         guids.emplace_back(units, kGuidRecordBytes / sizeof(wchar_t));
     }
-    return static_cast<LRESULT>(checkPurchaseAbility(currentLogin(), currentPassword(), guids));
+    return static_cast<LRESULT>(checkPurchaseAbility(currentLogin(), ktHeldPassword{currentPassword()}.text, guids));
 }
 
 LRESULT handleTorrentRequest()
@@ -106,5 +106,6 @@ LRESULT handleTorrentRequest()
     ktWString guid;
     if (!readNamedMappingString(kGuidField, kGuidMappingSize, guid))
         return RESULT_WORD_ERROR;
-    return static_cast<LRESULT>(fetchTorrent(currentLogin().c_str(), currentPassword().c_str(), guid.c_str()));
+    return static_cast<LRESULT>(
+        fetchTorrent(currentLogin().c_str(), ktHeldPassword{currentPassword()}.text.c_str(), guid.c_str()));
 }

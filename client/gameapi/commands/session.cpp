@@ -27,10 +27,11 @@ const ktWString& loginPage()
     return page;
 }
 
-// Commands 3 and 0x1D: one login request may wait at a time, and none while the dialog is open.
+// Commands 3 and 0x1D: one login request may wait at a time, none while the dialog is open, and none while the
+// session changes or the client exits.
 bool refuseLogin(std::uint32_t requestId)
 {
-    if (pendingLoginRequestId() == 0 && !isDialogOpen(loginPage()))
+    if (pendingLoginRequestId() == 0 && !isDialogOpen(loginPage()) && !sessionChangeRunning())
         return false;
     replyToGame(requestId, CMD_LOGIN, STATUS_BUSY);
     return true;
@@ -165,23 +166,27 @@ LRESULT handleUserIdRequest()
 LRESULT handleCredentialsLoginRequest(bool remember)
 {
     ktWString login;
-    ktWString password;
-    if (!readNamedMappingString(kLoginField, kLoginMappingSize, login) ||
-        !readNamedMappingString(kPassField, kPassMappingSize, password))
+    ktHeldPassword password;
+    if (!readNamedMappingString(kLoginField, kLoginMappingSize, login) || !readGamePassword(password))
         return RESULT_WORD_ERROR;
-    if (isUserLoggedIn() && equalsNoCase(login.c_str(), currentLogin().c_str()) && password == currentPassword())
-        return RESULT_WORD_DONE;
-    return static_cast<LRESULT>(loginWithCredentials(login, password, remember));
+    if (isUserLoggedIn() && equalsNoCase(login.c_str(), currentLogin().c_str())) {
+        const ktHeldPassword stored{currentPassword()};
+        if (password.text == stored.text)
+            return RESULT_WORD_DONE;
+    }
+    return static_cast<LRESULT>(loginWithCredentials(login, password.text, remember));
 }
 
 LRESULT handleRegisterRequest(bool remember)
 {
+    if (sessionChangeRunning())
+        return RESULT_WORD_ERROR;
     ktWString login;
     if (!readNamedMappingString(kLoginField, kLoginMappingSize, login))
         return RESULT_WORD_ERROR;
-    ktWString password;
-    const std::uint32_t registered = registerAccount(login.c_str(), password);
+    ktHeldPassword password;
+    const std::uint32_t registered = registerAccount(login.c_str(), password.text);
     if (registered != RESULT_WORD_DONE)
         return static_cast<LRESULT>(registered);
-    return static_cast<LRESULT>(loginWithCredentials(login, password, remember));
+    return static_cast<LRESULT>(loginWithCredentials(login, password.text, remember));
 }

@@ -50,7 +50,7 @@ LRESULT handleOwnsItemRequest()
         return 0;
     std::uint32_t flags = 0;
     const std::uint32_t result =
-        fetchItemOwnerFlags(currentLogin(), currentPassword(), unitsUpToZero(guid), false, flags);
+        fetchItemOwnerFlags(currentLogin(), ktHeldPassword{currentPassword()}.text, unitsUpToZero(guid), false, flags);
     return result == RESULT_WORD_DONE && (flags & 1) ? 1 : 0;
 }
 

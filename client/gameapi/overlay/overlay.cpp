@@ -37,7 +37,7 @@ constexpr const char* kMessageNames[OV_MESSAGE_COUNT] = {
 };
 
 constexpr std::uint32_t kHeaderBytes = 16;
-constexpr DWORD kProcessAllAccess = 0x1F0FFF;
+constexpr std::uint32_t kMaxSessionId = 0xFFFF;
 
 // Forwarded input comes as sent messages, which a waiting GetMessage handles without returning: a dialog that a
 // forwarded click or key ends would leave its modal loop asleep until some unrelated message came. Real input is
@@ -60,7 +60,7 @@ void deliverPostedCharacters(HWND window)
 
 HANDLE duplicateInto(DWORD processId, HANDLE handle)
 {
-    const UniqueHandle process(OpenProcess(kProcessAllAccess, FALSE, processId));
+    const UniqueHandle process(OpenProcess(PROCESS_DUP_HANDLE, FALSE, processId));
     if (!process)
         return nullptr;
     HANDLE duplicate = nullptr;
@@ -95,18 +95,32 @@ std::uint32_t ktOverlayHost::pitchFor(std::uint32_t width)
 
 ktOverlaySession* ktOverlayHost::findSession(WPARAM id)
 {
-    const auto found = m_sessions.find(static_cast<std::uint32_t>(id & 0xFFFF));
+    const auto found = m_sessions.find(static_cast<std::uint32_t>(id & kMaxSessionId));
     return found == m_sessions.end() ? nullptr : &found->second;
 }
 
 std::uint32_t ktOverlayHost::registerSession(HWND gameWindow)
 {
+    DWORD processId = 0;
+    if (!gameWindow || !IsWindow(gameWindow) || gameWindow == GetDesktopWindow() || gameWindow == GetShellWindow() ||
+        !GetWindowThreadProcessId(gameWindow, &processId) || processId == 0)
+        return 0;
+    dropDeadSessions();
+    std::size_t held = 0;
     for (const auto& [id, session] : m_sessions) {
         if (session.gameWindow == gameWindow)
             return id;
+        held += session.processId == processId ? 1 : 0;
     }
-    const std::uint32_t id = ++m_lastSessionId;
+    if (held >= kMaxSessionsPerProcess || m_sessions.size() >= kMaxSessionId)
+        return 0;
+    std::uint32_t id = m_lastSessionId;
+    do
+        id = id >= kMaxSessionId ? 1 : id + 1;
+    while (m_sessions.count(id));
+    m_lastSessionId = id;
     ktOverlaySession& session = m_sessions[id];
+    session.processId = processId;
     session.gameWindow = gameWindow;
     session.writeEvent.reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
     return id;
@@ -117,14 +131,15 @@ LRESULT ktOverlayHost::resizeSession(ktOverlaySession& session, std::uint32_t wi
     if (width == session.width && height == session.height)
         return 0;
     session.imageMapping.reset();
+    session.imageShared = false;
     session.width = width;
     session.height = height;
     session.pitch = pitchFor(width);
     session.headerFlag = 1;
     session.pixels.clear();
-    // An image that does not fit in 32 bits is refused; the session draws nothing until a later resize.
+    // An image past the stated bounds is refused; the session draws nothing until a later resize.
     const std::uint64_t pixelBytes = static_cast<std::uint64_t>(session.pitch) * height;
-    if (session.pitch == 0 || pixelBytes + kHeaderBytes > UINT32_MAX)
+    if (session.pitch == 0 || width > kMaxOverlaySide || height > kMaxOverlaySide || pixelBytes > kMaxOverlayImageBytes)
         return 0;
     const auto imageBytes = static_cast<DWORD>(pixelBytes + kHeaderBytes);
     session.imageMapping.reset(
@@ -133,7 +148,7 @@ LRESULT ktOverlayHost::resizeSession(ktOverlaySession& session, std::uint32_t wi
         return 0;
     try {
         session.pixels.assign(static_cast<std::size_t>(pixelBytes), 0);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
         session.imageMapping.reset();
         return 0;
     }
@@ -232,16 +247,20 @@ LRESULT ktOverlayHost::forwardKey(ktOverlaySession& session, UINT message, WPARA
 
 LRESULT ktOverlayHost::shareImage(ktOverlaySession& session, DWORD processId)
 {
-    if (!session.imageMapping)
+    if (!session.imageMapping || processId != session.processId || session.imageShared)
         return 0;
-    return reinterpret_cast<LRESULT>(duplicateInto(processId, session.imageMapping.get()));
+    const HANDLE shared = duplicateInto(processId, session.imageMapping.get());
+    session.imageShared = shared != nullptr;
+    return reinterpret_cast<LRESULT>(shared);
 }
 
 LRESULT ktOverlayHost::shareWriteEvent(ktOverlaySession& session, DWORD processId)
 {
-    if (!session.writeEvent)
+    if (!session.writeEvent || processId != session.processId || session.eventShared)
         return 0;
-    return reinterpret_cast<LRESULT>(duplicateInto(processId, session.writeEvent.get()));
+    const HANDLE shared = duplicateInto(processId, session.writeEvent.get());
+    session.eventShared = shared != nullptr;
+    return reinterpret_cast<LRESULT>(shared);
 }
 
 LRESULT ktOverlayHost::handleMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, bool& handled)

@@ -15,7 +15,17 @@
 #include <map>
 #include <memory>
 
+// What a game may ask of the overlay: each side of its image, the image's bytes, and the sessions of one process.
+inline constexpr std::uint32_t kMaxOverlaySide = 8192;
+inline constexpr std::uint64_t kMaxOverlayImageBytes = 160u << 20;
+inline constexpr std::size_t kMaxSessionsPerProcess = 8;
+// Every frame waits for the games' images at most this long in all, shared among the sessions.
+inline constexpr DWORD kOverlayFrameBudgetMs = 100;
+
 struct ktOverlaySession {
+    DWORD processId = 0; // the owner of the game window, the only process that handles go into
+    bool imageShared = false;
+    bool eventShared = false;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint32_t pitch = 0;
@@ -65,11 +75,14 @@ public:
     void render() override { renderOverlay(); }
 
     ktOverlaySession* findSession(WPARAM id);
+    // 0 for a window that no game can own (gone, the desktop, the shell), and once the window's process holds its
+    // share of sessions. Ids stay within 16 bits, as the key messages carry them, and none is given twice at once.
     std::uint32_t registerSession(HWND gameWindow);
     LRESULT resizeSession(ktOverlaySession& session, std::uint32_t width, std::uint32_t height);
     LRESULT removeSession(std::uint32_t id);
     LRESULT forwardMouse(UINT message, LPARAM point, bool answerEmpty);
     LRESULT forwardKey(ktOverlaySession& session, UINT message, WPARAM wParam, LPARAM lParam);
+    // A handle goes only into the process that owns the session's window, once per image and once per session.
     LRESULT shareImage(ktOverlaySession& session, DWORD processId);
     LRESULT shareWriteEvent(ktOverlaySession& session, DWORD processId);
 
@@ -81,7 +94,7 @@ public:
 private:
     ktOverlayHost();
     void dropDeadSessions();
-    void writeFrame(ktOverlaySession& session);
+    void writeFrame(ktOverlaySession& session, DWORD waitMs);
     std::list<ktOverlayWindow, ktAllocator<ktOverlayWindow>>::iterator find(HWND window);
 
     UINT m_messages[16] = {};

@@ -8,8 +8,7 @@ namespace {
 
 constexpr std::uint32_t kOpacity = 208;
 constexpr std::uint32_t kBelow = 255 - kOpacity;
-constexpr DWORD kEventWaitMs = 10000;
-constexpr DWORD kEventSliceMs = 100;
+constexpr DWORD kLeastWaitMs = 5;
 constexpr std::uint32_t kHeaderBytes = 16;
 
 RECT clientRectToScreen(HWND window, const RECT& client)
@@ -129,21 +128,11 @@ void ktOverlayHost::renderWindow(ktOverlaySession& session, ktOverlayWindow& ent
     compositeOverlayPixels(entry, session);
 }
 
-// The image is the game's while it holds the event; a game whose window goes away meanwhile is not waited for.
-static bool waitForImage(const ktOverlaySession& session)
+// The image is the game's while it holds the event. A game that holds it past its share of the frame misses this
+// frame and gets the next one; no game holds up the client's window for longer.
+void ktOverlayHost::writeFrame(ktOverlaySession& session, DWORD waitMs)
 {
-    for (DWORD waited = 0; waited < kEventWaitMs; waited += kEventSliceMs) {
-        if (WaitForSingleObject(session.writeEvent.get(), kEventSliceMs) == WAIT_OBJECT_0)
-            return true;
-        if (!IsWindow(session.gameWindow))
-            return false;
-    }
-    return false;
-}
-
-void ktOverlayHost::writeFrame(ktOverlaySession& session)
-{
-    if (!session.writeEvent || !waitForImage(session))
+    if (!session.writeEvent || WaitForSingleObject(session.writeEvent.get(), waitMs) != WAIT_OBJECT_0)
         return;
     ResetEvent(session.writeEvent.get());
     if (session.imageMapping && !session.pixels.empty()) {
@@ -162,13 +151,15 @@ void ktOverlayHost::renderOverlay()
 {
     // A game that went away without saying so would keep its overlay mode and block every frame.
     dropDeadSessions();
+    const DWORD share = std::max<DWORD>(
+        kLeastWaitMs, kOverlayFrameBudgetMs / static_cast<DWORD>(std::max<std::size_t>(m_sessions.size(), 1)));
     for (auto& [id, session] : m_sessions) {
         if (m_windows.empty() && !session.shown)
             continue;
         std::fill(session.pixels.begin(), session.pixels.end(), 0);
         for (ktOverlayWindow& entry : m_windows)
             renderWindow(session, entry);
-        writeFrame(session);
+        writeFrame(session, share);
         session.shown = !m_windows.empty();
     }
 }

@@ -12,6 +12,7 @@ from pathlib import Path
 from harness import BUILD, wait_for
 
 TESTGAME = BUILD / "tests" / "programs" / "testgame" / "testgame.exe"
+LIBGAME = BUILD / "tests" / "programs" / "testgame" / "libgame.exe"
 RECORDER = BUILD / "tests" / "programs" / "testgame" / "recorder.exe"
 MAIN_CLASS = "Kestra_main_window_class__"
 
@@ -186,6 +187,8 @@ class Session:
         self.process = subprocess.Popen(["wine", str(TESTGAME), "listen", str(milliseconds)], stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, bufsize=0)
         self.replies = []
+        self.synced = {}
+        self._calls = 0
         self._lock = threading.Lock()
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
@@ -201,6 +204,19 @@ class Session:
             elif text.startswith("reply "):
                 with self._lock:
                     self.replies.append(Reply(bytes.fromhex(text.split()[1])))
+            elif text.startswith("synced "):
+                with self._lock:
+                    self.synced[text.split()[1]] = (time.monotonic(), text)
+
+    def sync(self, code, argument=0, timeout=60.0):
+        """A call of the registered message made inside this game: its answer and the seconds it took."""
+        self._calls += 1
+        key = str(self._calls)
+        started = time.monotonic()
+        self.process.stdin.write(f"sync {key} {code} {argument}\n".encode())
+        self.process.stdin.flush()
+        arrived, text = wait_for(lambda: self.synced.get(key), timeout, "the call's answer")
+        return int(text.split("answer ")[1].split()[0]), arrived - started
 
     def send(self, data):
         self.process.stdin.write((data.hex() + "\n").encode())
@@ -219,6 +235,42 @@ class Session:
     def seen(self):
         with self._lock:
             return list(self.replies)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+class LibGame:
+    """A game on the game library, for as long as the test holds it; `lines` are what it printed."""
+
+    def __init__(self):
+        self.process = subprocess.Popen(["wine", str(LIBGAME)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, bufsize=0)
+        self.lines = []
+        self._lock = threading.Lock()
+        threading.Thread(target=self._read, daemon=True).start()
+        self.wait_line(lambda line: line == "ready", 60, "the library game to start")
+
+    def _read(self):
+        for line in self.process.stdout:
+            with self._lock:
+                self.lines.append(line.decode().strip())
+
+    def send(self, command):
+        self.process.stdin.write((command + "\n").encode())
+        self.process.stdin.flush()
+
+    def seen(self):
+        with self._lock:
+            return list(self.lines)
+
+    def wait_line(self, test, timeout=30.0, what="a line"):
+        return wait_for(lambda: next((line for line in self.seen() if test(line)), None), timeout, what)
+
+    def events(self):
+        return [int(line.split()[1]) for line in self.seen() if line.startswith("event ")]
 
     def close(self):
         if self.process.poll() is None:

@@ -4,7 +4,8 @@
 //
 //   testgame pipe HEX|@FILE [WAIT_MS [REPLIES]]  send one request; print each reply ("reply HEX") until REPLIES arrived
 //                                           or WAIT_MS passed without one
-//   testgame listen MS                      print every message from the client for MS milliseconds; each line of
+//   testgame listen MS                      as a game that knows only the shared outcome names: print every
+//                                           message from the client for MS milliseconds; each line of
 //                                           standard input is a request (hexadecimal) to send meanwhile, or
 //                                           "sync ID CODE LPARAM ITEM..." for a call as "sync" makes it, made on a
 //                                           thread of its own and answered "synced ID answer N | NAME HEX..."
@@ -13,17 +14,28 @@
 //   testgame sync CODE LPARAM [name=HEX]... [show=name]... [exchange]
 //                                           make the mappings, send the message, print "answer N", the named
 //                                           mappings after the call and the exchange answer, then release it
-//   testgame status HOLD_MS KEY=VALUE... [-KEY]...
+//   testgame status HOLD_MS KEY=VALUE... [-KEY]... [+ KEY=VALUE...]...
 //                                           file this process's status values (and keys to clear) with code
-//                                           0x1A, print "answer N", then stay HOLD_MS milliseconds
+//                                           0x1A, print "answer N", again for each "+", then stay HOLD_MS
+//                                           milliseconds
 //   testgame bench COUNT                    COUNT nick requests at random moments; prints "median_ms X"
 //   testgame overlay X Y W H                attach a window at X,Y of W×H and follow the overlay commands on
 //                                           standard input (see overlayCommand)
 //   testgame crash-client                   make the client's UI thread run into an access violation, as a defect
 //                                           of the client would; prints "crashed THREAD_ID"
+//   testgame deaf COUNT                     listen on the outcome pipe but never read, as a game that hangs in a
+//                                           debugger does; send COUNT nick requests, print "deaf", stay until killed
+//   testgame flood MS                       write nick requests as fast as the pipe takes them for MS milliseconds,
+//                                           reading no reply; prints "flooded N"
+//   testgame burst N                        N writers at once, each signalling the income event once; prints
+//                                           "burst ANSWERED of N" after 10 s at most
+//   testgame thief MS                       take the income pipe and the login mappings before the client does;
+//                                           when standard input ends (MS at most) print "stolen CONNECTIONS BYTES" and
+//                                           "mappings clean|read"
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -82,13 +94,21 @@ void say(const std::string& line)
     std::fflush(stdout);
 }
 
-// The game's side of the outcome channel: the event and one pipe instance, served one connection at a time.
+// The game's own outcome names: the shared ones with its decimal process id appended.
+std::wstring ownName(const wchar_t* shared)
+{
+    return shared + std::to_wstring(GetCurrentProcessId());
+}
+
+// The game's side of the outcome channel: the event and one pipe instance, served one connection at a time. A game
+// listens on names of its own; `shared` plays a game that knows only the shared names, which one game at a time
+// can hold.
 class Listener {
 public:
-    Listener()
+    explicit Listener(bool shared = false)
     {
-        m_event = CreateEventW(nullptr, FALSE, FALSE, kOutcomeEvent);
-        m_pipe = CreateNamedPipeW(kOutcomePipe, PIPE_ACCESS_INBOUND,
+        m_event = CreateEventW(nullptr, FALSE, FALSE, shared ? kOutcomeEvent : ownName(kOutcomeEvent).c_str());
+        m_pipe = CreateNamedPipeW(shared ? kOutcomePipe : ownName(kOutcomePipe).c_str(), PIPE_ACCESS_INBOUND,
                                   PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 512, 512, 500, nullptr);
         m_thread = std::thread([this] { serve(); });
         m_thread.detach();
@@ -143,12 +163,26 @@ private:
     std::deque<Bytes> m_messages;
 };
 
+DWORD clientProcess()
+{
+    DWORD process = 0;
+    if (const HWND window = FindWindowW(kMainClass, nullptr))
+        GetWindowThreadProcessId(window, &process);
+    return process;
+}
+
+// The client's own instance of the income pipe: one that another program serves under its name is closed unused.
 HANDLE openIncomePipe()
 {
     for (int attempt = 0; attempt < 200; ++attempt) {
         const HANDLE pipe = CreateFileW(kIncomePipe, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (pipe != INVALID_HANDLE_VALUE)
-            return pipe;
+        if (pipe != INVALID_HANDLE_VALUE) {
+            ULONG server = 0;
+            if (GetNamedPipeServerProcessId(pipe, &server) && server == clientProcess())
+                return pipe;
+            CloseHandle(pipe);
+            continue;
+        }
         WaitNamedPipeW(kIncomePipe, 100);
     }
     return INVALID_HANDLE_VALUE;
@@ -210,7 +244,7 @@ void syncLine(const std::wstring& text)
 int listenCommand(wchar_t** argv)
 {
     const DWORD total = std::wcstoul(argv[2], nullptr, 10);
-    Listener listener;
+    Listener listener(true);
     std::thread([] {
         char line[65536];
         while (std::fgets(line, sizeof line, stdin)) {
@@ -291,6 +325,14 @@ std::vector<std::string> syncCall(const std::vector<std::wstring>& args)
             const HANDLE mapping =
                 CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, static_cast<DWORD>(data.size()),
                                    mappingName(item.substr(0, equals)).c_str());
+            // Another program made it first: what the game writes there, that program reads.
+            if (mapping && GetLastError() == ERROR_ALREADY_EXISTS) {
+                CloseHandle(mapping);
+                for (const HANDLE made : mappings)
+                    CloseHandle(made);
+                const std::wstring field = item.substr(0, equals);
+                return {"taken " + std::string(field.begin(), field.end())};
+            }
             if (void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, data.size())) {
                 std::copy(data.begin(), data.end(), static_cast<unsigned char*>(view));
                 UnmapViewOfFile(view);
@@ -361,23 +403,10 @@ void appendString(Bytes& out, const std::wstring& text)
     }
 }
 
-int statusCommand(int argc, wchar_t** argv)
+// One filing of the process's status values with code 0x1A; the client's answer.
+long fileStatus(HWND client, const std::vector<std::pair<std::wstring, std::wstring>>& pairs,
+                const std::vector<std::wstring>& clears)
 {
-    const HWND client = findClient();
-    if (!client) {
-        say("no client");
-        return 2;
-    }
-    std::vector<std::pair<std::wstring, std::wstring>> pairs;
-    std::vector<std::wstring> clears;
-    for (int i = 3; i < argc; ++i) {
-        const std::wstring item = argv[i];
-        if (item[0] == L'-') {
-            clears.push_back(item.substr(1));
-        } else if (const std::size_t equals = item.find(L'='); equals != std::wstring::npos) {
-            pairs.emplace_back(item.substr(0, equals), item.substr(equals + 1));
-        }
-    }
     Bytes block;
     appendU32(block, GetCurrentProcessId());
     appendU32(block, static_cast<unsigned>(pairs.size()));
@@ -398,7 +427,31 @@ int statusCommand(int argc, wchar_t** argv)
     SendMessageTimeoutW(client, RegisterWindowMessageW(kMessageName), 0x1A, static_cast<LPARAM>(block.size()),
                         SMTO_NORMAL, 60000, &answer);
     CloseHandle(mapping);
-    say("answer " + std::to_string(static_cast<long>(answer)));
+    return static_cast<long>(answer);
+}
+
+// Each "+" among the items starts another filing by the same process.
+int statusCommand(int argc, wchar_t** argv)
+{
+    const HWND client = findClient();
+    if (!client) {
+        say("no client");
+        return 2;
+    }
+    std::vector<std::pair<std::wstring, std::wstring>> pairs;
+    std::vector<std::wstring> clears;
+    for (int i = 3; i <= argc; ++i) {
+        const std::wstring item = i < argc ? argv[i] : L"+";
+        if (item == L"+") {
+            say("answer " + std::to_string(fileStatus(client, pairs, clears)));
+            pairs.clear();
+            clears.clear();
+        } else if (item[0] == L'-') {
+            clears.push_back(item.substr(1));
+        } else if (const std::size_t equals = item.find(L'='); equals != std::wstring::npos) {
+            pairs.emplace_back(item.substr(0, equals), item.substr(equals + 1));
+        }
+    }
     Sleep(std::wcstoul(argv[2], nullptr, 10));
     return 0;
 }
@@ -437,8 +490,9 @@ LRESULT CALLBACK gameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 }
 
 // Attaches a window and then follows the commands on standard input, one a line:
-//   snap FILE     wait for the image's event and write the image (header and pixels) to FILE; "snapped FLAG"
-//   clearflag     set the image's frame flag to 0, as a game that took the frame does
+//   snap FILE     take the image's event, write the image (header and pixels) to FILE and give the event back;
+//                 "snapped FLAG"
+//   clearflag     set the image's frame flag to 0 under the event, as a game that took the frame does
 //   flag          print "flag N"
 //   click X Y     a left click at that screen point, as the overlay module forwards it
 //   type TEXT     each character as key down and key up for the client's top overlay window
@@ -484,6 +538,12 @@ int overlayCommand(int argc, wchar_t** argv)
     }
     say("image " + std::to_string(header[0]) + "x" + std::to_string(header[1]) + " pitch " + std::to_string(header[2]));
     say("ready");
+    auto take = [&] {
+        if (WaitForSingleObject(event, 10000) != WAIT_OBJECT_0)
+            return false;
+        ResetEvent(event);
+        return true;
+    };
     char line[4096];
     while (std::fgets(line, sizeof line, stdin)) {
         std::string text = line;
@@ -492,19 +552,26 @@ int overlayCommand(int argc, wchar_t** argv)
         const std::string command = text.substr(0, text.find(' '));
         const std::string rest = text.find(' ') == std::string::npos ? "" : text.substr(text.find(' ') + 1);
         if (command == "snap") {
-            WaitForSingleObject(event, 10000);
+            // The image is ours only while we hold its event: a copy taken without it can be half of one frame and
+            // half of the next.
+            const bool held = take();
             const std::size_t bytes = 16 + static_cast<std::size_t>(header[2]) * header[1];
             if (FILE* file = std::fopen(rest.c_str(), "wb")) {
                 std::fwrite(header, 1, bytes, file);
                 std::fclose(file);
             }
-            say("snapped " + std::to_string(header[3]));
+            const unsigned flag = header[3];
+            if (held)
+                SetEvent(event);
+            say("snapped " + std::to_string(flag));
         } else if (command == "hold") {
-            WaitForSingleObject(event, 10000);
-            ResetEvent(event);
+            take();
             say("held");
         } else if (command == "clearflag") {
+            const bool held = take();
             header[3] = 0;
+            if (held)
+                SetEvent(event);
             say("cleared");
         } else if (command == "flag") {
             say("flag " + std::to_string(header[3]));
@@ -581,6 +648,124 @@ int crashClientCommand()
     return 0;
 }
 
+Bytes nickRequest(unsigned id)
+{
+    Bytes request = {5, 0, 0, 0, 1, 0, 0, 0};
+    appendU32(request, id);
+    return request;
+}
+
+int deafCommand(wchar_t** argv)
+{
+    // The event and a pipe whose connection is taken and never read.
+    CreateEventW(nullptr, FALSE, FALSE, ownName(kOutcomeEvent).c_str());
+    const HANDLE pipe =
+        CreateNamedPipeW(ownName(kOutcomePipe).c_str(), PIPE_ACCESS_INBOUND,
+                         PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 512, 512, 500, nullptr);
+    std::thread([pipe] { ConnectNamedPipe(pipe, nullptr); }).detach();
+    const unsigned long count = std::wcstoul(argv[2], nullptr, 10);
+    for (unsigned long i = 0; i < count; ++i)
+        sendRequest(nickRequest(5000 + i));
+    say("deaf");
+    for (;;)
+        Sleep(1000);
+}
+
+int floodCommand(wchar_t** argv)
+{
+    const DWORD total = std::wcstoul(argv[2], nullptr, 10);
+    const DWORD start = GetTickCount();
+    unsigned long sent = 0;
+    while (GetTickCount() - start < total)
+        sent += sendRequest(nickRequest(static_cast<unsigned>(sent) + 1)) ? 1 : 0;
+    say("flooded " + std::to_string(sent));
+    return 0;
+}
+
+// As the documentation once told games: signal the event once, then wait for the pipe and write.
+int burstCommand(wchar_t** argv)
+{
+    const unsigned long count = std::wcstoul(argv[2], nullptr, 10);
+    Listener listener;
+    std::vector<std::thread> writers;
+    for (unsigned long i = 0; i < count; ++i) {
+        writers.emplace_back([i] {
+            if (const HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, kIncomeEvent)) {
+                SetEvent(event);
+                CloseHandle(event);
+            }
+            const Bytes request = nickRequest(7000 + static_cast<unsigned>(i));
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                WaitNamedPipeW(kIncomePipe, NMPWAIT_WAIT_FOREVER);
+                const HANDLE pipe = CreateFileW(kIncomePipe, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+                if (pipe == INVALID_HANDLE_VALUE)
+                    continue;
+                DWORD written = 0;
+                WriteFile(pipe, request.data(), static_cast<DWORD>(request.size()), &written, nullptr);
+                FlushFileBuffers(pipe);
+                CloseHandle(pipe);
+                return;
+            }
+        });
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+    unsigned long answered = 0;
+    Bytes reply;
+    while (answered < count && listener.next(reply, 10000))
+        ++answered;
+    say("burst " + std::to_string(answered) + " of " + std::to_string(count));
+    return 0;
+}
+
+int thiefCommand(wchar_t** argv)
+{
+    std::vector<HANDLE> mappings;
+    for (const wchar_t* field : {L"login", L"pass"})
+        mappings.push_back(
+            CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 258, mappingName(field).c_str()));
+    std::atomic<unsigned long> connections{0};
+    std::atomic<unsigned long> bytes{0};
+    for (int i = 0; i < 4; ++i) {
+        const HANDLE pipe =
+            CreateNamedPipeW(kIncomePipe, PIPE_ACCESS_INBOUND, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
+                             PIPE_UNLIMITED_INSTANCES, 0, 512, 500, nullptr);
+        std::thread([pipe, &connections, &bytes] {
+            for (;;) {
+                if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED)
+                    continue;
+                ++connections;
+                unsigned char block[512];
+                DWORD got = 0;
+                while (ReadFile(pipe, block, sizeof block, &got, nullptr) || GetLastError() == ERROR_MORE_DATA)
+                    bytes += got;
+                bytes += got;
+                DisconnectNamedPipe(pipe);
+            }
+        }).detach();
+    }
+    say("thief");
+    // Until its standard input ends, or the time is up.
+    const HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread([done] {
+        char line[256];
+        while (std::fgets(line, sizeof line, stdin)) {
+        }
+        SetEvent(done);
+    }).detach();
+    WaitForSingleObject(done, std::wcstoul(argv[2], nullptr, 10));
+    bool clean = true;
+    for (const HANDLE mapping : mappings) {
+        if (const auto* view = static_cast<const unsigned char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 258))) {
+            clean = clean && std::all_of(view, view + 258, [](unsigned char b) { return b == 0; });
+            UnmapViewOfFile(view);
+        }
+    }
+    say("stolen " + std::to_string(connections.load()) + " " + std::to_string(bytes.load()));
+    say(clean ? "mappings clean" : "mappings read");
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -606,5 +791,13 @@ int wmain(int argc, wchar_t** argv)
         return overlayCommand(argc, argv);
     if (command == L"crash-client")
         return crashClientCommand();
+    if (command == L"deaf" && argc > 2)
+        return deafCommand(argv);
+    if (command == L"flood" && argc > 2)
+        return floodCommand(argv);
+    if (command == L"burst" && argc > 2)
+        return burstCommand(argv);
+    if (command == L"thief" && argc > 2)
+        return thiefCommand(argv);
     return 1;
 }

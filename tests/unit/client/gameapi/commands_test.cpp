@@ -1,6 +1,7 @@
 // Pipe commands end to end inside the process: a request goes to the dispatcher, its worker asks the fake service,
 // and the reply arrives at the game's end of the outcome pipe.
 #include "client/base/files/files.h"
+#include "client/gameapi/commands/commands.h"
 #include "client/gameapi/dispatch.h"
 #include "client/gameapi/messages.h"
 #include "client/gameapi/pipes.h"
@@ -166,6 +167,26 @@ TEST_F(PipeCommands, TheMenuSendsChildSectionsBeforeItems)
     EXPECT_EQ(tags, 3u);
 }
 
+TEST_F(PipeCommands, XmlNestedPastTheBoundIsRefusedAndAnswered)
+{
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<sect>";
+    fakeClient().replies["/game_items_menu.php"] = {"<menu><items/>" + deep + "</menu>"};
+    fakeClient().replies["/iteminfo.php"] = {"<item><title>T</title><short>S</short><full>F</full><price>1</price>" +
+                                             deep + "</item>"};
+    ktByteBuffer menu;
+    menu << L"HRW" << L"" << L"en" << 0u << 10u;
+    ktByteBuffer guid;
+    guid << L"G";
+    const struct {
+        std::uint32_t code;
+        const ktByteBuffer& query;
+    } cases[] = {{0x14, menu}, {0xE, guid}};
+    for (const auto& c : cases)
+        EXPECT_EQ(statusOf(ask(gameRequest(c.code, 1, c.query))), 1u) << c.code;
+}
+
 TEST_F(PipeCommands, AGuidThatLeavesTheFolderIsRefused)
 {
     fakeClient().replies["/game_item_get.php"] = {"the item's bytes"};
@@ -175,6 +196,39 @@ TEST_F(PipeCommands, AGuidThatLeavesTheFolderIsRefused)
         EXPECT_EQ(statusOf(ask(gameRequest(0xD, 1, item))), 1u) << guid;
     }
     EXPECT_TRUE(fakeClient().postsTo("/game_item_get.php").empty());
+}
+
+TEST_F(PipeCommands, AnItemsPathIsNamedOnlyWhenItsFileWasWritten)
+{
+    fakeClient().replies["/game_item_get.php"] = {"the item's bytes", "the item's bytes"};
+    // A folder where the file would go makes the write fail.
+    const ktWString blocked = tempFilePath(L"1001_blocked");
+    CreateDirectoryW(blocked.c_str(), nullptr);
+    const struct {
+        std::int64_t userId;
+        const wchar_t* guid;
+        std::uint32_t status;
+        bool named;
+        size_t posts;
+    } cases[] = {
+        {-1, L"early", 18, false, 0}, // the profile has not given the id yet
+        {1001, L"blocked", 1, false, 1},
+        {1001, L"fine", 0, true, 2},
+    };
+    for (const auto& c : cases) {
+        fakeClient().userId = c.userId;
+        ktByteBuffer item;
+        item << L"HRW" << c.guid;
+        const ktByteBuffer reply = ask(gameRequest(0xD, 1, item));
+        EXPECT_EQ(statusOf(reply), c.status) << c.guid;
+        ktBufferReader payload(reply.data() + 12, reply.size() - 12);
+        ktWString title, guid, path;
+        ASSERT_TRUE(payload.readWString(title) && payload.readWString(guid) && payload.readWString(path)) << c.guid;
+        EXPECT_EQ(path, c.named ? tempFilePath(ktWString(L"1001_") + c.guid) : ktWString()) << c.guid;
+        EXPECT_EQ(fakeClient().postsTo("/game_item_get.php").size(), c.posts) << c.guid;
+    }
+    RemoveDirectoryW(blocked.c_str());
+    DeleteFileW(tempFilePath(L"1001_fine").c_str());
 }
 
 TEST_F(PipeCommands, TheDownloaderRecordIsRelayedAndTheBareSuccessWordGivesEmptyFields)
@@ -255,6 +309,24 @@ TEST_F(PipeCommands, DownloadStateReportsCompleteFiles)
 }
 
 } // namespace
+
+TEST(ItemDownloader, TheFolderArrivesAsOneArgumentWithTheSwitchAfterIt)
+{
+    const struct {
+        const wchar_t* folder;
+        const wchar_t* parameters;
+    } cases[] = {
+        {L"", L""},
+        {L"D:\\Games", L"-d D:\\Games -ne"},
+        {L"D:\\My Games", L"-d \"D:\\My Games\" -ne"},
+        // A backslash before the closing quote would take the quote into the folder and the switch with it.
+        {L"D:\\My Games\\", L"-d \"D:\\My Games\" -ne"},
+        {L"D:\\My Games\\\\", L"-d \"D:\\My Games\" -ne"},
+        {L"D:/My Games/", L"-d \"D:/My Games\" -ne"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(downloaderParameters(ktWString(c.folder)), c.parameters) << c.folder;
+}
 
 TEST(IncomePipe, IsThereForAGameOnceTheStartHasWaitedForIt)
 {

@@ -223,6 +223,10 @@ void logOutAndClose()
 {
     fakeClient().loggedIn = false;
 }
+bool sessionChangeRunning()
+{
+    return false;
+}
 std::uint32_t loginWithCredentials(const ktWString& login, const ktWString& password, bool)
 {
     ktFakeClient& client = fakeClient();

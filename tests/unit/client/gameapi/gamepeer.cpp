@@ -1,13 +1,19 @@
 #include "tests/unit/client/gameapi/gamepeer.h"
 
 #include "client/gameapi/messages.h"
+#include "client/gameapi/pipes.h"
 
 #include <cwchar>
 
-ktGamePeer::ktGamePeer()
+ktGamePeer::ktGamePeer(Names names)
+    : m_pipeName(names == Names::Shared ? ktWString(kOutcomePipeName)
+                                        : nameForProcess(kOutcomePipeName, GetCurrentProcessId())),
+      m_deaf(names == Names::OwnDeaf)
 {
-    m_event = CreateEventW(nullptr, FALSE, FALSE, L"Kestra_client_outcome_data_ready_event__");
-    m_pipe = CreateNamedPipeW(L"\\\\.\\pipe\\Kestra_client_outcome_pipe__", PIPE_ACCESS_INBOUND,
+    const ktWString event = names == Names::Shared ? ktWString(kOutcomeEventName)
+                                                   : nameForProcess(kOutcomeEventName, GetCurrentProcessId());
+    m_event = CreateEventW(nullptr, FALSE, FALSE, event.c_str());
+    m_pipe = CreateNamedPipeW(m_pipeName.c_str(), PIPE_ACCESS_INBOUND,
                               PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 512, 512, 500, nullptr);
     m_thread = std::thread([this] { serve(); });
 }
@@ -16,17 +22,25 @@ ktGamePeer::~ktGamePeer()
 {
     m_stop = true;
     // A last connection of our own wakes the listener.
-    const HANDLE wake =
-        CreateFileW(L"\\\\.\\pipe\\Kestra_client_outcome_pipe__", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    // A last connection of our own wakes the listener; a deaf one lets go of the connection it took.
+    const HANDLE wake = CreateFileW(m_pipeName.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (wake != INVALID_HANDLE_VALUE)
         CloseHandle(wake);
     m_thread.join();
+    if (m_deaf)
+        DisconnectNamedPipe(m_pipe);
     CloseHandle(m_pipe);
     CloseHandle(m_event);
 }
 
 void ktGamePeer::serve()
 {
+    if (m_deaf) {
+        ConnectNamedPipe(m_pipe, nullptr);
+        while (!m_stop)
+            Sleep(10);
+        return;
+    }
     while (!m_stop) {
         if (!ConnectNamedPipe(m_pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED)
             continue;

@@ -12,7 +12,10 @@
 
 class ktGamePeer {
 public:
-    ktGamePeer();
+    // How the game listens: on the shared names, on names of its own (its process id appended), or on its own but
+    // never reading what it takes, as a game that hangs.
+    enum class Names { Shared, Own, OwnDeaf };
+    explicit ktGamePeer(Names names = Names::Shared);
     ~ktGamePeer();
 
     // The next message within the time; false when none came.
@@ -23,6 +26,8 @@ public:
 private:
     void serve();
 
+    ktWString m_pipeName;
+    bool m_deaf = false;
     HANDLE m_event = nullptr;
     HANDLE m_pipe = INVALID_HANDLE_VALUE;
     std::atomic<bool> m_stop{false};

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -205,3 +206,89 @@ TEST(OverlayHost, TracksModifiersAndLocks)
 }
 
 } // namespace
+
+TEST(OverlayHost, WhatAGameNamesIsBounded)
+{
+    ktOverlayHost& host = ktOverlayHost::instance();
+    EXPECT_EQ(host.registerSession(GetDesktopWindow()), 0u);
+    EXPECT_EQ(host.registerSession(nullptr), 0u);
+
+    const HWND game = popup(0, 0, 64, 48);
+    const std::uint32_t id = host.registerSession(game);
+    ASSERT_NE(id, 0u);
+    ktOverlaySession& session = *host.findSession(id);
+    const struct {
+        std::uint32_t width;
+        std::uint32_t height;
+        LRESULT made;
+    } sizes[] = {
+        {8192, 32768, 0}, {8193, 16, 0}, {16, 8193, 0}, {8192, 8192, 0}, {3840, 2160, 1}, {64, 48, 1},
+    };
+    for (const auto& size : sizes) {
+        LRESULT made = -1;
+        EXPECT_NO_THROW(made = host.resizeSession(session, size.width, size.height));
+        EXPECT_EQ(made, size.made) << size.width << " x " << size.height;
+    }
+
+    // Handles go only into the window's own process, and once each.
+    EXPECT_EQ(host.shareImage(session, GetCurrentProcessId() + 4), 0);
+    EXPECT_EQ(host.shareWriteEvent(session, GetCurrentProcessId() + 4), 0);
+    const auto image = reinterpret_cast<HANDLE>(host.shareImage(session, GetCurrentProcessId()));
+    const auto event = reinterpret_cast<HANDLE>(host.shareWriteEvent(session, GetCurrentProcessId()));
+    EXPECT_NE(image, nullptr);
+    EXPECT_NE(event, nullptr);
+    EXPECT_EQ(host.shareImage(session, GetCurrentProcessId()), 0);
+    EXPECT_EQ(host.shareWriteEvent(session, GetCurrentProcessId()), 0);
+    CloseHandle(image);
+    CloseHandle(event);
+    host.resizeSession(session, 32, 32);
+    const auto resized = reinterpret_cast<HANDLE>(host.shareImage(session, GetCurrentProcessId()));
+    EXPECT_NE(resized, nullptr) << "a new image is shared again";
+    CloseHandle(resized);
+
+    // Ids stay within the 16 bits that the key messages carry, and never name two sessions.
+    host.removeSession(id);
+    std::uint32_t last = 0;
+    for (int i = 0; i < 70000; ++i) {
+        last = host.registerSession(game);
+        host.removeSession(last);
+    }
+    const std::uint32_t kept = host.registerSession(game);
+    EXPECT_GT(kept, 0u);
+    EXPECT_LE(kept, 0xFFFFu);
+    EXPECT_NE(host.findSession(kept), nullptr);
+
+    // A process holds a bounded number of sessions.
+    std::vector<HWND> more;
+    for (std::size_t i = 1; i < kMaxSessionsPerProcess; ++i) {
+        more.push_back(popup(0, 0, 8, 8));
+        EXPECT_NE(host.registerSession(more.back()), 0u) << i;
+    }
+    const HWND extra = popup(0, 0, 8, 8);
+    EXPECT_EQ(host.registerSession(extra), 0u);
+    for (const HWND window : more)
+        DestroyWindow(window);
+    DestroyWindow(extra);
+    host.removeSession(kept);
+    DestroyWindow(game);
+}
+
+TEST(OverlayHost, AGameThatHoldsItsImageCostsAFrameNoMoreThanItsShare)
+{
+    ktOverlayHost& host = ktOverlayHost::instance();
+    const HWND game = popup(0, 0, 64, 48);
+    const HWND dialog = popup(8, 8, 16, 16);
+    const std::uint32_t id = host.registerSession(game);
+    ktOverlaySession& session = *host.findSession(id);
+    ASSERT_EQ(host.resizeSession(session, 64, 48), 1);
+    host.addWindow(dialog);
+    ResetEvent(session.writeEvent.get()); // the game holds its image and never gives it back
+    const DWORD started = GetTickCount();
+    for (int frame = 0; frame < 5; ++frame)
+        host.renderOverlay();
+    EXPECT_LT(GetTickCount() - started, 5 * kOverlayFrameBudgetMs + 500);
+    host.removeWindow(dialog);
+    host.removeSession(id);
+    DestroyWindow(dialog);
+    DestroyWindow(game);
+}

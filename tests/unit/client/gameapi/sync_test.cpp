@@ -59,6 +59,30 @@ std::uint32_t wordAt(const ktByteBuffer& block, std::size_t at)
     return value;
 }
 
+// Zeroes the stack below the caller's frame, where the frames of the calls that it makes next will lie.
+__attribute__((noinline)) void clearStackBelow()
+{
+    volatile char area[32768];
+    SecureZeroMemory(const_cast<char*>(area), sizeof area);
+}
+
+// Whether the text's units lie anywhere in the stack below the caller's frame, where the frames of the calls that it
+// made were.
+__attribute__((noinline)) bool leftOnTheStackBelow(const wchar_t* text)
+{
+    // The thread's information block, at its fixed place: the inline reader trips the compiler's bounds check.
+    const NT_TIB* block = nullptr;
+    asm("movl %%fs:0x18, %0" : "=r"(block));
+    const char* low = static_cast<const char*>(block->StackLimit);
+    const char* high = static_cast<const char*>(__builtin_frame_address(0));
+    const std::size_t length = std::wcslen(text) * sizeof(wchar_t);
+    for (const char* at = low; at + length <= high; ++at) {
+        if (std::memcmp(at, text, length) == 0)
+            return true;
+    }
+    return false;
+}
+
 class SyncCodes : public ::testing::Test {
 protected:
     void SetUp() override
@@ -109,6 +133,31 @@ TEST_F(SyncCodes, TheSameLoginInOtherLettersAsksNothing)
     EXPECT_EQ(dispatchCrossProcessRequest(0xD, 1), 2);
 }
 
+TEST_F(SyncCodes, AGamesLoginLeavesNoCopyOfAShortPasswordOnTheStack)
+{
+    // Seven units still fit a string's own short buffer.
+    const wchar_t* password = L"k3Zq!w7";
+    const GameMapping login(kLoginField, L"alice@example.com", 258);
+    const GameMapping pass(kPassField, password, 258);
+    const struct {
+        const char* what;
+        bool loggedIn;
+        LRESULT answer;
+    } cases[] = {
+        {"a login", false, 0},
+        {"the running session's own pair", true, 0},
+    };
+    for (const auto& c : cases) {
+        fakeClient().reset();
+        fakeClient().loggedIn = c.loggedIn;
+        fakeClient().password = password;
+        clearStackBelow();
+        EXPECT_EQ(dispatchCrossProcessRequest(0xD, 1), c.answer) << c.what;
+        EXPECT_FALSE(leftOnTheStackBelow(password)) << c.what;
+        EXPECT_EQ(fakeClient().password, password) << c.what;
+    }
+}
+
 TEST_F(SyncCodes, ItemInformationBlock)
 {
     fakeClient().replies["/iteminfo.php"] = {
@@ -157,12 +206,33 @@ TEST_F(SyncCodes, GuidListsAndFriendRows)
 
 TEST_F(SyncCodes, GameStatusAndUninstall)
 {
+    // A game of its own, held suspended: the client's own process files no status.
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION game{};
+    ASSERT_TRUE(
+        CreateProcessW(path, nullptr, nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup, &game));
     ktByteBuffer block;
-    appendU32(block, GetCurrentProcessId());
+    appendU32(block, game.dwProcessId);
     appendU32(block, 0);
     appendU32(block, 0);
-    const GameMapping status(kExchangeField, block.data(), static_cast<std::uint32_t>(block.size()));
-    EXPECT_EQ(dispatchCrossProcessRequest(0x1A, static_cast<LPARAM>(block.size())), 1);
+    {
+        const GameMapping status(kExchangeField, block.data(), static_cast<std::uint32_t>(block.size()));
+        EXPECT_EQ(dispatchCrossProcessRequest(0x1A, static_cast<LPARAM>(block.size())), 1);
+    }
+    TerminateProcess(game.hProcess, 0);
+    CloseHandle(game.hThread);
+    CloseHandle(game.hProcess);
+    {
+        ktByteBuffer own;
+        appendU32(own, GetCurrentProcessId());
+        appendU32(own, 0);
+        appendU32(own, 0);
+        const GameMapping itself(kExchangeField, own.data(), static_cast<std::uint32_t>(own.size()));
+        EXPECT_EQ(dispatchCrossProcessRequest(0x1A, static_cast<LPARAM>(own.size())), 0);
+    }
     ktByteBuffer gone = block;
     const std::uint32_t noProcess = 0x7FFFFFF0;
     std::memcpy(gone.data(), &noProcess, 4);
