@@ -8,12 +8,15 @@
 #include "client/chat/services.h"
 #include "client/chat/sink.h"
 #include "client/ui/dlg/htmldlg.h"
+#include "client/web/friends.h"
 
 #include <cstdint>
+#include <deque>
+#include <initializer_list>
 #include <memory>
+#include <set>
 
 class ktApplication;
-struct ktFriendLists;
 
 inline constexpr std::uint32_t kChatOffline = 0;
 inline constexpr std::uint32_t kChatOnline = 1;
@@ -49,6 +52,11 @@ public:
     // ---- What the client core calls.
     using ktHTMLBasedDlg::open;
     void open(HWND owner, const ktWString& caption, const wchar_t* document);
+    // Shows the window, making it again when something other than the exit destroyed it (a close from the
+    // system): the channels that the session is on get their tabs back.
+    void show() override;
+    // Alt+F4 and the system menu's Close hide the window as its caption button does; only the exit destroys it.
+    bool onSystemClose() override;
     bool hasWindow() const { return window() != nullptr; }
     void onTick();
     // Every pass of the main loop: what the tick's delivery of chat events had to leave.
@@ -101,6 +109,8 @@ public:
     ktWString timePrefix();
     void setInputEnabled(bool enabled);
     void renderUserList(const ktWString& target);
+    // The one row that a join or a leave of another user changed in the list on show.
+    void changeUserRow(const ktWString& channel, const ktWString& nick, const ktWString& listedAs, bool joined);
     void renderActiveUserList();
     void renderChannelList(const ktWStringSet& names);
     void renderKnownChannels();
@@ -114,9 +124,14 @@ public:
     ktChatMenu buildChannelListMenu();
 
     // ---- Engine events, the window's side.
-    void onUserJoined(const ktWString& channel, const ktWString& nick, bool own, bool shown);
-    void onUserParted(const ktWString& channel, const ktWString& nick, bool own, bool shown);
-    void onUserKicked(const ktWString& channel, const ktWString& kicked, const ktWString& kicker, bool own, bool shown);
+    // `listedAs` is the nick as the channel's list held it before the event (its letter case may differ), empty
+    // when it was not listed.
+    void onUserJoined(const ktWString& channel, const ktWString& nick, bool own, bool shown,
+                      const ktWString& listedAs = {});
+    void onUserParted(const ktWString& channel, const ktWString& nick, bool own, bool shown,
+                      const ktWString& listedAs = {});
+    void onUserKicked(const ktWString& channel, const ktWString& kicked, const ktWString& kicker, bool own, bool shown,
+                      const ktWString& listedAs = {});
     void onUserRoleChanged(bool shown);
     void writeDisconnectedLines();
     void noteFriendInChat(const ktWString& nick);
@@ -135,14 +150,26 @@ public:
 
 private:
     void buildParts();
+    void restorePage();
     // The caption, the page's fixed texts and the status line in the current interface language.
     void applyPageTexts();
     bool isOwnNick(const ktWString& nick);
+    // The option of one nick in the target's user list; `friends` is the friend map while the caller holds its
+    // lock, or null, and then the row takes the lock itself if it needs it.
+    ktWString userRowHtml(const ktWString& target, const ktWString& nick, ktFriendMap*& friends);
     void countUnread(const ktWString& target);
+    void sendQueuedPings();
     void showUserMenu(const ktWString& nick);
     void activateNeighbourTab(const ktWString& target);
     ktWString closeButtonTarget(ktTextId id);
+    // A number for buttons of the window's own making whose ids, prefix and number, are told apart by their
+    // ktTextIds: none of them equals another's, nor that of a fixed element the buttons are tested against.
+    std::uint32_t takeButtonNumber(std::initializer_list<const wchar_t*> prefixes);
 
+    // What the window was opened with, to make it again.
+    ktWString m_caption;
+    ktWString m_document;
+    bool m_opened = false;
     // Parts the program's constructor makes and owns; empty for a test window.
     std::unique_ptr<ktChatPage> m_ownPage;
     std::unique_ptr<ktChatServices> m_ownServices;
@@ -156,14 +183,20 @@ private:
     ktMap<ktWString, std::int64_t> m_friendNicks;
     ktMap<ktWString, std::int64_t> m_blackNicks;
     ktMap<ktTextId, ktWString> m_closeButtonTargets;
-    ktMap<ktTextId, ktWString> m_acceptButtonTargets;
-    ktMap<ktTextId, ktWString> m_declineButtonTargets;
+    // The buttons of the invitations on show lead to the invitation's number, and it to the channel.
+    ktMap<ktTextId, std::uint32_t> m_acceptButtonTargets;
+    ktMap<ktTextId, std::uint32_t> m_declineButtonTargets;
+    ktMap<std::uint32_t, ktWString> m_invitations;
+    std::set<ktTextId, std::less<>, ktAllocator<ktTextId>> m_ownButtonIds;
+    std::uint32_t m_lastButtonNumber = 0;
     ktWStringSet m_declinedInvites;
     ktWStringSet m_inviteMenuChannels;
     // The nick whose user menu was built last: its commands act on it.
     ktWString m_menuNick;
     std::unique_ptr<ktChatTimer> m_pingTimer;
     ktWStringSet m_pingedNicks;
+    // The pings still to send this round, oldest first.
+    std::deque<ktWString, ktAllocator<ktWString>> m_pingQueue;
     ktWStringSet m_offlineNicks;
     std::unique_ptr<ktChatTimer> m_reconnectTimer;
     ktMap<ktWString, std::uint32_t> m_unreadTabs;

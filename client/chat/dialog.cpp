@@ -1,6 +1,7 @@
 // The chat window's life, its tick, the chat mode and the status line.
 #include "client/chat/chatdialog.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "client/base/text/texttable.h"
@@ -10,6 +11,9 @@
 namespace {
 
 constexpr std::uint32_t kPingPeriodMs = 30000;
+// Presence pings leave a few a tick: a burst would fill the connection's small output buffer, and every ping past it
+// would be lost. Ten a second reach three hundred partners within the period.
+constexpr std::size_t kPingsPerTick = 10;
 constexpr std::uint32_t kReconnectPeriodMs = 300000;
 // Clip siblings and children, caption and system menu: created hidden, shown on demand.
 constexpr std::uint32_t kChatWindowStyle = 0x06C80000;
@@ -36,7 +40,36 @@ void ktChatDialog::buildParts()
 
 void ktChatDialog::open(HWND owner, const ktWString& caption, const wchar_t* document)
 {
-    ktHTMLBasedDlg::open(owner, caption, ktWString(document));
+    m_caption = caption;
+    m_document = document;
+    m_opened = true;
+    ktHTMLBasedDlg::open(owner, caption, m_document);
+}
+
+bool ktChatDialog::onSystemClose()
+{
+    hide();
+    return false;
+}
+
+void ktChatDialog::show()
+{
+    if (!window() && m_opened) {
+        ktHTMLBasedDlg::open(nullptr, m_caption, m_document);
+        restorePage();
+    }
+    ktHTMLBasedDlg::show();
+}
+
+void ktChatDialog::restorePage()
+{
+    const ktWString active = m_sink->activeTarget();
+    for (const ktWString& channel : m_sink->joinedChannelNames())
+        openTab(channel);
+    if (isTabVisible(active))
+        activateTab(active);
+    renderActiveUserList();
+    renderKnownChannels();
 }
 
 void ktChatDialog::onTick()
@@ -44,9 +77,25 @@ void ktChatDialog::onTick()
     m_sink->poll();
     if (m_pingTimer->isSignalled())
         for (const ktWString& nick : m_pingedNicks)
-            m_sink->ping(nick);
+            if (std::find(m_pingQueue.begin(), m_pingQueue.end(), nick) == m_pingQueue.end())
+                m_pingQueue.push_back(nick);
+    sendQueuedPings();
     if (!m_sink->connected() && m_services->settings().loggedIn && m_reconnectTimer->isSignalled())
         m_sink->connect();
+}
+
+// A ping the engine could not send stays first in the queue for the next tick; a nick no longer pinged is dropped.
+void ktChatDialog::sendQueuedPings()
+{
+    for (std::size_t sent = 0; sent < kPingsPerTick && !m_pingQueue.empty();) {
+        const ktWString nick = m_pingQueue.front();
+        if (m_pingedNicks.count(nick)) {
+            if (!m_sink->ping(nick))
+                return;
+            ++sent;
+        }
+        m_pingQueue.pop_front();
+    }
 }
 
 void ktChatDialog::deliverBacklog()

@@ -63,23 +63,31 @@ void ktChatDialog::onButtonClick(ktTextId id)
             hideTab(closed);
         return;
     }
-    if (const auto accept = m_acceptButtonTargets.find(id); accept != m_acceptButtonTargets.end()) {
-        answerInvitation(ktWString(accept->second), true);
-        return;
+    const bool accept = m_acceptButtonTargets.count(id) > 0;
+    const auto& buttons = accept ? m_acceptButtonTargets : m_declineButtonTargets;
+    if (const auto found = buttons.find(id); found != buttons.end()) {
+        if (const auto invitation = m_invitations.find(found->second); invitation != m_invitations.end())
+            answerInvitation(ktWString(invitation->second), accept);
     }
-    if (const auto decline = m_declineButtonTargets.find(id); decline != m_declineButtonTargets.end())
-        answerInvitation(ktWString(decline->second), false);
 }
 
+// The answer holds for the channel: the buttons of every invitation to it go.
 void ktChatDialog::answerInvitation(const ktWString& channel, bool accept)
 {
     if (accept)
         m_sink->join(channel, {});
     else
         m_declinedInvites.insert(channel);
-    m_acceptButtonTargets.erase(computeTextId(inviteAcceptId(channel).c_str()));
-    m_declineButtonTargets.erase(computeTextId(inviteDeclineId(channel).c_str()));
-    m_page->removeInvitationButtons(channel);
+    for (auto it = m_invitations.begin(); it != m_invitations.end();) {
+        if (it->second != channel) {
+            ++it;
+            continue;
+        }
+        m_acceptButtonTargets.erase(computeTextId(inviteAcceptId(it->first).c_str()));
+        m_declineButtonTargets.erase(computeTextId(inviteDeclineId(it->first).c_str()));
+        m_page->removeInvitationButtons(it->first);
+        it = m_invitations.erase(it);
+    }
 }
 
 bool ktChatDialog::onKey(ktTextId id, std::uint32_t key, std::uint32_t state)
@@ -128,7 +136,7 @@ void ktChatDialog::onSelectChanged(ktTextId id)
 
 void ktChatDialog::onMouseDown(ktTextId id, HELEMENT element)
 {
-    if (id == "NICK"_id)
+    if (id == "NICK"_id && m_page->elementHasId(element, L"NICK"))
         clickNick(m_page->elementText(element));
 }
 
@@ -160,7 +168,7 @@ void ktChatDialog::onContextMenu(ktTextId id, HELEMENT element)
             m_services->showMenu(buildChannelListMenu());
         return;
     }
-    if (id == "NICK"_id)
+    if (id == "NICK"_id && m_page->elementHasId(element, L"NICK"))
         contextMenuOnNick(m_page->elementText(element));
 }
 

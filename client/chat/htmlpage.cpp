@@ -1,9 +1,15 @@
 #include "client/chat/htmlpage.h"
 
+#include "client/base/text/convert.h"
+#include "client/chat/lines.h"
+
 #include "client/ui/dlg/htmldlg.h"
 #include "client/ui/dom/dom.h"
 #include "client/ui/engine/adapter.h"
 #include "client/ui/engine/registry.h"
+
+#include <cwchar>
+#include <string>
 
 namespace {
 
@@ -97,7 +103,7 @@ bool ktChatHtmlPage::hasTab(const ktWString& target)
     return header(target) != nullptr;
 }
 
-void ktChatHtmlPage::createTab(const ktWString& target)
+void ktChatHtmlPage::createTab(const ktWString& target, const ktWString& closeButtonId)
 {
     const HWND w = window();
     if (!w)
@@ -124,7 +130,7 @@ void ktChatHtmlPage::createTab(const ktWString& target)
         setAttr(caption, "id", L"CHAN_NAME_" + target);
         api().HTMLayoutSetElementInnerText16(caption, target.c_str(), static_cast<UINT>(target.size()));
     }
-    setAttr(firstMatch(tab, "button"), "id", L"CHAN_CLOSE_" + target);
+    setAttr(firstMatch(tab, "button"), "id", closeButtonId);
     setAttr(firstMatch(body, "widget[type=htmlarea]"), "id", L"CHAT_AREA_" + target);
     api().HTMLayoutInsertElement(tab, strip, kAppendLast);
     api().HTMLayoutInsertElement(body, tabs, kAppendLast);
@@ -215,6 +221,9 @@ bool ktChatHtmlPage::tabsFit()
     const int scroll = widthOf(getElement(w, "CHAT_SCROLL"_id), HL_ROOT_RELATIVE | HL_CONTENT_BOX);
     int headers = 0;
     for (HELEMENT tab : allMatches(strip, "[panel]")) {
+        // A header out of the strip is out because the strip had no room for it.
+        if (hasClassWord(tab, L"chat_tab_out") && !hasClassWord(tab, L"hidden"))
+            return false;
         BOOL shown = FALSE;
         if (ok(api().HTMLayoutIsElementVisible(tab, &shown)) && shown)
             headers += widthOf(tab, HL_ROOT_RELATIVE | HL_MARGIN_BOX);
@@ -235,22 +244,121 @@ void ktChatHtmlPage::setTabScroll(bool shown, bool leftEnabled, bool rightEnable
     setElementEnabled(w, "CHAT_SCROLL_RIGHT"_id, rightEnabled);
 }
 
+// The strip does not scroll: the headers before the first one in view are taken out of it. The first in view stays
+// where it was as long as the current header fits after it; otherwise it moves just far enough.
+void ktChatHtmlPage::scrollTabIntoView(const ktWString& target)
+{
+    const HWND w = window();
+    HELEMENT strip = w ? getElement(w, "CHAT_CHANNELS"_id) : nullptr;
+    HELEMENT templateTab = w ? getElement(w, "CHAT_HIDDEN_TAB"_id) : nullptr;
+    if (!strip || !header(target))
+        return;
+    ktVector<HELEMENT> open;
+    for (HELEMENT tab : allMatches(strip, "[panel]")) {
+        if (tab == templateTab || hasClassWord(tab, L"hidden"))
+            continue;
+        removeClass(tab, L"chat_tab_out");
+        open.push_back(tab);
+    }
+    ktVector<int> widths;
+    std::size_t current = open.size();
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < open.size(); ++i) {
+        widths.push_back(widthOf(open[i], HL_ROOT_RELATIVE | HL_MARGIN_BOX));
+        const ktWString name = targetOfHeader(open[i]);
+        if (name == target)
+            current = i;
+        if (name == m_firstTabInView)
+            first = i;
+    }
+    if (current == open.size())
+        return;
+    const int room = widthOf(strip, HL_ROOT_RELATIVE | HL_CONTENT_BOX);
+    if (current < first)
+        first = current;
+    auto span = [&] {
+        int sum = 0;
+        for (std::size_t i = first; i <= current; ++i)
+            sum += widths[i];
+        return sum;
+    };
+    while (first < current && span() > room)
+        ++first;
+    for (std::size_t i = 0; i < first; ++i)
+        addClass(open[i], L"chat_tab_out");
+    m_firstTabInView = targetOfHeader(open[first]);
+}
+
 bool ktChatHtmlPage::appendLine(const ktWString& target, const ktWString& html, std::uint32_t limit)
 {
     return window() && appendHtmlLine(window(), L"CHAT_AREA_" + target, html.c_str(), limit);
 }
 
-void ktChatHtmlPage::removeInvitationButtons(const ktWString& channel)
+void ktChatHtmlPage::removeInvitationButtons(std::uint32_t invitation)
 {
     const HWND w = window();
     if (!w)
         return;
-    HELEMENT span = findElementByIdText(w, (L"CHAT_INVITE_" + channel).c_str());
-    for (const wchar_t* prefix : {L"CHAT_ACCEPT_", L"CHAT_DECLINE_"})
-        if (HELEMENT button = findElementByIdText(w, (prefix + channel).c_str()))
+    HELEMENT span = findElementByIdText(w, inviteSpanId(invitation).c_str());
+    for (const ktWString& id : {inviteAcceptId(invitation), inviteDeclineId(invitation)})
+        if (HELEMENT button = findElementByIdText(w, id.c_str()))
             api().HTMLayoutSetStyleAttribute(button, "transition", L"none");
     if (span)
         api().HTMLayoutDeleteElement(span);
+}
+
+HELEMENT ktChatHtmlPage::row(ktTextId list, std::size_t index)
+{
+    HELEMENT element = window() ? getElement(window(), list) : nullptr;
+    HELEMENT child = nullptr;
+    if (!element || !ok(api().HTMLayoutGetNthChild(element, static_cast<UINT>(index), &child)))
+        return nullptr;
+    return child;
+}
+
+void ktChatHtmlPage::placeHtml(HELEMENT list, HELEMENT at, const ktWString& html, UINT where)
+{
+    if (!list || !at)
+        return;
+    ktByteBuffer bytes;
+    wideToUtf8Bytes(html.c_str(), static_cast<int>(html.size()), bytes);
+    while (!bytes.empty() && bytes.back() == 0)
+        bytes.pop_back();
+    api().HTMLayoutSetElementHtml(at, bytes.data(), static_cast<DWORD>(bytes.size()), where);
+    api().HTMLayoutUpdateElement(list, TRUE);
+}
+
+std::size_t ktChatHtmlPage::rowCount(ktTextId list)
+{
+    HELEMENT element = window() ? getElement(window(), list) : nullptr;
+    UINT count = 0;
+    if (!element || !ok(api().HTMLayoutGetChildrenCount(element, &count)))
+        return 0;
+    return count;
+}
+
+void ktChatHtmlPage::insertRow(ktTextId list, std::size_t index, const ktWString& html)
+{
+    HELEMENT element = window() ? getElement(window(), list) : nullptr;
+    if (HELEMENT before = index < rowCount(list) ? row(list, index) : nullptr)
+        placeHtml(element, before, html, HL_SOH_INSERT_BEFORE);
+    else
+        placeHtml(element, element, html, HL_SIH_APPEND_AFTER_LAST);
+}
+
+void ktChatHtmlPage::replaceRow(ktTextId list, std::size_t index, const ktWString& html)
+{
+    HELEMENT element = window() ? getElement(window(), list) : nullptr;
+    placeHtml(element, row(list, index), html, HL_SOH_REPLACE);
+}
+
+void ktChatHtmlPage::removeRow(ktTextId list, std::size_t index)
+{
+    HELEMENT element = window() ? getElement(window(), list) : nullptr;
+    if (HELEMENT child = row(list, index)) {
+        api().HTMLayoutDeleteElement(child);
+        api().HTMLayoutUpdateElement(element, TRUE);
+    }
 }
 
 void ktChatHtmlPage::setEnabled(ktTextId id, bool enabled)
@@ -310,6 +418,12 @@ ktWString ktChatHtmlPage::elementText(HELEMENT element)
     if (!element || !ok(api().HTMLayoutGetElementInnerText16(element, &text)) || !text)
         return {};
     return ktWString(text);
+}
+
+bool ktChatHtmlPage::elementHasId(HELEMENT element, const wchar_t* id)
+{
+    const wchar_t* own = element ? elementAttribute(element, "id") : nullptr;
+    return own && std::wcscmp(own, id) == 0;
 }
 
 ktWString ktChatHtmlPage::inputText()

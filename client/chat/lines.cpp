@@ -5,6 +5,7 @@
 #include "client/base/text/texttable.h"
 
 #include <cwctype>
+#include <string>
 
 namespace {
 
@@ -163,26 +164,32 @@ ktWString channelOptionHtml(const ktWString& name, const ktWString& classes)
     return L"<option value='" + escaped + L"' class='" + classes + L"'>" + escaped + L"</option>";
 }
 
-ktWString inviteAcceptId(const ktWString& channel)
+ktWString numberedId(const wchar_t* prefix, std::uint32_t number)
 {
-    return L"CHAT_ACCEPT_" + channel;
+    const std::wstring digits = std::to_wstring(number);
+    return prefix + ktWString(digits.begin(), digits.end());
 }
 
-ktWString inviteDeclineId(const ktWString& channel)
+ktWString inviteAcceptId(std::uint32_t invitation)
 {
-    return L"CHAT_DECLINE_" + channel;
+    return numberedId(L"CHAT_ACCEPT_", invitation);
 }
 
-ktWString inviteSpanId(const ktWString& channel)
+ktWString inviteDeclineId(std::uint32_t invitation)
 {
-    return L"CHAT_INVITE_" + channel;
+    return numberedId(L"CHAT_DECLINE_", invitation);
 }
 
-ktWString invitationLine(const ktWString& text, const ktWString& channel, const ktWString& accept,
+ktWString inviteSpanId(std::uint32_t invitation)
+{
+    return numberedId(L"CHAT_INVITE_", invitation);
+}
+
+ktWString invitationLine(const ktWString& text, std::uint32_t invitation, const ktWString& accept,
                          const ktWString& decline)
 {
-    return L"<span class='msg_invite'>" + text + L"</span><br><span id='" + escapeHtmlText(inviteSpanId(channel)) +
-           L"'><button id='" + escapeHtmlText(inviteAcceptId(channel)) + L"'>" + escapeHtmlText(accept) +
-           L"</button>&nbsp;<button id='" + escapeHtmlText(inviteDeclineId(channel)) + L"'>" + escapeHtmlText(decline) +
+    return L"<span class='msg_invite'>" + text + L"</span><br><span id='" + inviteSpanId(invitation) +
+           L"'><button id='" + inviteAcceptId(invitation) + L"'>" + escapeHtmlText(accept) +
+           L"</button>&nbsp;<button id='" + inviteDeclineId(invitation) + L"'>" + escapeHtmlText(decline) +
            L"</button></span>";
 }

@@ -6,6 +6,8 @@
 #include "client/base/strings.h"
 #include "client/base/text/textid.h"
 
+#include <cstdint>
+
 // " (date time)", " (date)", " (time)" or empty, as the two settings say.
 ktWString chatTimePrefix(bool showDate, bool showTime, const ktWString& date, const ktWString& time);
 
@@ -35,10 +37,13 @@ ktWString joinClassWords(const ktWStringSet& words);
 ktWString userOptionHtml(const ktWString& classes, const ktWString& nick);
 ktWString channelOptionHtml(const ktWString& name, const ktWString& classes);
 
-// The ids of an invitation's buttons and of the span that holds them.
-ktWString inviteAcceptId(const ktWString& channel);
-ktWString inviteDeclineId(const ktWString& channel);
-ktWString inviteSpanId(const ktWString& channel);
-// The invitation line: the text (already escaped), then the Accept and Decline buttons of the channel.
-ktWString invitationLine(const ktWString& text, const ktWString& channel, const ktWString& accept,
+// An element id of the window's own: the prefix and the number.
+ktWString numberedId(const wchar_t* prefix, std::uint32_t number);
+// The ids of an invitation's buttons and of the span that holds them: the window's own number for the invitation,
+// never the channel's name, which the inviter chose.
+ktWString inviteAcceptId(std::uint32_t invitation);
+ktWString inviteDeclineId(std::uint32_t invitation);
+ktWString inviteSpanId(std::uint32_t invitation);
+// The invitation line: the text (already escaped), then the Accept and Decline buttons of the invitation.
+ktWString invitationLine(const ktWString& text, std::uint32_t invitation, const ktWString& accept,
                          const ktWString& decline);

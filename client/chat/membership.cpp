@@ -9,14 +9,17 @@
 #include "client/chat/lines.h"
 #include "client/web/friends.h"
 
-void ktChatDialog::onUserJoined(const ktWString& channel, const ktWString& nick, bool own, bool shown)
+void ktChatDialog::onUserJoined(const ktWString& channel, const ktWString& nick, bool own, bool shown,
+                                const ktWString& listedAs)
 {
     if (own) {
         openTab(channel);
         renderKnownChannels();
     }
-    if (shown)
+    if (shown && own)
         renderUserList(channel);
+    else if (shown)
+        changeUserRow(channel, nick, listedAs, true);
     const ktChatSettings settings = m_services->settings();
     ktWString text;
     if (own)
@@ -33,10 +36,11 @@ void ktChatDialog::onUserJoined(const ktWString& channel, const ktWString& nick,
         setInputEnabled(true);
 }
 
-void ktChatDialog::onUserParted(const ktWString& channel, const ktWString& nick, bool own, bool shown)
+void ktChatDialog::onUserParted(const ktWString& channel, const ktWString& nick, bool own, bool shown,
+                                const ktWString& listedAs)
 {
     if (shown)
-        renderUserList(channel);
+        changeUserRow(channel, nick, listedAs, false);
     ktWString text;
     if (own)
         text = formatLocalizedText("CHAT_CHANNEL_LEAVE"_id, escapeHtmlText(channel));
@@ -53,10 +57,10 @@ void ktChatDialog::onUserParted(const ktWString& channel, const ktWString& nick,
 }
 
 void ktChatDialog::onUserKicked(const ktWString& channel, const ktWString& kicked, const ktWString& kicker, bool own,
-                                bool shown)
+                                bool shown, const ktWString& listedAs)
 {
     if (shown)
-        renderUserList(channel);
+        changeUserRow(channel, kicked, listedAs, false);
     ktWString text;
     if (own)
         text = formatText2("CHAT_CHANNEL_KICK"_id, escapeHtmlText(kicker), escapeHtmlText(channel));
@@ -121,9 +125,12 @@ void ktChatDialog::showInvitation(const ktWString& nick, const ktWString& channe
         return;
     openTab(nick);
     const ktWString text = formatText2("CHAT_CHANNEL_INVITE"_id, escapeHtmlText(nick), escapeHtmlText(channel));
-    m_acceptButtonTargets[computeTextId(inviteAcceptId(channel).c_str())] = channel;
-    m_declineButtonTargets[computeTextId(inviteDeclineId(channel).c_str())] = channel;
-    appendChatLine(nick, invitationLine(text, channel, lookupText("CHAT_ACCEPT"_id), lookupText("CHAT_DECLINE"_id)));
+    // Each invitation's buttons carry a number of the window's own, which leads to exactly this channel.
+    const std::uint32_t invitation = takeButtonNumber({L"CHAT_ACCEPT_", L"CHAT_DECLINE_"});
+    m_invitations[invitation] = channel;
+    m_acceptButtonTargets[computeTextId(inviteAcceptId(invitation).c_str())] = invitation;
+    m_declineButtonTargets[computeTextId(inviteDeclineId(invitation).c_str())] = invitation;
+    appendChatLine(nick, invitationLine(text, invitation, lookupText("CHAT_ACCEPT"_id), lookupText("CHAT_DECLINE"_id)));
 }
 
 void ktChatDialog::countUnread(const ktWString& target)

@@ -21,8 +21,9 @@ public:
 
     // ---- Tabs: one header in the strip and one body per target, in the order of creation.
     virtual bool hasTab(const ktWString& target) = 0;
-    // Clones the template header and body for the target and appends them; the new tab is still closed.
-    virtual void createTab(const ktWString& target) = 0;
+    // Clones the template header and body for the target and appends them; the new tab is still closed. Its close
+    // button gets the id given.
+    virtual void createTab(const ktWString& target, const ktWString& closeButtonId) = 0;
     // Open or closed ("hidden" on the header and the body; a closing header loses its transition).
     virtual void setTabOpen(const ktWString& target, bool open) = 0;
     virtual bool isTabOpen(const ktWString& target) = 0;
@@ -39,11 +40,20 @@ public:
     // True when the strip has room left over after the scroll box and every shown header.
     virtual bool tabsFit() = 0;
     virtual void setTabScroll(bool shown, bool leftEnabled, bool rightEnabled) = 0;
+    // Scrolls the strip sideways so that the target's header shows whole beside the scroll buttons.
+    virtual void scrollTabIntoView(const ktWString& target) = 0;
 
     // ---- Chat areas: appends a line to "CHAT_AREA_" + target, keeping at most `limit` lines.
     virtual bool appendLine(const ktWString& target, const ktWString& html, std::uint32_t limit) = 0;
-    // Takes the two buttons of an invitation to the channel out of its line.
-    virtual void removeInvitationButtons(const ktWString& channel) = 0;
+    // Takes the two buttons of the invitation out of its line.
+    virtual void removeInvitationButtons(std::uint32_t invitation) = 0;
+
+    // ---- Lists: the rows of a list element, changed one at a time.
+    virtual std::size_t rowCount(ktTextId list) = 0;
+    // Puts the row's markup before the row at the index, or after the last when the index is the count.
+    virtual void insertRow(ktTextId list, std::size_t index, const ktWString& html) = 0;
+    virtual void replaceRow(ktTextId list, std::size_t index, const ktWString& html) = 0;
+    virtual void removeRow(ktTextId list, std::size_t index) = 0;
 
     // ---- Elements by the id of their id text.
     virtual void setEnabled(ktTextId id, bool enabled) = 0;
@@ -56,6 +66,9 @@ public:
     virtual bool focusIsButton() = 0;
     // The text of an element that an event named, such as a line's "NICK".
     virtual ktWString elementText(HELEMENT element) = 0;
+    // Whether the element's id is exactly that text: an event names the element by the ktTextId of its id, which an
+    // id made of outside text could share.
+    virtual bool elementHasId(HELEMENT element, const wchar_t* id) = 0;
 
     // ---- The input field "CHAT_TEXT".
     virtual ktWString inputText() = 0;

@@ -83,13 +83,10 @@ public:
     }
     ktString serverHost() override { return wideToUtf8(kestraHosts().chat.c_str()); }
     std::unique_ptr<ktChatTimer> makeTimer() override { return std::make_unique<ktSystemTimer>(); }
-    void pause(std::uint32_t ms) override
-    {
-        // Sent messages are answered while the window waits.
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, ms, QS_SENDMESSAGE);
-        MSG message;
-        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
+    // The wait for the end of a session handles no window message, sent ones included: a game's request or a tray
+    // command that changes the session would run inside the logout or the exit that waits. The wait is a few seconds
+    // at most, and nothing it waits for needs the UI thread.
+    void pause(std::uint32_t ms) override { Sleep(ms); }
     void addStatusValue(const ktWString& key, const ktWString& value) override { ::addStatusValue(key, value); }
     void removeStatusValue(const ktWString& key) override { ::removeStatusValue(key); }
     void friendRecordChanged() override

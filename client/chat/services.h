@@ -59,7 +59,7 @@ public:
     // The chat server's host name.
     virtual ktString serverHost() = 0;
     virtual std::unique_ptr<ktChatTimer> makeTimer() = 0;
-    // A short pause of the UI thread that still answers sent messages.
+    // A short pause of the UI thread; it handles no messages, so that nothing runs inside the wait.
     virtual void pause(std::uint32_t ms) = 0;
 
     virtual void addStatusValue(const ktWString& key, const ktWString& value) = 0;

@@ -15,11 +15,13 @@ ktWString copyOf(const wchar_t* text)
     return text ? ktWString(text) : ktWString();
 }
 
-constexpr std::uint32_t kDisconnectWaitMs = 30000;
+// The end of a session is waited for a few seconds at most: the engine itself leaves a server that does not close the
+// link within two seconds of the QUIT.
+constexpr std::uint32_t kDisconnectWaitMs = 3000;
 constexpr std::uint32_t kDisconnectPollMs = 50;
 constexpr std::uint32_t kMinuteMs = 60000;
 // Shorter than the engine's budget for one delivery: a delivery that took this long was most likely cut short.
-constexpr std::chrono::milliseconds kBacklogDispatchTime{150};
+constexpr std::chrono::milliseconds kBacklogDispatchTime{12};
 
 } // namespace
 
@@ -50,10 +52,9 @@ void ktChatSink::deliverBacklog()
         deliverEvents();
 }
 
-// The engine hands the thread back once a delivery has taken its time budget, with the rest still queued. Left for
-// the next tick, a busy channel whose lines cost the window more than a fiftieth of a second each (the window is
-// slow on a loaded machine) would fall behind for good, and the end of a session with it: what is left is taken on
-// the next passes of the main loop, each after the window messages that came meanwhile.
+// The engine hands the thread back once a delivery has taken about a frame's time, with the rest still queued. Left
+// for the next tick, a busy channel would fall behind for good, and the end of a session with it: what is left is
+// taken on the next passes of the main loop, each after the window messages that came meanwhile.
 void ktChatSink::deliverEvents()
 {
     const auto started = std::chrono::steady_clock::now();
@@ -61,16 +62,40 @@ void ktChatSink::deliverEvents()
     m_backlog = std::chrono::steady_clock::now() - started >= kBacklogDispatchTime;
 }
 
+ktChatAddress chatAddress(const ktString& setting)
+{
+    constexpr std::string_view kPlainScheme = "irc://";
+    const bool plain = setting.starts_with(kPlainScheme);
+    ktString host = plain ? setting.substr(kPlainScheme.size()) : setting;
+    std::uint32_t port = plain ? kPlainChatPort : kSecureChatPort;
+    if (const std::size_t colon = host.rfind(':'); colon != ktString::npos) {
+        const ktString digits = host.substr(colon + 1);
+        port = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9' || port > 65535)
+                return {};
+            port = port * 10 + static_cast<std::uint32_t>(c - '0');
+        }
+        if (port == 0 || port > 65535)
+            return {};
+        host.resize(colon);
+    }
+    if (host.empty() || host.find_first_of("/ ") != ktString::npos)
+        return {};
+    return {plain ? host : ktString(kSecureChatScheme) + host, static_cast<std::uint16_t>(port)};
+}
+
 void ktChatSink::connect()
 {
     if (m_connected)
         disconnect();
     const ktChatSettings settings = m_services.settings();
-    const ktString host = m_services.serverHost();
+    const ktChatAddress address = chatAddress(m_services.serverHost());
     m_connecting = true;
-    // A refused start (an empty login, nick or password) ends the attempt here; no event will.
-    if (!m_api->connect(m_handle, host.c_str(), kChatPort, settings.user.c_str(), settings.nick.c_str(),
-                        settings.pass.c_str()))
+    // A refused start (an empty login, nick or password, or a host setting that names no address) ends the attempt
+    // here; no event will.
+    if (address.server.empty() || !m_api->connect(m_handle, address.server.c_str(), address.port, settings.user.c_str(),
+                                                  settings.nick.c_str(), settings.pass.c_str()))
         m_connecting = false;
 }
 
@@ -138,9 +163,9 @@ void ktChatSink::invite(const ktWString& nick, const ktWString& channel)
     m_api->invite(m_handle, nick.c_str(), channel.c_str());
 }
 
-void ktChatSink::ping(const ktWString& nick)
+bool ktChatSink::ping(const ktWString& nick)
 {
-    m_api->ctcpPing(m_handle, nick.c_str());
+    return m_api->ctcpPing(m_handle, nick.c_str()) != 0;
 }
 
 void ktChatSink::part(const ktWString& channel)
@@ -267,6 +292,23 @@ bool ktChatSink::isInNoChannel(const ktWString& nick) const
     return true;
 }
 
+ktWString ktChatSink::listedNick(const ktWString& channel, const ktWString& nick) const
+{
+    const ktChatChannelState* state = findChannel(channel);
+    const auto found = state ? state->users.find(nick) : ktChatUsers::const_iterator();
+    return state && found != state->users.end() ? found->first : ktWString();
+}
+
+std::size_t ktChatSink::userRank(const ktWString& channel, const ktWString& listed) const
+{
+    const ktChatChannelState* state = findChannel(channel);
+    std::size_t rank = 0;
+    if (state)
+        for (const auto& [nick, role] : state->users)
+            rank += nick < listed;
+    return rank;
+}
+
 void ktChatSink::removeMember(const ktWString& channel, const ktWString& nick, bool own)
 {
     ktChatChannelState& state = channelState(channel);
@@ -360,6 +402,7 @@ void ktChatSink::onJoin(const wchar_t* channelText, const wchar_t* nickText)
     if (m_activeTarget.empty())
         m_activeTarget = channel;
     const bool own = isOwnNick(nick);
+    const ktWString listedAs = listedNick(channel, nick);
     ktChatChannelState& state = channelState(channel);
     // Whoever was listed before the own join may have left unseen; the names reply lists them again.
     if (own)
@@ -369,7 +412,7 @@ void ktChatSink::onJoin(const wchar_t* channelText, const wchar_t* nickText)
         state.joined = true;
         state.ownRole = kRolePlain;
     }
-    m_dialog.onUserJoined(channel, nick, own, channel == m_activeTarget);
+    m_dialog.onUserJoined(channel, nick, own, channel == m_activeTarget, listedAs);
 }
 
 void ktChatSink::onPart(const wchar_t* channelText, const wchar_t* nickText)
@@ -379,8 +422,9 @@ void ktChatSink::onPart(const wchar_t* channelText, const wchar_t* nickText)
     const ktWString channel(channelText);
     const ktWString nick(nickText);
     const bool own = isOwnNick(nick);
+    const ktWString listedAs = listedNick(channel, nick);
     removeMember(channel, nick, own);
-    m_dialog.onUserParted(channel, nick, own, channel == m_activeTarget);
+    m_dialog.onUserParted(channel, nick, own, channel == m_activeTarget, listedAs);
 }
 
 void ktChatSink::onKick(const wchar_t* channelText, const wchar_t* kickerText, const wchar_t* kickedText,
@@ -391,8 +435,9 @@ void ktChatSink::onKick(const wchar_t* channelText, const wchar_t* kickerText, c
     const ktWString channel(channelText);
     const ktWString kicked(kickedText);
     const bool own = isOwnNick(kicked);
+    const ktWString listedAs = listedNick(channel, kicked);
     removeMember(channel, kicked, own);
-    m_dialog.onUserKicked(channel, kicked, ktWString(kickerText), own, channel == m_activeTarget);
+    m_dialog.onUserKicked(channel, kicked, ktWString(kickerText), own, channel == m_activeTarget, listedAs);
 }
 
 void ktChatSink::onQuit(const wchar_t* nickText, const wchar_t*)
@@ -406,8 +451,9 @@ void ktChatSink::onQuit(const wchar_t* nickText, const wchar_t*)
         if (state.hasUser(nick))
             names.insert(name);
     for (const ktWString& name : names) {
+        const ktWString listedAs = listedNick(name, nick);
         removeMember(name, nick, own);
-        m_dialog.onUserParted(name, nick, own, name == m_activeTarget);
+        m_dialog.onUserParted(name, nick, own, name == m_activeTarget, listedAs);
     }
 }
 

@@ -24,8 +24,8 @@ public:
     // Between ticks: the events that the last delivery left queued, when its time ran out.
     void deliverBacklog();
     void connect();
-    // Parts and quits, waits up to 30 s for the end of the session, then forgets the channels and withdraws the
-    // presence value.
+    // Parts and quits, waits a few seconds at most for the end of the session, then forgets the channels and
+    // withdraws the presence value.
     void disconnect();
     // An empty key joins without one.
     void join(const ktWString& channel, const ktWString& key);
@@ -36,7 +36,8 @@ public:
     void kick(const ktWString& nick);
     void kill(const ktWString& nick);
     void invite(const ktWString& nick, const ktWString& channel);
-    void ping(const ktWString& nick);
+    // False when the engine could not send it now (its connection's output is full, or there is no session).
+    bool ping(const ktWString& nick);
     void part(const ktWString& channel);
     void sendMessage(const ktWString& target, const ktWString& text);
 
@@ -56,6 +57,10 @@ public:
     // Every known channel and "#kestra".
     ktWStringSet knownChannelNames() const;
     bool isInNoChannel(const ktWString& nick) const;
+    // The nick as the channel's users hold it (letter case may differ), or empty.
+    ktWString listedNick(const ktWString& channel, const ktWString& nick) const;
+    // The place of a listed nick in the channel's user list as it shows: how many nicks come before it.
+    std::size_t userRank(const ktWString& channel, const ktWString& listed) const;
     void removeMember(const ktWString& channel, const ktWString& nick, bool own);
     // After the lines of a lost session: no channel counts as joined any more.
     void forgetMemberships();
@@ -109,4 +114,15 @@ private:
 inline constexpr const wchar_t* kInChatStatus = L"_ktclient_in_chat";
 // The service's own channel, always offered in the channel list.
 inline constexpr const wchar_t* kMainChannel = L"#kestra";
-inline constexpr std::uint16_t kChatPort = 6667;
+// The chat server's ports: TLS by default, plain only where the host setting names it as "irc://host:port".
+inline constexpr std::uint16_t kSecureChatPort = 6697;
+inline constexpr std::uint16_t kPlainChatPort = 6667;
+
+// The chat address that the engine connects to: "ircs://host" for the secure link, the bare host for a plain one.
+struct ktChatAddress {
+    ktString server;
+    std::uint16_t port = 0;
+};
+// The address of a host setting: "host" or "host:port" over TLS, "irc://host[:port]" in the clear. A port that is
+// not a number from 1 to 65535 leaves the setting without an address (an empty server).
+ktChatAddress chatAddress(const ktString& setting);

@@ -2,14 +2,15 @@
 // lines; moving between tabs passes over closed ones.
 #include "client/chat/chatdialog.h"
 
+#include "client/chat/lines.h"
+
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
-ktWString closeButtonId(const ktWString& target)
-{
-    return L"CHAN_CLOSE_" + target;
-}
+// Buttons compared before those the window makes; a made one must not share their ktTextIds.
+constexpr ktTextId kFixedButtons[] = {"APP_MINIMIZE"_id, "CHAT_SEND"_id, "CHAT_SCROLL_LEFT"_id, "CHAT_SCROLL_RIGHT"_id};
 
 // The nearest open tab before (or after) the target in strip order; empty when there is none.
 ktWString openNeighbour(ktChatPage& page, const ktWStringList& order, const ktWString& target, bool before)
@@ -34,8 +35,11 @@ ktWString openNeighbour(ktChatPage& page, const ktWStringList& order, const ktWS
 void ktChatDialog::openTab(const ktWString& target)
 {
     if (!m_page->hasTab(target)) {
-        m_page->createTab(target);
-        m_closeButtonTargets[computeTextId(closeButtonId(target).c_str())] = target;
+        // The close button's id is the window's own: the target is outside text, and two targets, or a target and
+        // another button, could share a ktTextId.
+        const ktWString closeId = numberedId(L"CHAN_CLOSE_", takeButtonNumber({L"CHAN_CLOSE_"}));
+        m_page->createTab(target, closeId);
+        m_closeButtonTargets[computeTextId(closeId.c_str())] = target;
     }
     m_page->setTabOpen(target, true);
     activateTab(target);
@@ -78,6 +82,9 @@ void ktChatDialog::updateTabScroll()
     const ktWString current = currentTarget();
     const bool left = !openNeighbour(*m_page, order, current, true).empty();
     const bool right = !openNeighbour(*m_page, order, current, false).empty();
+    // With more tabs than the strip shows, the current one is always among those in view.
+    if (!current.empty() && m_page->hasTab(current))
+        m_page->scrollTabIntoView(current);
     m_page->setTabScroll(!m_page->tabsFit(), left, right);
 }
 
@@ -104,11 +111,24 @@ void ktChatDialog::setTabUnread(const ktWString& target, bool unread)
 ktWString ktChatDialog::closeButtonTarget(ktTextId id)
 {
     const auto found = m_closeButtonTargets.find(id);
-    if (found == m_closeButtonTargets.end())
-        return {};
-    // Two targets may give one id; only the current tab shows its close button, so it is the one meant.
-    const ktWString current = currentTarget();
-    if (!current.empty() && m_page->hasTab(current) && computeTextId(closeButtonId(current).c_str()) == id)
-        return current;
-    return found->second;
+    return found == m_closeButtonTargets.end() ? ktWString() : found->second;
+}
+
+std::uint32_t ktChatDialog::takeButtonNumber(std::initializer_list<const wchar_t*> prefixes)
+{
+    for (;;) {
+        const std::uint32_t number = ++m_lastButtonNumber;
+        ktVector<ktTextId> ids;
+        bool free = true;
+        for (const wchar_t* prefix : prefixes) {
+            const ktTextId id = computeTextId(numberedId(prefix, number).c_str());
+            free = free && !m_ownButtonIds.count(id) && std::find(ids.begin(), ids.end(), id) == ids.end() &&
+                   std::find(std::begin(kFixedButtons), std::end(kFixedButtons), id) == std::end(kFixedButtons);
+            ids.push_back(id);
+        }
+        if (!free)
+            continue;
+        m_ownButtonIds.insert(ids.begin(), ids.end());
+        return number;
+    }
 }

@@ -16,6 +16,9 @@ uint32_t ktChatEngine::join(ktChatHandle handle, const char* channel, const char
         } else if (session->connected && irc_cmd_join(session->irc, channel, key && *key ? key : nullptr) == 0) {
             // Only a JOIN that went out puts the handle on the channel; a refused one may be tried again.
             record = &session->channelRecord(channel);
+            // A names reply that never ended must not merge into the one this join brings.
+            record->namesArriving = false;
+            record->joinOutstanding = true;
             record->namesPending = true;
             record->namesSubscribers.insert(handle);
             record->handles.insert(handle);

@@ -3,6 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+
+// A server named with this scheme before its host is reached over TLS, its certificate checked for the host before
+// anything of the session goes out; any other name is a plain connection.
+inline constexpr std::string_view kSecureChatScheme = "ircs://";
 
 template <typename Char>
 struct ktChatNickItemT {

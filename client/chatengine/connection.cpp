@@ -1,4 +1,5 @@
 #include "client/chatengine/engine.h"
+#include "client/chatengine/tls.h"
 
 #include "client/base/threads/stack.h"
 
@@ -8,6 +9,13 @@ namespace {
 
 // How often the session thread looks at a stop request while it waits for the socket.
 constexpr long kLoopMicroseconds = 50'000;
+// How long the server has to close the link after our QUIT before the session ends it itself: a server that stops
+// answering must not keep the session, and its late end event, alive.
+constexpr DWORD kQuitGraceMs = 2000;
+// How long the connect, the handshake and the certificate check of a secure address may take together.
+constexpr DWORD kSecureOpenMs = 20'000;
+// How long the library's connect to the relay may take: it is a connect to our own loopback listener.
+constexpr DWORD kRelayAcceptMs = 5000;
 
 enum ConnectFailure : int32_t {
     kFailedOther = 0,
@@ -65,13 +73,22 @@ unsigned __stdcall sessionThreadMain(void* session)
     return 0;
 }
 
+bool quitGraceOver(const ktChatSession& session)
+{
+    return session.quitSent && GetTickCount() - session.quitSentAt.load() >= kQuitGraceMs;
+}
+
+} // namespace
+
 // libircclient's own loop, with a turn that looks at the stop request, and with the except set watched, where
-// Winsock reports a refused connect. Returns 0 when the session ended without an error, else 1.
-int runLoop(ktChatSession& session, int* error)
+// Winsock reports a refused connect. While the session's handles hold as many events as they may, the loop reads
+// nothing: the lines wait in the socket, and the server's own flood control takes over. Returns 0 when the session
+// ended without an error, else 1.
+int ktChatEngine::runLoop(ktChatSession& session, int* error)
 {
     irc_session_t* irc = session.irc;
     while (irc_is_connected(irc)) {
-        if (session.stopRequested) {
+        if (session.stopRequested || quitGraceOver(session)) {
             irc_disconnect(irc);
             return 0;
         }
@@ -80,8 +97,18 @@ int runLoop(ktChatSession& session, int* error)
         FD_ZERO(&out);
         int maxfd = 0;
         irc_add_select_descriptors(irc, &in, &out, &maxfd);
+        if (backlogFull(session))
+            FD_ZERO(&in);
+        if (session.relay)
+            session.relay->addDescriptors(in, out, maxfd);
         except = out;
         timeval wait{0, kLoopMicroseconds};
+        // Winsock refuses a select with no descriptor at all, which is what a full backlog with nothing to write
+        // leaves: the turn then only waits.
+        if (in.fd_count + out.fd_count == 0) {
+            Sleep(kLoopMicroseconds / 1000);
+            continue;
+        }
         if (select(maxfd + 1, &in, &out, &except, &wait) < 0) {
             if (WSAGetLastError() == WSAEINTR)
                 continue;
@@ -90,6 +117,8 @@ int runLoop(ktChatSession& session, int* error)
         }
         for (u_int i = 0; i < except.fd_count; ++i)
             FD_SET(except.fd_array[i], &out);
+        if (session.relay)
+            session.relay->pump(in);
         if (irc_process_select_descriptors(irc, &in, &out)) {
             *error = irc_errno(irc);
             return 1;
@@ -98,8 +127,6 @@ int runLoop(ktChatSession& session, int* error)
     *error = irc_errno(irc);
     return 0;
 }
-
-} // namespace
 
 uint32_t ktChatEngine::connect(ktChatHandle handle, const char* server, uint16_t port, const char* login,
                                const char* nick, const char* password)
@@ -142,25 +169,63 @@ uint32_t ktChatEngine::connect(ktChatHandle handle, const char* server, uint16_t
     return 1;
 }
 
+// A secure address ("ircs://host") is reached over TLS: the link is opened and the server's certificate checked
+// before the library starts, and the library then connects to the relay on loopback, which carries its lines over
+// the link. Whatever fails on the way fails as a refused connect does, and nothing of the session has gone out.
 void ktChatEngine::runSession(ktChatSession* session)
 {
-    irc_callbacks_t callbacks = callbackTable();
-    session->irc = irc_create_session(&callbacks);
-    if (!session->irc) {
-        postEvent(session->connectingHandle, new ktChatConnectFailedEvent(session->server, kFailedOther));
-        endSession(session, false);
-        return;
-    }
-    irc_option_set(session->irc, LIBIRC_OPTION_STRIPNICKS);
-    if (irc_connect(session->irc, session->server.c_str(), session->port, session->password.c_str(),
-                    session->nick.c_str(), nullptr, nullptr)) {
-        const int error = irc_errno(session->irc);
+    const auto failConnect = [&](int32_t reason) {
         if (session->stopRequested)
             postEvent(session->connectingHandle, new ktChatDisconnectedEvent(session->server, session->login));
         else
-            postEvent(session->connectingHandle, new ktChatConnectFailedEvent(session->server, connectFailure(error)));
+            postEvent(session->connectingHandle, new ktChatConnectFailedEvent(session->server, reason));
         endSession(session, false);
+    };
+    irc_callbacks_t callbacks = callbackTable();
+    session->irc = irc_create_session(&callbacks);
+    if (!session->irc) {
+        failConnect(kFailedOther);
         return;
+    }
+    irc_option_set(session->irc, LIBIRC_OPTION_STRIPNICKS);
+
+    const bool secure = session->server.starts_with(kSecureChatScheme);
+    ktString target = session->server;
+    uint16_t port = session->port;
+    ktTlsLink link;
+    ktChatRelay relay(link);
+    if (secure) {
+        const std::string host(session->server.c_str() + kSecureChatScheme.size());
+        const ktTlsOpen opened = link.open(host, port, session->stopRequested, kSecureOpenMs);
+        if (opened != ktTlsOpen::Ok) {
+            failConnect(opened == ktTlsOpen::Resolve ? kFailedResolve : kFailedConnect);
+            return;
+        }
+        port = relay.listen();
+        if (!port) {
+            failConnect(kFailedSocket);
+            return;
+        }
+        target = "127.0.0.1";
+    }
+    if (irc_connect(session->irc, target.c_str(), port, session->password.c_str(), session->nick.c_str(), nullptr,
+                    nullptr)) {
+        failConnect(connectFailure(irc_errno(session->irc)));
+        return;
+    }
+    if (secure) {
+        // The library's socket, still connecting, is the one it asks to be watched for writing.
+        fd_set in, out;
+        FD_ZERO(&in);
+        FD_ZERO(&out);
+        int maxfd = 0;
+        irc_add_select_descriptors(session->irc, &in, &out, &maxfd);
+        if (out.fd_count != 1 || !relay.accept(out.fd_array[0], kRelayAcceptMs)) {
+            irc_disconnect(session->irc);
+            failConnect(kFailedConnect);
+            return;
+        }
+        session->relay = &relay;
     }
     if (!registerSession(session)) {
         irc_disconnect(session->irc);
@@ -171,6 +236,7 @@ void ktChatEngine::runSession(ktChatSession* session)
     int error = 0;
     const int result = runLoop(*session, &error);
     reportEnd(session, result, error);
+    session->relay = nullptr;
     endSession(session, true);
 }
 
@@ -272,8 +338,10 @@ void ktChatEngine::disconnect(ktChatHandle handle)
             }
             // Before the server accepted the registration, or without a QUIT that went out, the session thread
             // ends the attempt itself instead of waiting for the server to close.
-            if (irc_cmd_quit(session->irc, nullptr) == 0)
+            if (irc_cmd_quit(session->irc, nullptr) == 0) {
+                session->quitSentAt = GetTickCount();
                 session->quitSent = true;
+            }
             if (!session->quitSent || !session->connected)
                 session->stopRequested = true;
             n = nicks.erase(n);

@@ -5,10 +5,13 @@
 
 namespace {
 
-// How long the end of the process waits for session threads to notice their stop.
+// How long the end of the process waits for session threads to notice their stop, and for the sender.
 constexpr DWORD kSessionStopWait = 3000;
-// The longest one dispatch goes on delivering events before it leaves the rest for the next.
-constexpr std::chrono::milliseconds kDispatchBudget{200};
+constexpr DWORD kSenderStopWait = 3000;
+// The longest one dispatch goes on delivering events before it leaves the rest for the next: about one frame.
+constexpr std::chrono::milliseconds kDispatchBudget{16};
+// The undelivered events one handle may hold before its sessions stop reading from their servers.
+constexpr std::size_t kHeldEventsLimit = 2000;
 
 unsigned __stdcall senderThreadMain(void*)
 {
@@ -49,19 +52,21 @@ ktChatEngine::~ktChatEngine()
 void ktChatEngine::shutdown()
 {
     ktChatEngine& engine = instance();
-    engine.stopSender();
-    if (engine.stopSessions())
+    const bool senderStopped = engine.stopSender();
+    if (engine.stopSessions() && senderStopped)
         delete &engine;
 }
 
-void ktChatEngine::stopSender()
+// The sender works off what is queued, a piece every 200 ms; a long queue is not waited for beyond a few seconds.
+bool ktChatEngine::stopSender()
 {
     if (!m_senderThread || !m_senderStopEvent || GetCurrentThreadId() == m_senderThreadId)
-        return;
+        return !m_senderThread;
     SetEvent(m_senderStopEvent.get());
     // The thread's end stands for the done signal that a failed sender never gives.
     const HANDLE waits[] = {m_senderDoneEvent.get(), m_senderThread.get()};
-    WaitForMultipleObjects(m_senderDoneEvent ? 2 : 1, m_senderDoneEvent ? waits : waits + 1, FALSE, INFINITE);
+    return WaitForMultipleObjects(m_senderDoneEvent ? 2 : 1, m_senderDoneEvent ? waits : waits + 1, FALSE,
+                                  kSenderStopWait) != WAIT_TIMEOUT;
 }
 
 bool ktChatEngine::stopSessions()
@@ -123,6 +128,23 @@ uint32_t ktChatEngine::isOwnNick(ktChatHandle handle, const char* nick)
     const bool own = session->nick == nick;
     unlockApi();
     return own ? 1 : 0;
+}
+
+bool ktChatEngine::backlogFull(const ktChatSession& session)
+{
+    m_serverMap.lock();
+    const auto& queues = m_eventQueues.lock();
+    bool full = false;
+    for (const ktChatHandle handle : session.handles) {
+        const auto it = queues.find(handle);
+        if (it != queues.end() && it->second.size() >= kHeldEventsLimit) {
+            full = true;
+            break;
+        }
+    }
+    m_eventQueues.unlock();
+    unlockApi();
+    return full;
 }
 
 void ktChatEngine::enqueueEvent(ktChatHandle handle, ktChatEvent* event)
@@ -199,10 +221,11 @@ void ktChatEngine::postInvite(irc_session_t* irc, std::string_view nick, std::st
 void ktChatEngine::dispatchEvents(ktChatHandle handle)
 {
     const auto started = std::chrono::steady_clock::now();
-    for (;;) {
+    for (bool first = true;; first = false) {
         // A flood of lines, each slow to show, must not hold the caller's thread (the UI thread) here while the
-        // session thread queues more: what is left after the budget waits for the next call.
-        if (std::chrono::steady_clock::now() - started >= kDispatchBudget)
+        // session thread queues more: what is left after the budget waits for the next call. At least one event is
+        // delivered each time, so that every call makes headway.
+        if (!first && std::chrono::steady_clock::now() - started >= kDispatchBudget)
             return;
         auto& queues = m_eventQueues.lock();
         const auto it = queues.find(handle);

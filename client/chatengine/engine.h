@@ -29,7 +29,8 @@ public:
                      const char* password);
     uint32_t oper(ktChatHandle handle);
     void disconnect(ktChatHandle handle);
-    // Delivers the handle's queued events, oldest first, until none is left or a fifth of a second has gone by.
+    // Delivers the handle's queued events, oldest first, until none is left or the time of about one drawn frame has
+    // gone by; what is left waits for the next call.
     void dispatchEvents(ktChatHandle handle);
     uint32_t join(ktChatHandle handle, const char* channel, const char* key);
     uint32_t part(ktChatHandle handle, const char* channel);
@@ -87,12 +88,16 @@ private:
     void onIrcNames(irc_session_t* irc, const char* channel, const char* names);
     void onIrcEndOfNames(irc_session_t* irc, const char* channel);
     void onIrcJoinRefused(irc_session_t* irc, const char* channel);
+    void onIrcListRefused(irc_session_t* irc);
 
+    int runLoop(ktChatSession& session, int* error);
+    // True while a handle of the session holds as many undelivered events as one may.
+    bool backlogFull(const ktChatSession& session);
     bool registerSession(ktChatSession* session);
     void endSession(ktChatSession* session, bool wasRegistered);
     void reportEnd(ktChatSession* session, int runResult, int error);
     bool sendFront();
-    void stopSender();
+    bool stopSender();
     bool stopSessions();
 
     std::vector<std::unique_ptr<ktChatListenerAdapter>> m_adapters;

@@ -1,29 +1,25 @@
 #include "client/chatengine/engine.h"
 
+#include <cstring>
+
 namespace {
 
 enum Numeric : unsigned {
+    kTryAgain = 263,
     kListStart = 321,
     kList = 322,
     kListEnd = 323,
     kNamesLine = 353,
     kEndOfNames = 366,
     kNoSuchNick = 401,
-    kNoSuchChannel = 403,
-    kTooManyChannels = 405,
     kNickInUse = 433,
-    kChannelIsFull = 471,
-    kInviteOnly = 473,
-    kBanned = 474,
-    kBadKey = 475,
-    kBadChannelMask = 476,
-    kNoChannelModes = 477,
+    kFirstError = 400,
+    kLastError = 599,
 };
 
-bool refusesJoin(unsigned code)
+bool isError(unsigned code)
 {
-    return code == kNoSuchChannel || code == kTooManyChannels || code == kChannelIsFull ||
-           (code >= kInviteOnly && code <= kNoChannelModes);
+    return code >= kFirstError && code <= kLastError;
 }
 
 const char* orEmpty(const char* text)
@@ -36,10 +32,14 @@ const char* orEmpty(const char* text)
 void ktChatEngine::onIrcNumeric(irc_session_t* irc, unsigned code, const char* origin, const char** params,
                                 unsigned count)
 {
-    if (refusesJoin(code)) {
-        if (count >= 2)
+    // An error names what it answers first: a channel whose JOIN is outstanding was refused, whatever the reason;
+    // the same errors about a channel we are on (a message it would not take) change nothing. A LIST turned down
+    // closes the request, so that the next one is sent.
+    if ((isError(code) || code == kTryAgain) && count >= 2 && params[1]) {
+        if (std::strcmp(params[1], "LIST") == 0)
+            onIrcListRefused(irc);
+        else if (isError(code))
             onIrcJoinRefused(irc, params[1]);
-        return;
     }
     switch (code) {
     case kListStart:
@@ -73,14 +73,17 @@ void ktChatEngine::onIrcNumeric(irc_session_t* irc, unsigned code, const char* o
     }
 }
 
+// Names come for the channels we joined, which have their record since the join; names of any other channel are
+// nobody's, and a server could fill the memory with them.
 void ktChatEngine::onIrcNames(irc_session_t* irc, const char* channel, const char* names)
 {
     ktChatSession* session = findSessionByIrc(irc);
     if (!session)
         return;
-    ktChatChannelRecord& record = session->channelRecord(channel);
-    record.namesPending = true;
-    record.assignUsersFromNames(names);
+    if (ktChatChannelRecord* record = session->findChannel(channel)) {
+        record->namesPending = true;
+        record->assignUsersFromNames(names);
+    }
     unlockApi();
 }
 
@@ -89,31 +92,46 @@ void ktChatEngine::onIrcEndOfNames(irc_session_t* irc, const char* channel)
     ktChatSession* session = findSessionByIrc(irc);
     if (!session)
         return;
-    ktChatChannelRecord& record = session->channelRecord(channel);
-    record.namesPending = false;
-    record.namesArriving = false;
-    postToHandles(record.namesSubscribers, new ktChatNamesEvent(channel, record.users));
+    if (ktChatChannelRecord* record = session->findChannel(channel)) {
+        record->namesPending = false;
+        record->namesArriving = false;
+        postToHandles(record->namesSubscribers, new ktChatNamesEvent(channel, record->users));
+    }
     unlockApi();
 }
 
-// The server turned a JOIN down: nobody is on the channel, so that the next join tries again.
+// The server turned our JOIN down: nobody is on the channel, so that the next join tries again.
 void ktChatEngine::onIrcJoinRefused(irc_session_t* irc, const char* channel)
 {
     ktChatSession* session = findSessionByIrc(irc);
     if (!session)
         return;
-    if (ktChatChannelRecord* record = session->findChannel(channel)) {
+    if (ktChatChannelRecord* record = session->findChannel(channel); record && record->joinOutstanding) {
         record->handles.clear();
         record->namesSubscribers.clear();
         record->namesPending = false;
+        record->namesArriving = false;
+        record->joinOutstanding = false;
     }
     unlockApi();
 }
 
+void ktChatEngine::onIrcListRefused(irc_session_t* irc)
+{
+    m_channelListRequests.lock().erase(irc);
+    m_channelListRequests.unlock();
+}
+
+// List lines come only as the answer to our LIST: without one open, a server could fill the memory with them.
 void ktChatEngine::onIrcListStart(irc_session_t* irc)
 {
-    m_channelListRequests.lock()[irc].entries.clear();
+    auto& requests = m_channelListRequests.lock();
+    const auto open = requests.find(irc);
+    if (open != requests.end())
+        open->second.entries.clear();
     m_channelListRequests.unlock();
+    if (open == requests.end())
+        return;
     if (ktChatSession* session = findSessionByIrc(irc)) {
         for (auto& [name, record] : session->channels)
             record.listed = false;
@@ -124,10 +142,16 @@ void ktChatEngine::onIrcListStart(irc_session_t* irc)
 void ktChatEngine::onIrcListEntry(irc_session_t* irc, const char* channel, const char* modes, const char* count)
 {
     const int32_t users = chatengine::parseCount(count);
-    ktChatChannelListEntry& entry = m_channelListRequests.lock()[irc].entries[ktString(channel)];
-    entry.userCount = users;
-    entry.modeFlags = chatengine::channelModeFlags(modes);
+    auto& requests = m_channelListRequests.lock();
+    const auto open = requests.find(irc);
+    if (open != requests.end()) {
+        ktChatChannelListEntry& entry = open->second.entries[ktString(channel)];
+        entry.userCount = users;
+        entry.modeFlags = chatengine::channelModeFlags(modes);
+    }
     m_channelListRequests.unlock();
+    if (open == requests.end())
+        return;
     if (ktChatSession* session = findSessionByIrc(irc)) {
         ktChatChannelRecord& record = session->channelRecord(channel);
         record.userCount = users;
@@ -139,9 +163,13 @@ void ktChatEngine::onIrcListEntry(irc_session_t* irc, const char* channel, const
 void ktChatEngine::onIrcListEnd(irc_session_t* irc, const char* server)
 {
     auto& requests = m_channelListRequests.lock();
-    const ktChatChannelListRequest& request = requests[irc];
-    postToHandles(request.requesters, new ktChatChannelListEvent(server, request));
-    requests.erase(irc);
+    const auto open = requests.find(irc);
+    if (open == requests.end()) {
+        m_channelListRequests.unlock();
+        return;
+    }
+    postToHandles(open->second.requesters, new ktChatChannelListEvent(server, open->second));
+    requests.erase(open);
     m_channelListRequests.unlock();
     // Channels that the list did not name are forgotten, unless a handle is on them (secret, or made meanwhile).
     if (ktChatSession* session = findSessionByIrc(irc)) {
@@ -199,7 +227,8 @@ uint32_t ktChatEngine::ctcpPing(ktChatHandle handle, const char* target)
     ktChatSession* session = findSession(handle);
     if (!session)
         return 0;
-    irc_cmd_ctcp_request(session->irc, target, "PING");
+    // A ping that the connection could not take (its output buffer is full) is reported, so that it is sent later.
+    const bool sent = irc_cmd_ctcp_request(session->irc, target, "PING") == 0;
     unlockApi();
-    return 1;
+    return sent ? 1 : 0;
 }

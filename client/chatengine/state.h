@@ -22,8 +22,9 @@ struct ktChatNickOrder {
 using ktChatNickSet = std::set<ktString, ktChatNickOrder, ktAllocator<ktString>>;
 
 struct ktChatChannelRecord {
-    bool namesPending = false;  // a names reply is expected or under way
-    bool namesArriving = false; // a names line of the current reply came: the next ones add to `users`
+    bool namesPending = false;    // a names reply is expected or under way
+    bool namesArriving = false;   // a names line of the current reply came: the next ones add to `users`
+    bool joinOutstanding = false; // our JOIN went out and the server has not echoed it yet
     bool listed = false;
     ktChatHandleSet handles;          // the handles on the channel; channel events go to them
     ktChatNickSet users;              // nicks as the server sent them, role mark kept
@@ -39,6 +40,8 @@ struct ktChatChannelRecord {
 
 using ktChatChannelMap = ktMap<ktString, ktChatChannelRecord>;
 
+class ktChatRelay;
+
 // One chat connection, owned by its session thread from `connect` until the thread ends.
 struct ktChatSession {
     irc_session_t* irc = nullptr;
@@ -53,8 +56,10 @@ struct ktChatSession {
     bool registered = false; // entered in the engine's maps
     bool connected = false;  // the server has accepted the registration
     std::atomic<bool> quitSent{false};
+    std::atomic<DWORD> quitSentAt{0}; // tick count of the QUIT, for the wait on the server's close
     // Set by disconnect or by the engine's end; the session thread ends the connection at its next turn.
     std::atomic<bool> stopRequested{false};
+    ktChatRelay* relay = nullptr; // between the library and the secure link, for a secure address
 
     ktChatChannelRecord* findChannel(std::string_view name);
     ktChatChannelRecord& channelRecord(std::string_view name);

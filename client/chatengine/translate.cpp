@@ -85,6 +85,8 @@ void ktChatEngine::onIrcJoin(irc_session_t* irc, const char* channel, const char
         if (session->nick == nick)
             irc_cmd_user_mode(irc, "+i");
         if (ktChatChannelRecord* record = session->findChannel(channel)) {
+            if (session->nick == nick)
+                record->joinOutstanding = false;
             record->addUser(nick);
             // The count may come from the server's list reply, which can say anything: it saturates.
             if (record->userCount < INT32_MAX)
@@ -95,17 +97,24 @@ void ktChatEngine::onIrcJoin(irc_session_t* irc, const char* channel, const char
     postToChannel(channel, irc, new ktChatJoinEvent(channel, nick));
 }
 
+// A PART of our own nick that we did not ask for (the server's or an operator's) takes every handle off the channel,
+// as a kick does, so that a later join sends JOIN again.
 void ktChatEngine::onIrcPart(irc_session_t* irc, const char* channel, const char* nick)
 {
-    if (ktChatSession* session = findSessionByIrc(irc)) {
-        if (ktChatChannelRecord* record = session->findChannel(channel)) {
-            record->removeUser(nick);
-            if (record->userCount > INT32_MIN)
-                --record->userCount;
+    ktChatSession* session = findSessionByIrc(irc);
+    if (!session)
+        return;
+    if (ktChatChannelRecord* record = session->findChannel(channel)) {
+        record->removeUser(nick);
+        if (record->userCount > INT32_MIN)
+            --record->userCount;
+        postToHandles(record->handles, new ktChatPartEvent(channel, nick));
+        if (session->nick == nick) {
+            record->handles.clear();
+            record->namesSubscribers.clear();
         }
-        unlockApi();
     }
-    postToChannel(channel, irc, new ktChatPartEvent(channel, nick));
+    unlockApi();
 }
 
 void ktChatEngine::onIrcQuit(irc_session_t* irc, const char* nick, const char* reason)

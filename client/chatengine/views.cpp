@@ -30,9 +30,23 @@ public:
     const char* get() const { return m_text; }
     // A line break would start a second IRC command.
     bool safe() const { return !m_text || !std::strpbrk(m_text, "\r\n"); }
-    // Nicks, channels and targets are one IRC parameter: no space either.
-    bool safeName() const { return !m_text || !std::strpbrk(m_text, "\r\n "); }
+    // A nick or a message target is one IRC parameter naming one party: no space, no comma (a list of targets),
+    // no control character.
+    bool safeName() const { return !m_text || isPlainName(m_text); }
+    // A channel begins with a channel prefix: "0" would leave every channel, "#a,0" is two.
+    bool safeChannel() const { return !m_text || (isChannelPrefix(*m_text) && isPlainName(m_text)); }
 
+private:
+    static bool isChannelPrefix(char c) { return c == '#' || c == '&' || c == '+' || c == '!'; }
+    static bool isPlainName(const char* text)
+    {
+        for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c)
+            if (*c <= ' ' || *c == ',' || *c == 0x7F)
+                return false;
+        return true;
+    }
+
+public:
 private:
     const char* m_text = nullptr;
     std::optional<ktString> m_converted;
@@ -72,7 +86,7 @@ public:
         if (!handle || !present(channel))
             return 0;
         const Utf8<Char> c(channel), k(key);
-        return c.safeName() && k.safe() ? engine().join(handle, c.get(), k.get()) : 0;
+        return c.safeChannel() && k.safe() ? engine().join(handle, c.get(), k.get()) : 0;
     }
 
     uint32_t part(uint32_t handle, const Char* channel) override
@@ -80,7 +94,8 @@ public:
         if (!handle || !channel)
             return 0;
         const Utf8<Char> c(channel);
-        return c.safeName() ? engine().part(handle, c.get()) : 0;
+        // An empty channel names none: nothing to leave, and nothing sent.
+        return !*channel || c.safeChannel() ? engine().part(handle, c.get()) : 0;
     }
 
     uint32_t invite(uint32_t handle, const Char* nick, const Char* channel) override
@@ -88,7 +103,7 @@ public:
         if (!handle || !present(nick) || !present(channel))
             return 0;
         const Utf8<Char> n(nick), c(channel);
-        return n.safeName() && c.safeName() ? engine().invite(handle, n.get(), c.get()) : 0;
+        return n.safeName() && c.safeChannel() ? engine().invite(handle, n.get(), c.get()) : 0;
     }
 
     uint32_t ctcpPing(uint32_t handle, const Char* target) override
@@ -104,7 +119,7 @@ public:
         if (!handle || !present(channel) || !present(nick))
             return 0;
         const Utf8<Char> c(channel), n(nick), r(reason);
-        return c.safeName() && n.safeName() && r.safe() ? engine().kick(handle, c.get(), n.get(), r.get()) : 0;
+        return c.safeChannel() && n.safeName() && r.safe() ? engine().kick(handle, c.get(), n.get(), r.get()) : 0;
     }
 
     uint32_t kill(uint32_t handle, const Char* nick, const Char* reason) override
@@ -120,7 +135,7 @@ public:
         if (!handle || !present(channel) || !present(key))
             return 0;
         const Utf8<Char> c(channel), k(key);
-        return c.safeName() && k.safe() ? engine().setChannelMode(handle, c.get(), k.get()) : 0;
+        return c.safeChannel() && k.safe() ? engine().setChannelMode(handle, c.get(), k.get()) : 0;
     }
 
     uint32_t sendMessage(uint32_t handle, const Char* target, const Char* text) override

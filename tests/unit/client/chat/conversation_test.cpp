@@ -14,6 +14,16 @@ ktWString ownLine(const wchar_t* text)
     return ktWString(L"<b id='NICK'>anna</b><b></b>:&nbsp;") + text;
 }
 
+// What a click on the button of the line whose id starts with the prefix reports.
+ktTextId buttonOf(const ktWString& line, const wchar_t* prefix)
+{
+    const std::size_t at = line.find(ktWString(L"id='") + prefix);
+    if (at == ktWString::npos)
+        return computeTextId(L"");
+    const std::size_t end = line.find(L'\'', at + 4);
+    return computeTextId(line.substr(at + 4, end - at - 4).c_str());
+}
+
 } // namespace
 
 TEST(ChatInputSending, EachLineGoesToTheCurrentTabAndShowsThere)
@@ -183,25 +193,47 @@ TEST(ChatInvitations, AcceptJoinsWithoutAKeyAndDeclineSilencesTheChannel)
     f.connected();
     f.deliver([](ktChatListenerW& l) { l.onInvite(L"bob", L"#club"); });
     EXPECT_EQ(f.page.current, ktWString(L"bob"));
-    EXPECT_EQ(f.page.linesOf(L"bob").back(),
-              ktWString(L"<span class='msg_invite'>User bob invites you to channel #club</span><br><span "
-                        L"id='CHAT_INVITE_#club'><button id='CHAT_ACCEPT_#club'>Accept</button>&nbsp;<button "
-                        L"id='CHAT_DECLINE_#club'>Decline</button></span>"));
+    const ktWString line = f.page.linesOf(L"bob").back();
+    EXPECT_EQ(line.substr(0, line.find(L"<br>")),
+              ktWString(L"<span class='msg_invite'>User bob invites you to channel #club</span>"));
     EXPECT_FALSE(f.window->hasUnreadChannels());
 
-    f.window->onButtonClick(computeTextId(L"CHAT_ACCEPT_#club"));
+    f.window->onButtonClick(buttonOf(line, L"CHAT_ACCEPT_"));
     EXPECT_THAT(f.api.take(), ElementsAre("join #club (none)"));
-    EXPECT_THAT(f.page.removedInvitations, ElementsAre(ktWString(L"#club")));
-    f.window->onButtonClick(computeTextId(L"CHAT_ACCEPT_#club"));
+    EXPECT_EQ(f.page.removedInvitations.size(), 1u);
+    f.window->onButtonClick(buttonOf(line, L"CHAT_ACCEPT_"));
     EXPECT_THAT(f.api.take(), IsEmpty());
 
     f.deliver([](ktChatListenerW& l) { l.onInvite(L"bob", L"#chan"); });
-    f.window->onButtonClick(computeTextId(L"CHAT_DECLINE_#chan"));
+    f.window->onButtonClick(buttonOf(f.page.linesOf(L"bob").back(), L"CHAT_DECLINE_"));
     const std::size_t lines = f.page.linesOf(L"bob").size();
     f.deliver([](ktChatListenerW& l) { l.onInvite(L"carl", L"#chan"); });
     EXPECT_FALSE(f.page.hasTab(L"carl"));
     f.deliver([](ktChatListenerW& l) { l.onInvite(L"bob", L"#Chan"); });
     EXPECT_EQ(f.page.linesOf(L"bob").size(), lines + 1);
+}
+
+// The inviter names the channel: two names whose ids would hash alike, or a name whose id would hash like a tab's
+// close button, must not lead a button to another channel, or to leaving one.
+TEST(ChatInvitations, EachButtonActsOnItsOwnInvitationWhateverTheNames)
+{
+    ASSERT_EQ(computeTextId(L"CHAT_ACCEPT_#abba"), computeTextId(L"CHAT_ACCEPT_#baab"));
+    ChatFixture f;
+    f.connected();
+    f.joined(L"#kestra_en", L"anna");
+    f.deliver([](ktChatListenerW& l) { l.onInvite(L"bob", L"#abba"); });
+    const ktWString first = f.page.linesOf(L"bob").back();
+    f.deliver([](ktChatListenerW& l) { l.onInvite(L"bob", L"#baab"); });
+    const ktWString second = f.page.linesOf(L"bob").back();
+    EXPECT_EQ(first.find(L"#abba'"), ktWString::npos) << "no id is made of the channel's name";
+
+    f.window->onButtonClick(buttonOf(first, L"CHAT_ACCEPT_"));
+    EXPECT_THAT(f.api.take(), ElementsAre("join #abba (none)"));
+    f.window->onButtonClick(computeTextId(L"CHAT_DECLINE_#baab"));
+    EXPECT_THAT(f.api.take(), IsEmpty());
+    f.window->onButtonClick(buttonOf(second, L"CHAT_ACCEPT_"));
+    EXPECT_THAT(f.api.take(), ElementsAre("join #baab (none)"));
+    EXPECT_TRUE(f.page.isTabOpen(L"#kestra_en"));
 }
 
 TEST(ChatLists, UsersSortByCodeUnitsWithTheirClasses)

@@ -129,6 +129,8 @@ std::uint32_t FakeApi::invite(std::uint32_t, const wchar_t* nick, const wchar_t*
 
 std::uint32_t FakeApi::ctcpPing(std::uint32_t, const wchar_t* target)
 {
+    if (refusedPings.count(text(target)))
+        return 0;
     calls.push_back("ping " + text(target));
     return 1;
 }
@@ -179,9 +181,56 @@ std::vector<ktWString> FakePage::linesOf(const ktWString& target)
     return tab ? tab->lines : std::vector<ktWString>{};
 }
 
-void FakePage::createTab(const ktWString& target)
+void FakePage::createTab(const ktWString& target, const ktWString& closeId)
 {
-    tabs.push_back(FakeTab{target});
+    tabs.push_back(FakeTab{target, closeId});
+}
+
+ktTextId FakePage::closeButton(const ktWString& target)
+{
+    FakeTab* tab = find(target);
+    return computeTextId(tab ? tab->closeId.c_str() : L"");
+}
+
+std::vector<ktWString> FakePage::rows(ktTextId list)
+{
+    static const ktWString kEnd = L"</option>";
+    std::vector<ktWString> out;
+    const ktWString& text = html[toNumber(list)];
+    for (std::size_t at = 0, end; (end = text.find(kEnd, at)) != ktWString::npos; at = end + kEnd.size())
+        out.push_back(text.substr(at, end + kEnd.size() - at));
+    return out;
+}
+
+void FakePage::setRows(ktTextId list, const std::vector<ktWString>& rows)
+{
+    ktWString text;
+    for (const ktWString& row : rows)
+        text += row;
+    html[toNumber(list)] = text;
+}
+
+void FakePage::insertRow(ktTextId list, std::size_t index, const ktWString& row)
+{
+    std::vector<ktWString> all = rows(list);
+    all.insert(all.begin() + static_cast<std::ptrdiff_t>(std::min(index, all.size())), row);
+    setRows(list, all);
+}
+
+void FakePage::replaceRow(ktTextId list, std::size_t index, const ktWString& row)
+{
+    std::vector<ktWString> all = rows(list);
+    if (index < all.size())
+        all[index] = row;
+    setRows(list, all);
+}
+
+void FakePage::removeRow(ktTextId list, std::size_t index)
+{
+    std::vector<ktWString> all = rows(list);
+    if (index < all.size())
+        all.erase(all.begin() + static_cast<std::ptrdiff_t>(index));
+    setRows(list, all);
 }
 
 void FakePage::setTabOpen(const ktWString& target, bool open)
@@ -247,8 +296,10 @@ void FakePage::setAttribute(ktTextId id, const char* name, const ktWString& v)
 
 // ---- Services
 
-void FakeTimer::start(std::uint32_t, std::uint32_t p)
+void FakeTimer::start(std::uint32_t due, std::uint32_t p)
 {
+    if (dues)
+        dues->push_back(due);
     open = true;
     fired = false;
     periodMs = p;
@@ -265,6 +316,7 @@ bool FakeTimer::isSignalled()
 std::unique_ptr<ktChatTimer> FakeServices::makeTimer()
 {
     auto timer = std::make_unique<FakeTimer>();
+    timer->dues = &timerDues;
     timers.push_back(timer.get());
     return timer;
 }

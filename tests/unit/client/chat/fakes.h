@@ -19,7 +19,8 @@ public:
     std::vector<std::function<void(ktChatListenerW&)>> queue;
     ktChatListenerW* listener = nullptr;
     std::uint32_t connectResult = 1;
-    bool endOnDisconnect = true; // a disconnect queues the end of the session
+    std::set<std::string> refusedPings; // pings that the engine reports it could not send
+    bool endOnDisconnect = true;        // a disconnect queues the end of the session
     // With a budget, a delivery stops as the engine's does once it has taken that long, each event costing eventMs.
     unsigned budgetMs = 0;
     unsigned eventMs = 0;
@@ -49,6 +50,7 @@ public:
 
 struct FakeTab {
     ktWString target;
+    ktWString closeId;
     bool open = false;
     bool unread = false;
     std::vector<ktWString> lines;
@@ -65,7 +67,7 @@ public:
     std::map<std::uint32_t, ktWString> html;
     std::map<std::uint32_t, ktWString> values;
     std::map<std::string, ktWString> attributes; // "id-number/name"
-    std::vector<ktWString> removedInvitations;
+    std::vector<std::uint32_t> removedInvitations;
     std::set<ktWString> selected; // headers given "selected"
     ktWString input;
     std::int32_t caret = -1;
@@ -74,10 +76,12 @@ public:
     ktWString caption;
 
     FakeTab* find(const ktWString& target);
+    // What a click on the target's close button reports.
+    ktTextId closeButton(const ktWString& target);
     std::vector<ktWString> linesOf(const ktWString& target);
 
     bool hasTab(const ktWString& target) override { return find(target) != nullptr; }
-    void createTab(const ktWString& target) override;
+    void createTab(const ktWString& target, const ktWString& closeId) override;
     void setTabOpen(const ktWString& target, bool open) override;
     bool isTabOpen(const ktWString& target) override;
     void activateTab(const ktWString& target) override;
@@ -87,10 +91,24 @@ public:
     void setTabUnread(const ktWString& target, bool unread) override;
     bool tabsFit() override { return fits; }
     void setTabScroll(bool shown, bool left, bool right) override;
+    void scrollTabIntoView(const ktWString& target) override { inView = target; }
+    ktWString inView; // the header last scrolled into view
     bool appendLine(const ktWString& target, const ktWString& line, std::uint32_t limit) override;
-    void removeInvitationButtons(const ktWString& channel) override { removedInvitations.push_back(channel); }
+    void removeInvitationButtons(std::uint32_t number) override { removedInvitations.push_back(number); }
     void setEnabled(ktTextId id, bool on) override { enabled[toNumber(id)] = on; }
-    void setHtml(ktTextId id, const ktWString& text) override { html[toNumber(id)] = text; }
+    void setHtml(ktTextId id, const ktWString& text) override
+    {
+        html[toNumber(id)] = text;
+        ++htmlSets[toNumber(id)];
+    }
+    std::map<std::uint32_t, std::uint32_t> htmlSets; // how often each element's whole markup was set
+    // A list's rows are its options, kept as the markup that holds them.
+    std::vector<ktWString> rows(ktTextId list);
+    void setRows(ktTextId list, const std::vector<ktWString>& rows);
+    std::size_t rowCount(ktTextId list) override { return rows(list).size(); }
+    void insertRow(ktTextId list, std::size_t index, const ktWString& row) override;
+    void replaceRow(ktTextId list, std::size_t index, const ktWString& row) override;
+    void removeRow(ktTextId list, std::size_t index) override;
     void clearText(ktTextId id) override { html[toNumber(id)] = L"(cleared)"; }
     ktWString value(ktTextId id) override { return values[toNumber(id)]; }
     void setValue(ktTextId id, const ktWString& v) override { values[toNumber(id)] = v; }
@@ -98,6 +116,7 @@ public:
     void focus(ktTextId) override {}
     bool focusIsButton() override { return focusedButton; }
     ktWString elementText(HELEMENT) override { return {}; }
+    bool elementHasId(HELEMENT, const wchar_t*) override { return true; }
     ktWString inputText() override { return input; }
     void setInputText(const ktWString& text) override { input = text; }
     std::int32_t inputCaret() override { return caret; }
@@ -109,6 +128,7 @@ public:
 
 class FakeTimer final : public ktChatTimer {
 public:
+    std::vector<std::uint32_t>* dues = nullptr; // where each start's first due time is written down
     bool open = false;
     bool fired = false;
     std::uint32_t periodMs = 0;
@@ -125,7 +145,8 @@ public:
 class FakeServices final : public ktChatServices {
 public:
     ktChatSettings values;
-    std::vector<FakeTimer*> timers; // in order of creation; the window keeps them for its life
+    std::vector<FakeTimer*> timers;       // in order of creation; the window keeps them for its life
+    std::vector<std::uint32_t> timerDues; // the first due time of every start of any timer, in order
     std::vector<std::string> calls;
     ktChatMenu lastMenu;
     bool newChannelOk = true;

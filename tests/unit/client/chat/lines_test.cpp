@@ -96,10 +96,10 @@ TEST(ChatLines, TemplatesTakeOnlyTheirOwnNumberOfTexts)
     }
 }
 
-TEST(ChatLines, InvitationButtonsNameTheChannelEscaped)
+TEST(ChatLines, InvitationButtonsCarryTheInvitationsNumber)
 {
-    EXPECT_EQ(invitationLine(L"T", L"#a'b", L"Accept", L"Decline"),
-              ktWString(L"<span class='msg_invite'>T</span><br><span id='CHAT_INVITE_#a&#39;b'><button "
-                        L"id='CHAT_ACCEPT_#a&#39;b'>Accept</button>&nbsp;<button "
-                        L"id='CHAT_DECLINE_#a&#39;b'>Decline</button></span>"));
+    EXPECT_EQ(invitationLine(L"T", 17, L"Accept", L"<No>"),
+              ktWString(L"<span class='msg_invite'>T</span><br><span id='CHAT_INVITE_17'><button "
+                        L"id='CHAT_ACCEPT_17'>Accept</button>&nbsp;<button "
+                        L"id='CHAT_DECLINE_17'>&lt;No&gt;</button></span>"));
 }

@@ -190,3 +190,50 @@ TEST(ChatMembership, AFriendSeenInTheChatIsMarkedOnce)
     auto friends = f.lists.friends.access();
     EXPECT_EQ((*friends)[42].status.count(ktWString(L"_ktclient_in_chat")), 1u);
 }
+
+// In a busy channel every join and leave changes the one row: the list is not built again, and the rows stay those
+// that building it would give, in order, roles, friends and letter case included.
+TEST(ChatMembership, AJoinOrALeaveChangesOneRowOfTheListOnShow)
+{
+    ChatFixture f;
+    f.lists.friends.access()->operator[](7).nick = L"dave";
+    f.window->refreshUserLists();
+    f.connected();
+    f.joined(L"#x", L"anna");
+    f.names(L"#x", {{L"anna", 0}, {L"Bob", 1}, {L"carl", 2}, {L"eve", 0}});
+    const auto fullSets = f.page.htmlSets[toNumber("PEOPLE_LIST"_id)];
+    const auto wholeList = [&] {
+        const ktWString shown = f.userListHtml();
+        f.window->renderUserList(L"#x");
+        const ktWString built = f.userListHtml();
+        f.page.html[toNumber("PEOPLE_LIST"_id)] = shown;
+        --f.page.htmlSets[toNumber("PEOPLE_LIST"_id)];
+        return shown == built;
+    };
+    const struct {
+        const char* what;
+        std::function<void(ktChatListenerW&)> event;
+        std::size_t rows;
+    } steps[] = {
+        {"a friend joins", [](ktChatListenerW& l) { l.onJoin(L"#x", L"dave"); }, 5},
+        {"a nick first in order", [](ktChatListenerW& l) { l.onJoin(L"#x", L"Aaron"); }, 6},
+        {"a listed nick in another case", [](ktChatListenerW& l) { l.onJoin(L"#x", L"bob"); }, 6},
+        {"a part", [](ktChatListenerW& l) { l.onPart(L"#x", L"carl"); }, 5},
+        {"a kick", [](ktChatListenerW& l) { l.onKick(L"#x", L"anna", L"EVE", L""); }, 4},
+        {"a quit", [](ktChatListenerW& l) { l.onQuit(L"Aaron", L"bye"); }, 3},
+        {"a part of someone unlisted", [](ktChatListenerW& l) { l.onPart(L"#x", L"zoe"); }, 3},
+        {"a join elsewhere", [](ktChatListenerW& l) { l.onJoin(L"#y", L"zoe"); }, 3},
+    };
+    for (const auto& step : steps) {
+        f.deliver(step.event);
+        EXPECT_EQ(f.page.rowCount("PEOPLE_LIST"_id), step.rows) << step.what;
+        EXPECT_TRUE(wholeList()) << step.what << ": " << narrow(f.userListHtml());
+    }
+    EXPECT_EQ(f.page.htmlSets[toNumber("PEOPLE_LIST"_id)], fullSets) << "no step built the whole list";
+
+    // Rows of another moment (the list was set from elsewhere) are not patched: the list is built again.
+    f.page.html[toNumber("PEOPLE_LIST"_id)] = L"";
+    f.joined(L"#x", L"fred");
+    EXPECT_EQ(f.page.rowCount("PEOPLE_LIST"_id), 4u);
+    EXPECT_TRUE(wholeList());
+}

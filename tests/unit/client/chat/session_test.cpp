@@ -29,7 +29,7 @@ TEST(ChatSession, OnlineConnectsAndTheRegistrationJoinsTheLanguageChannel)
 {
     ChatFixture f;
     f.window->setChatMode(kChatOnline);
-    EXPECT_THAT(f.api.take(), ElementsAre("connect 7 irc.test:6667 anna@example.com anna secret"));
+    EXPECT_THAT(f.api.take(), ElementsAre("connect 7 ircs://irc.test:6697 anna@example.com anna secret"));
     EXPECT_TRUE(f.window->sink().connecting());
 
     f.deliver([](ktChatListenerW& l) { l.onConnected("irc.test"); });
@@ -46,6 +46,33 @@ TEST(ChatSession, OnlineConnectsAndTheRegistrationJoinsTheLanguageChannel)
     f.window->setChatMode(kChatBusy);
     f.window->setChatMode(kChatOnline);
     EXPECT_TRUE(f.api.take().empty());
+}
+
+// The host setting is reached over TLS unless it names the plain scheme itself.
+TEST(ChatSession, TheHostSettingNamesASecureAddressUnlessItSaysIrc)
+{
+    const struct {
+        const char* setting;
+        const char* server;
+        std::uint16_t port;
+    } cases[] = {
+        {"irc.kestra.example", "ircs://irc.kestra.example", 6697},
+        {"irc.kestra.example:7000", "ircs://irc.kestra.example", 7000},
+        {"irc://irc.kestra.example", "irc.kestra.example", 6667},
+        {"irc://irc.kestra.example:6697", "irc.kestra.example", 6697},
+        {"ircs://irc.kestra.example", "", 0},
+        {"irc.kestra.example:", "", 0},
+        {"irc.kestra.example:0", "", 0},
+        {"irc.kestra.example:65536", "", 0},
+        {"irc.kestra.example:66x", "", 0},
+        {"irc://", "", 0},
+        {"", "", 0},
+    };
+    for (const auto& c : cases) {
+        const ktChatAddress address = chatAddress(c.setting);
+        EXPECT_EQ(address.server, c.server) << c.setting;
+        EXPECT_EQ(address.port, c.port) << c.setting;
+    }
 }
 
 TEST(ChatSession, ARefusedConnectLeavesTheWindowReadyToTryAgain)
@@ -92,6 +119,7 @@ TEST(ChatSession, DisconnectStopsWaitingWhenTheSessionNeverEnds)
     f.services.fireLastTimerAfter = 3;
     f.window->leaveChat();
     EXPECT_EQ(f.services.pauses, 3u);
+    EXPECT_LE(f.services.timerDues.back(), 3000u) << "leaving the chat holds the UI thread a few seconds at most";
     EXPECT_FALSE(f.window->sink().connected());
     EXPECT_THAT(f.services.calls, ElementsAre("status - _ktclient_in_chat"));
 }
@@ -183,6 +211,31 @@ TEST(ChatSession, TickPingsPartnersAndListsChannelsOnTheirTimers)
     f.channelListTimer().fired = true;
     f.window->onTick();
     EXPECT_THAT(f.api.take(), ElementsAre("list", "ping bob", "ping carl"));
+}
+
+// Many partners: the pings of a round leave a few each tick, and one the engine could not send goes first next time.
+TEST(ChatSession, PresencePingsArePacedAndARefusedOneIsSentAgain)
+{
+    ChatFixture f;
+    f.connected();
+    for (int i = 0; i < 25; ++i)
+        f.window->insertPingedNick(L"p" + ktWString(1, static_cast<wchar_t>(L'a' + i)));
+    f.api.take();
+    f.pingTimer().fired = true;
+    f.api.refusedPings = {"pc"};
+    std::vector<std::size_t> perTick;
+    for (int tick = 0; tick < 4; ++tick) {
+        f.window->onTick();
+        if (tick == 0)
+            f.api.refusedPings.clear();
+        perTick.push_back(f.api.take().size());
+    }
+    EXPECT_THAT(perTick, ElementsAre(2u, 10u, 10u, 3u)) << "a refused ping waits for the next tick";
+    f.pingTimer().fired = true;
+    f.window->onTick();
+    const auto round = f.api.take();
+    EXPECT_EQ(round.size(), 10u);
+    EXPECT_EQ(round.front(), "ping pa") << "every partner again, in order, each round";
 }
 
 TEST(ChatSession, AChangedInterfaceLanguageReachesTheOpenWindow)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 TEST(ChatTabs, AReopenedTabIsTheSameTabWithItsLines)
 {
@@ -12,7 +13,7 @@ TEST(ChatTabs, AReopenedTabIsTheSameTabWithItsLines)
     f.window->openTab(L"bob");
     f.page.input = L"hi";
     f.window->sendInput();
-    f.window->onButtonClick(computeTextId(L"CHAN_CLOSE_bob"));
+    f.window->onButtonClick(f.page.closeButton(L"bob"));
     EXPECT_FALSE(f.page.isTabOpen(L"bob"));
     f.window->openTab(L"bob");
     EXPECT_EQ(f.page.tabs.size(), 1u);
@@ -66,19 +67,42 @@ TEST(ChatTabs, ScrollButtonsPassOverClosedTabs)
     EXPECT_TRUE(f.page.scrollShown);
 }
 
-TEST(ChatTabs, ACloseButtonWhoseIdCollidesClosesTheCurrentTab)
+// With more tabs than the strip holds, whichever tab becomes current is scrolled into view: opened, reached with
+// the scroll buttons, or chosen in the channel list.
+TEST(ChatTabs, TheCurrentTabIsAlwaysScrolledIntoView)
+{
+    ChatFixture f;
+    f.page.fits = false;
+    for (int i = 0; i < 20; ++i)
+        f.window->openTab(L"t" + ktWString(1, static_cast<wchar_t>(L'a' + i)));
+    EXPECT_EQ(f.page.inView, ktWString(L"tt"));
+    f.window->onButtonClick("CHAT_SCROLL_LEFT"_id);
+    EXPECT_EQ(f.page.inView, ktWString(L"ts"));
+    f.page.activateTab(L"ta");
+    EXPECT_EQ(f.page.inView, ktWString(L"ta"));
+    f.window->openTab(L"tk");
+    EXPECT_EQ(f.page.inView, ktWString(L"tk"));
+}
+
+// Targets are outside text, and the ktTextIds of ids made of them can be equal: the buttons carry ids of the
+// window's own, each leading to its one tab, whichever tab is current.
+TEST(ChatTabs, EachCloseButtonClosesItsOwnTabEvenWhenTheTargetsCollide)
 {
     ASSERT_EQ(computeTextId(L"CHAN_CLOSE_#abba"), computeTextId(L"CHAN_CLOSE_#baab"));
     ChatFixture f;
     f.connected();
     f.joined(L"#abba", L"anna");
     f.joined(L"#baab", L"anna");
-    f.page.activateTab(L"#abba");
-    f.window->onButtonClick(computeTextId(L"CHAN_CLOSE_#abba"));
+    f.window->openTab(L"bob");
+    EXPECT_NE(f.page.closeButton(L"#abba"), f.page.closeButton(L"#baab"));
+    f.window->onButtonClick(f.page.closeButton(L"#abba"));
     EXPECT_THAT(f.api.take(), ElementsAre("part #abba"));
-    f.page.activateTab(L"#baab");
-    f.window->onButtonClick(computeTextId(L"CHAN_CLOSE_#baab"));
+    f.window->onButtonClick(f.page.closeButton(L"#baab"));
     EXPECT_THAT(f.api.take(), ElementsAre("part #baab"));
+    f.window->onButtonClick(computeTextId(L"CHAN_CLOSE_#abba"));
+    f.window->onButtonClick(computeTextId(L"CHAN_CLOSE_bob"));
+    EXPECT_THAT(f.api.take(), IsEmpty()) << "an id made of a target names no button";
+    EXPECT_TRUE(f.page.isTabOpen(L"bob"));
 }
 
 TEST(ChatTabs, SwitchingMarksTheTabReadOnlyWhileTheWindowShows)

@@ -112,6 +112,21 @@ TEST(ChatApi, RefusesMissingArgumentsAndTextsThatWouldBreakTheLine)
         {"empty message", api.sendMessage(h, "#a", ""), 1},
         {"message to a target with a space", api.sendMessage(h, "#a b", "hi"), 0},
         {"message to a null target", api.sendMessage(h, nullptr, "hi"), 1},
+        // What a server names goes back to it only as one party: "0" leaves every channel, a comma makes a list.
+        {"join 0", api.join(h, "0", nullptr), 0},
+        {"join a list", api.join(h, "#a,0", nullptr), 0},
+        {"join a channel with a bell", api.join(h, "#a\x07", nullptr), 0},
+        {"join without a prefix", api.join(h, "kestra", nullptr), 0},
+        {"part 0", api.part(h, "0"), 0},
+        {"invite to 0", api.invite(h, "bob", "0"), 0},
+        {"invite a list of nicks", api.invite(h, "bob,carol", "#a"), 0},
+        {"kick on a list", api.kick(h, "#a,#b", "bob", nullptr), 0},
+        {"channel mode of a list", api.setChannelMode(h, "#a,#b", "k"), 0},
+        {"message to a list", api.sendMessage(h, "carol,#kestra_en", "hi"), 0},
+        {"message to a nick with a tab", api.sendMessage(h, "carol\t", "hi"), 0},
+        {"ping a list", api.ctcpPing(h, "a,b"), 0},
+        {"kill a list", api.kill(h, "a,b", nullptr), 0},
+        {"join a local channel without session", api.join(h, "&a", nullptr), 1},
         {"list without session", api.listChannels(h), 0},
         {"names without channel", api.requestNames(h, ""), 0},
         {"names without session", api.requestNames(h, "#a"), 1},
@@ -124,6 +139,7 @@ TEST(ChatApi, RefusesMissingArgumentsAndTextsThatWouldBreakTheLine)
     EXPECT_EQ(wideApi().join(h, L"#a b", nullptr), 0u) << "the wide view makes the same checks";
     EXPECT_EQ(wideApi().sendMessage(h, L"#a", nullptr), 0u);
     EXPECT_EQ(wideApi().part(h, L""), 1u);
+    EXPECT_EQ(wideApi().join(h, L"0", nullptr), 0u);
 
     api.disconnect(0);
     api.dispatchEvents(0);
@@ -151,7 +167,7 @@ TEST(ChatApi, AFloodOfSlowEventsLeavesTheDispatchingThreadInTimeAndLosesNone)
     const auto started = std::chrono::steady_clock::now();
     chatApi().dispatchEvents(h);
     const auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_LT(took, std::chrono::milliseconds(1000)) << "one call of a flood must give the thread back";
+    EXPECT_LT(took, std::chrono::milliseconds(100)) << "one call of a flood gives the thread back within a frame";
     EXPECT_GT(listener->events.size(), 0u);
     EXPECT_LT(listener->events.size(), static_cast<size_t>(kLines));
 

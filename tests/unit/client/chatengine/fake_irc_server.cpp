@@ -194,8 +194,14 @@ bool FakeIrcServer::waitClosed(size_t client, std::chrono::milliseconds wait)
 
 void FakeIrcServer::sendRaw(const std::string& bytes, size_t index)
 {
-    if (Client* c = client(index))
-        send(c->socket, bytes.data(), static_cast<int>(bytes.size()), 0);
+    Client* c = client(index);
+    // A send may take only what the socket's buffer has room for.
+    for (size_t sent = 0; c && sent < bytes.size();) {
+        const int n = send(c->socket, bytes.data() + sent, static_cast<int>(bytes.size() - sent), 0);
+        if (n <= 0)
+            return;
+        sent += static_cast<size_t>(n);
+    }
 }
 
 void FakeIrcServer::closeClient(size_t index)

@@ -1,26 +1,30 @@
-// Drives two handles of the engine against a real IRC server on 127.0.0.1:6667 through one chat scenario and prints
-// every event, "A: " or "B: " before it; the end-to-end test that starts it reads them.
+// Drives two handles of the engine against a real IRC server through one chat scenario and prints every event, "A: "
+// or "B: " before it; the end-to-end test that starts it reads them. The server and port come as the two arguments
+// ("ircs://host" for TLS), else plain 127.0.0.1:6667.
 #include "recording_listener.h"
 
 #include <winsock2.h>
 #include <cstdio>
+#include <cstdlib>
 
-int main()
+int main(int argc, char** argv)
 {
+    const char* server = argc > 2 ? argv[1] : "127.0.0.1";
+    const auto port = static_cast<uint16_t>(argc > 2 ? std::atoi(argv[2]) : 6667);
     WSADATA w;
     WSAStartup(MAKEWORD(2, 2), &w);
     RecordingListener& l = newListener();
     uint32_t h = chatApi().addListener(&l);
     RecordingListener& l2 = newListener();
     uint32_t h2 = chatApi().addListener(&l2);
-    chatApi().connect(h, "127.0.0.1", 6667, "login", "alice", "any pass");
+    chatApi().connect(h, server, port, "login", "alice", "any pass");
     if (!waitEvent(h, l, "connected")) {
         puts("no connect");
     }
     chatApi().join(h, "#kestra_en", nullptr);
     waitEvent(h, l, "names #kestra_en");
     chatApi().setChannelMode(h, "#kestra_en", "key");
-    chatApi().connect(h2, "127.0.0.1", 6667, "login", "bob", "pw");
+    chatApi().connect(h2, server, port, "login", "bob", "pw");
     waitEvent(h2, l2, "connected");
     chatApi().join(h2, "#kestra_en", "wrong");
     waitEvent(h2, l2, "no event comes", std::chrono::milliseconds(1000));

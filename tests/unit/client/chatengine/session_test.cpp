@@ -58,6 +58,28 @@ TEST_F(ChatSession, FailsAtOnceOnARefusedPortOrAnUnknownHost)
     EXPECT_TRUE(other.wait("failed no-such-host.invalid 1"));
 }
 
+// A secure address speaks TLS first: a server that answers in plain IRC gets a hello and no byte of the session, and
+// the attempt fails as a refused connect does; one that never answers is left when the user logs out.
+TEST_F(ChatSession, ASecureAddressSendsNothingOfTheSessionBeforeTheHandshakeAndTheCheck)
+{
+    const std::string secure = "ircs://127.0.0.1";
+    chatApi().connect(me.handle, secure.c_str(), server.port(), "login", nick.c_str(), "secret");
+    ASSERT_TRUE(server.waitClients(1));
+    server.sendLine(":irc.test NOTICE * :*** Looking up your hostname");
+    EXPECT_TRUE(me.wait("failed " + secure + " 3"));
+    EXPECT_TRUE(server.waitClosed());
+    EXPECT_EQ(server.countLines("PASS"), 0u);
+    EXPECT_EQ(server.countLines("NICK"), 0u);
+
+    Party other = newParty();
+    chatApi().connect(other.handle, secure.c_str(), server.port(), "login", freshNick().c_str(), "secret");
+    ASSERT_TRUE(server.waitClients(2));
+    chatApi().disconnect(other.handle);
+    EXPECT_TRUE(other.wait("disconnected " + secure + " login"));
+    EXPECT_TRUE(server.waitClosed(1));
+    EXPECT_EQ(server.countLines("PASS", 1), 0u);
+}
+
 TEST_F(ChatSession, DisconnectWhileConnectingCancelsTheAttempt)
 {
     // The server accepts the TCP connection but never welcomes: the user logs out meanwhile.
@@ -94,4 +116,46 @@ TEST_F(ChatSession, DisconnectPartsWhatNobodyElseHoldsAndQuitsWithTheLast)
     EXPECT_GE(server.waitLine("QUIT :quit"), 0);
     server.closeClient();
     EXPECT_TRUE(me.wait("disconnected 127.0.0.1 login")) << "the connecting handle hears of the end";
+}
+
+TEST_F(ChatSession, AServerThatKeepsTheLinkAfterQuitIsLeftWithinSeconds)
+{
+    connectAndWelcome(me);
+    chatApi().disconnect(me.handle);
+    ASSERT_GE(server.waitLine("QUIT"), 0);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(me.wait("disconnected 127.0.0.1 login"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    EXPECT_TRUE(server.waitClosed());
+}
+
+// While its handle holds a full backlog, the session reads nothing more: the lines wait at the server, which
+// throttles the sender, and not in the client's memory. Nothing is lost once the owner delivers again.
+TEST_F(ChatSession, AFloodStopsTheReadingWhileTheBacklogIsFullAndLosesNothing)
+{
+    connectAndWelcome(me);
+    joinChannel(me, "#a");
+    constexpr int kLines = 3000;
+    std::string flood;
+    for (int i = 0; i < kLines; ++i)
+        flood += ":bob!b@h PRIVMSG #a :" + std::to_string(i) + "\r\n";
+    server.sendRaw(flood);
+    server.sendLine("PING :are-you-there");
+    EXPECT_LT(server.waitLine("PONG", 0, 0, std::chrono::milliseconds(1500)), 0)
+        << "the session went on reading with a full backlog";
+
+    int delivered = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (delivered < kLines && std::chrono::steady_clock::now() < deadline) {
+        chatApi().dispatchEvents(me.handle);
+        delivered = static_cast<int>(countEvents(me.handle, *me.listener, "channel #a bob", 0ms));
+    }
+    ASSERT_EQ(delivered, kLines);
+    EXPECT_GE(server.waitLine("PONG"), 0);
+    int expected = 0;
+    for (const std::string& event : me.listener->events) {
+        if (event.rfind("channel #a bob ", 0) == 0) {
+            EXPECT_EQ(event, "channel #a bob " + std::to_string(expected++));
+        }
+    }
 }

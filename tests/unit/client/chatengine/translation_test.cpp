@@ -123,3 +123,30 @@ TEST_F(ChatTranslation, SurvivesGarbage)
     server.sendLine(":bob!b@h PRIVMSG #a :still here");
     EXPECT_TRUE(me.wait("channel #a bob still here"));
 }
+
+TEST_F(ChatTranslation, AForcedPartOfTheOwnNickLetsTheNextJoinJoin)
+{
+    connectAndWelcome(me);
+    joinChannel(me, "#a");
+    server.sendLine(":" + nick + "!u@h PART #a :removed by an operator");
+    ASSERT_TRUE(me.wait("part #a " + nick));
+    const size_t joins = server.countLines("JOIN #a");
+    chatApi().join(me.handle, "#a", nullptr);
+    EXPECT_GE(server.waitLine("JOIN #a", 0, server.lines().size() - 1), 0);
+    EXPECT_EQ(server.countLines("JOIN #a"), joins + 1) << "not answered from a channel we are no longer on";
+    EXPECT_EQ(me.count("join #a"), 1u) << "only the first join; the second waits for the server";
+}
+
+// The connection's output buffer is small: a ping it cannot take is reported, and every reported one goes out.
+TEST_F(ChatTranslation, APingTheConnectionCannotTakeIsReported)
+{
+    connectAndWelcome(me);
+    size_t sent = 0;
+    for (int i = 0; i < 300; ++i)
+        sent += chatApi().ctcpPing(me.handle, ("partner" + std::to_string(i)).c_str());
+    EXPECT_LT(sent, 300u) << "a burst this size fills the buffer";
+    for (int i = 0; i < 200 && server.countLines("PRIVMSG partner") < sent; ++i)
+        Sleep(10);
+    Sleep(200);
+    EXPECT_EQ(server.countLines("PRIVMSG partner"), sent);
+}
