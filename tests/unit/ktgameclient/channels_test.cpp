@@ -123,6 +123,12 @@ protected:
     std::unique_ptr<peer::KestraPeer> m_peer;
 };
 
+// This game's own outcome pipe or event.
+std::wstring ownName(const wchar_t* shared)
+{
+    return ktgc::withProcessId(shared, GetCurrentProcessId());
+}
+
 // What the launcher's nick query does: ask, wait, and take the nick the callback stored. The deadline is for a
 // machine under load; the round trip itself is measured by scripts/bench.
 std::string askNick()
@@ -169,11 +175,11 @@ TEST_F(Channels, NickArrivesEveryTimeAlsoWhenTheReplyIsFast)
     ASSERT_EQ(ktgcInit(onEvent), KTGC_OK);
     // The client writes a reply only while the game's outcome event exists: it stands, with a pipe to read from,
     // as soon as the library is started.
-    const HANDLE outcome = OpenEventW(SYNCHRONIZE, FALSE, ktgc::kOutcomeEvent);
+    const HANDLE outcome = OpenEventW(SYNCHRONIZE, FALSE, ownName(ktgc::kOutcomeEvent).c_str());
     EXPECT_NE(outcome, nullptr);
     if (outcome)
         CloseHandle(outcome);
-    EXPECT_TRUE(WaitNamedPipeW(ktgc::kOutcomePipe, 0));
+    EXPECT_TRUE(WaitNamedPipeW(ownName(ktgc::kOutcomePipe).c_str(), 0));
     for (int i = 0; i < 20; ++i)
         ASSERT_EQ(askNick(), "Zo\xc3\xab \xd0\x9c\xd0\xb8\xd1\x80") << "attempt " << i;
 }
@@ -289,7 +295,7 @@ TEST_F(Channels, AWriterThatNeverWritesHoldsNothingUp)
     ASSERT_EQ(ktgcInit(onEvent), KTGC_OK);
     Sleep(100);
     HANDLE silent =
-        CreateFileW(L"\\\\.\\pipe\\Kestra_client_outcome_pipe__", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        CreateFileW(ownName(ktgc::kOutcomePipe).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(silent, INVALID_HANDLE_VALUE);
     const auto started = std::chrono::steady_clock::now();
     ktgcShutdown();
@@ -298,8 +304,7 @@ TEST_F(Channels, AWriterThatNeverWritesHoldsNothingUp)
 
     ASSERT_EQ(ktgcInit(onEvent), KTGC_OK);
     Sleep(100);
-    silent =
-        CreateFileW(L"\\\\.\\pipe\\Kestra_client_outcome_pipe__", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    silent = CreateFileW(ownName(ktgc::kOutcomePipe).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     CloseHandle(silent); // gave up without a word
     const std::vector<uint8_t> junk = {1, 2, 3};
     peer::KestraPeer::sendToGame(junk);
@@ -345,4 +350,76 @@ TEST_F(Channels, UninstallNoticeNamesTheBaseFolder)
     ktgcNotifyUninstall();
     EXPECT_EQ(client.syncCalls().size(), before) << "nothing is sent to a client that is not ready";
     EXPECT_EQ(ktgcSetBaseDir(L"."), 1);
+}
+
+TEST_F(Channels, RepliesOfAnyLengthArriveWhole)
+{
+    // 616 and 600,016 bytes on the wire: more than one read of the pipe, and far more.
+    for (const size_t units : {300u, 300000u}) {
+        std::wstring nick(units, L'n');
+        nick[0] = L'A';
+        nick.back() = L'Z';
+        startPeer({.nick = nick, .loggedIn = true});
+        ASSERT_EQ(ktgcInit(onEvent), KTGC_OK);
+        EXPECT_EQ(askNick(), std::string(nick.begin(), nick.end())) << units;
+        ktgcShutdown();
+    }
+}
+
+TEST_F(Channels, OnlyRepliesToOwnRequestsReachTheGame)
+{
+    startPeer({.nick = L"Bob", .loggedIn = true});
+    ASSERT_EQ(ktgcInit(onEvent), KTGC_OK);
+    ASSERT_EQ(askNick(), "Bob");
+    // Another game's reply under an id this game never had, and one that it had but was already answered.
+    const ktgcRequestHandle answered = events().back().request;
+    for (const uint32_t id : {uint32_t{4242}, static_cast<uint32_t>(answered)})
+        peer::KestraPeer::sendToGame(peer::Message(id, 5, 0).text(L"Eve").bytes(), GetCurrentProcessId());
+    peer::KestraPeer::sendToGame(peer::Message(0, 24, 0).u32(5).bytes(), GetCurrentProcessId());
+    ASSERT_TRUE(waitForEvent([](const Event& e) { return e.kind == 24; }));
+    const auto nicks = std::count_if(g_events.begin(), g_events.end(), [](const Event& e) { return e.kind == 5; });
+    EXPECT_EQ(nicks, 1) << "a reply for a request that this game has not outstanding reached it";
+}
+
+TEST_F(Channels, WritersThatStallHoldNoReplyUp)
+{
+    startPeer({.nick = L"Bob", .loggedIn = true});
+    ASSERT_EQ(ktgcInit(onEvent), KTGC_OK);
+    std::vector<HANDLE> stalled;
+    for (int i = 0; i < 3; ++i)
+        stalled.push_back(
+            CreateFileW(ownName(ktgc::kOutcomePipe).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    for (const HANDLE pipe : stalled)
+        ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(askNick(), "Bob");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << "the reply waited for the writers that stall";
+    for (const HANDLE pipe : stalled)
+        CloseHandle(pipe);
+}
+
+TEST_F(Channels, AMappingThatAnotherProgramMadeIsNotWritten)
+{
+    peer::KestraPeer& client = startPeer({.loggedIn = true});
+    ASSERT_EQ(ktgcInit(onEvent), KTGC_OK);
+    const HANDLE taken = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 74,
+                                            L"Kestra_client_crossprocess_mapping_guid__");
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(ktgcCheckUpdates(L"01234567-89AB-CDEF-0123-456789ABCDEF", L"1.0"), KTGC_FAILED);
+    const auto* view = static_cast<const uint8_t*>(MapViewOfFile(taken, FILE_MAP_READ, 0, 0, 74));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(std::all_of(view, view + 74, [](uint8_t b) { return b == 0; })) << "the game's id went into it";
+    UnmapViewOfFile(view);
+    CloseHandle(taken);
+    EXPECT_TRUE(client.syncCalls().empty() || client.syncCalls().back().code != 5);
+}
+
+TEST_F(Channels, AClientThatDoesNotAnswerHoldsNoCallLonger)
+{
+    startPeer({.loggedIn = true, .syncDelayMs = 30000});
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(ktgcInit(onEvent), KTGC_OK);
+    EXPECT_EQ(ktgcGetStatus(), KTGC_STATUS_RUNNING) << "no answer is no login";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 12s) << "two status questions, each within its limit";
+    stopPeer(false);
 }
