@@ -3,12 +3,14 @@
 #include "client/base/text/convert.h"
 #include "client/base/threads/mainthread.h"
 #include "client/base/threads/tasks.h"
+#include "client/system/settings/protected_values.h"
 #include "client/system/settings/settings.h"
 #include "client/web/forms.h"
 #include "client/web/host.h"
 #include "client/web/hosts.h"
 #include "client/web/web_client.h"
 
+#include <cstring>
 #include <cwchar>
 #include <memory>
 
@@ -63,6 +65,14 @@ private:
     ktWString m_login;
 };
 
+// A profile text from the service is stored at most this long: each goes into the registry at every save.
+constexpr size_t kMaxStoredProfileUnits = 1024;
+
+ktWString storable(const ktWString& value)
+{
+    return value.size() > kMaxStoredProfileUnits ? value.substr(0, kMaxStoredProfileUnits) : value;
+}
+
 bool flagOf(const ktReplyFields& fields, const char* key)
 {
     const auto found = fields.find(key);
@@ -71,14 +81,16 @@ bool flagOf(const ktReplyFields& fields, const char* key)
 
 } // namespace
 
-std::uint32_t checkLogin(const wchar_t* login, const wchar_t* password)
+std::uint32_t checkLogin(const wchar_t* login, const wchar_t* password, HANDLE abort)
 {
     if (!credentialsFit(login, password))
         return RESULT_ERROR;
     ktFormParams form;
-    addFormLoginPass(form, wideToUtf8(login).c_str(), wideToUtf8(password).c_str());
+    addFormCredentials(form, login, password);
     ktByteBuffer reply;
-    if (!post("/check_login.php", form, reply) || reply.empty())
+    const bool posted = post("/check_login.php", form, reply, abort);
+    wipeBytes(form);
+    if (!posted || reply.empty())
         return RESULT_ERROR;
     return getResultCode(terminatedBytes(reply));
 }
@@ -91,7 +103,9 @@ std::uint32_t fetchUserInfo(const wchar_t* login, const wchar_t* password, ktRep
     ktFormParams form;
     addFormCredentials(form, login, password);
     ktByteBuffer reply;
-    if (!post("/userinfo.php", form, reply) || reply.empty())
+    const bool posted = post("/userinfo.php", form, reply);
+    wipeBytes(form);
+    if (!posted || reply.empty())
         return RESULT_ERROR;
     ktByteBuffer text = reply;
     const std::uint32_t code = getResultCode(terminatedBytes(text));
@@ -110,8 +124,9 @@ bool applyProfileFields(const ktReplyFields& fields)
         settings.setUserId(wcstoll(id->second.c_str(), nullptr, 10));
     bool nickChanged = false;
     if (const auto nick = fields.find("nick"); nick != fields.end()) {
-        nickChanged = nick->second != settings.user_nick;
-        settings.setUserNick(nick->second);
+        const ktWString value = storable(nick->second);
+        nickChanged = value != settings.user_nick;
+        settings.setUserNick(value);
     }
     using Setter = void (ktSettings::*)(const ktWString&);
     const struct {
@@ -124,14 +139,16 @@ bool applyProfileFields(const ktReplyFields& fields)
     };
     for (const auto& text : texts) {
         if (const auto found = fields.find(text.key); found != fields.end())
-            (settings.*text.set)(found->second);
+            (settings.*text.set)(storable(found->second));
     }
     return nickChanged;
 }
 
 std::uint32_t fetchProfileTask(void*)
 {
-    const ktCredentials credentials = getSettings().credentials();
+    ktCredentials credentials = getSettings().credentials();
+    ktFormParams none;
+    const ktWipeWhenDone wipe(credentials.password, none);
     ktReplyFields fields;
     if (fetchUserInfo(credentials.login.c_str(), credentials.password.c_str(), fields) != RESULT_DONE)
         return 0;
@@ -149,7 +166,7 @@ void startProfileFetch()
     startTask(kProfileTask, fetchProfileTask, nullptr);
 }
 
-std::uint32_t registerAccount(const wchar_t* login, ktWString& password)
+std::uint32_t registerAccount(const wchar_t* login, ktWString& password, HANDLE abort)
 {
     if (!login || !*login)
         return RESULT_ERROR;
@@ -159,21 +176,30 @@ std::uint32_t registerAccount(const wchar_t* login, ktWString& password)
     addFormInt(form, "fast", 1, false);
     addFormString(form, "lang", getSettings().currentLanguage(), false);
     ktByteBuffer reply;
-    if (!post("/register.php", form, reply) || reply.empty())
+    if (!post("/register.php", form, reply, abort) || reply.empty())
         return RESULT_ERROR;
     const char* text = terminatedBytes(reply);
     const std::uint32_t code = getResultCode(text);
     if (code != RESULT_NO_WORD)
         return code;
-    password = ansiToWide(text);
+    // Converted straight into heap units: a short password in a converted string would sit in its inline buffer on
+    // this thread's stack, and the string's own buffer wherever its holder lives.
+    const int length = static_cast<int>(strlen(text));
+    const int units = MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text, length, nullptr, 0);
+    holdSecret(password, ktWString());
+    if (units > 0) {
+        password.resize(static_cast<size_t>(units));
+        MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text, length, password.data(), units);
+    }
     return RESULT_DONE;
 }
 
 std::uint32_t postInterfaceLanguage(void*)
 {
     const LanguagePost& state = languagePost();
-    const ktCredentials credentials = getSettings().credentials();
+    ktCredentials credentials = getSettings().credentials();
     ktFormParams form;
+    const ktWipeWhenDone wipe(credentials.password, form);
     addFormCredentials(form, credentials.login.c_str(), credentials.password.c_str());
     addFormString(form, "lang", getSettings().currentLanguage(), false);
 

@@ -61,11 +61,25 @@ void ktFriendLists::clear()
 {
     friends.lock().clear();
     blacklist.lock().clear();
+    ++session;
     friends.unlock();
     blacklist.unlock();
 }
 
+std::uint32_t ktFriendLists::currentSession()
+{
+    static_cast<void>(friends.lock());
+    const std::uint32_t number = session;
+    friends.unlock();
+    return number;
+}
+
 bool storeFriendsReply(ktFriendLists& lists, const ktByteBuffer& reply)
+{
+    return storeFriendsReply(lists, reply, lists.currentSession());
+}
+
+bool storeFriendsReply(ktFriendLists& lists, const ktByteBuffer& reply, std::uint32_t session)
 {
     if (!isDataReply(reply))
         return false;
@@ -83,14 +97,23 @@ bool storeFriendsReply(ktFriendLists& lists, const ktByteBuffer& reply)
         ktFriendMap& target = row[3] == L"0" ? friends : blacklist;
         target[parseDecimalId(row[0].c_str())] = std::move(record);
     }
-    lists.friends.lock() = std::move(friends);
-    lists.blacklist.lock() = std::move(blacklist);
+    ktFriendMap& storedFriends = lists.friends.lock();
+    const bool current = lists.session == session;
+    if (current) {
+        storedFriends = std::move(friends);
+        lists.blacklist.lock() = std::move(blacklist);
+        lists.blacklist.unlock();
+    }
     lists.friends.unlock();
-    lists.blacklist.unlock();
-    return true;
+    return current;
 }
 
 bool storeStatusReply(ktFriendLists& lists, const ktByteBuffer& reply, std::int64_t ownId)
+{
+    return storeStatusReply(lists, reply, ownId, lists.currentSession());
+}
+
+bool storeStatusReply(ktFriendLists& lists, const ktByteBuffer& reply, std::int64_t ownId, std::uint32_t session)
 {
     if (!isDataReply(reply))
         return false;
@@ -100,6 +123,10 @@ bool storeStatusReply(ktFriendLists& lists, const ktByteBuffer& reply, std::int6
 
     bool changed = false;
     ktFriendMap& friends = lists.friends.lock();
+    if (lists.session != session) {
+        lists.friends.unlock();
+        return false;
+    }
     for (auto& [id, record] : friends) {
         if (id == ownId)
             continue;
@@ -131,14 +158,18 @@ std::uint32_t fetchFriendsTask(void* argument)
     auto* lists = static_cast<ktFriendLists*>(argument);
     if (!lists)
         return 1;
+    // The session first: credentials of a later session with the number of an earlier one only lose their reply.
+    const std::uint32_t session = lists->currentSession();
     const ktCredentials credentials = getSettings().credentials();
     ktFormParams form;
     addFormCredentials(form, credentials.login.c_str(), credentials.password.c_str());
     addFormInt(form, "full", 1, false);
     ktByteBuffer reply;
-    if (!post("/friends.php", form, reply))
+    const bool posted = post("/friends.php", form, reply);
+    wipeBytes(form);
+    if (!posted)
         return 0;
-    if (storeFriendsReply(*lists, reply))
+    if (storeFriendsReply(*lists, reply, session))
         notifyFriendsUpdated();
     return 0;
 }
@@ -149,8 +180,10 @@ std::uint32_t fetchFriendStatusTask(void* argument)
     if (!lists)
         return 1;
     ktFormParams form;
+    std::uint32_t session = 0;
     {
         const ktFriendMap& friends = lists->friends.lock();
+        session = lists->session;
         bool first = true;
         for (const auto& entry : friends) {
             addFormInt(form, "friends[]", entry.first, first);
@@ -163,7 +196,7 @@ std::uint32_t fetchFriendStatusTask(void* argument)
     ktByteBuffer reply;
     if (!post("/get_status.php", form, reply))
         return 0;
-    if (storeStatusReply(*lists, reply, getSettings().currentUserId()))
+    if (storeStatusReply(*lists, reply, getSettings().currentUserId(), session))
         notifyFriendsUpdated();
     return 0;
 }
@@ -205,10 +238,12 @@ std::uint32_t setStatusTask(void* argument)
     std::unique_ptr<ktStatusRequest> request(static_cast<ktStatusRequest*>(argument));
     if (!request)
         return 0;
-    const ktFormParams form = buildStatusForm(*request);
+    ktFormParams form = buildStatusForm(*request);
+    wipeText(request->password);
     request.reset();
     ktByteBuffer reply;
     post("/set_status.php", form, reply);
+    wipeBytes(form);
     return 0;
 }
 
@@ -221,7 +256,9 @@ std::uint32_t manageFriend(ktFormParams& form, bool add, bool ban)
     if (ban)
         appendFormField(form, "ban", ktString("1"), false);
     ktByteBuffer reply;
-    if (!post("/manage_friends.php", form, reply) || reply.empty())
+    const bool posted = post("/manage_friends.php", form, reply);
+    wipeBytes(form);
+    if (!posted || reply.empty())
         return RESULT_ERROR;
     return getResultCode(terminatedBytes(reply));
 }

@@ -23,9 +23,13 @@ using ktFriendMap = ktMap<std::int64_t, ktFriend>;
 struct ktFriendLists {
     ktLockedContainer<ktFriendMap> friends;
     ktLockedContainer<ktFriendMap> blacklist;
+    // Which session the lists belong to; read and changed under the friends list's lock. A task keeps the number it
+    // started under, and its reply is stored only while that session runs.
+    std::uint32_t session = 0;
 
-    // Both lists emptied, friends list's lock first; at log-out and at a change of account.
+    // Both lists emptied, friends list's lock first, and a new session begun; at log-out and at a change of account.
     void clear();
+    std::uint32_t currentSession();
 };
 
 // The user's own presence to publish; the credentials are copied when the request is made, so that a log-out that
@@ -45,11 +49,13 @@ std::uint32_t fetchFriendStatusTask(void* lists);
 std::uint32_t setStatusTask(void* request);
 
 // Replaces both lists from a friends reply (rows of id;nick;avatar;marker). False, with nothing changed, for a
-// reply that is a result word.
+// reply that is a result word, and for one asked under a session that no longer runs (`session`, when given).
 bool storeFriendsReply(ktFriendLists& lists, const ktByteBuffer& reply);
+bool storeFriendsReply(ktFriendLists& lists, const ktByteBuffer& reply, std::uint32_t session);
 // One presence pass over the friends list from a status reply; true when a friend's presence changed. `ownId` is
-// skipped.
+// skipped. With `session`, a reply asked under another session changes nothing.
 bool storeStatusReply(ktFriendLists& lists, const ktByteBuffer& reply, std::int64_t ownId);
+bool storeStatusReply(ktFriendLists& lists, const ktByteBuffer& reply, std::int64_t ownId, std::uint32_t session);
 
 // The body of set_status.php. Keys enter the field names with the bytes outside [A-Za-z0-9_.-] percent-encoded, so
 // that a key cannot add fields of its own to the authenticated post.

@@ -20,8 +20,8 @@ constexpr HostKey kKeys[] = {
     {L"Service", L"stats", L"https://stats.kestra.example", &ktHosts::stats},
     {L"Service", L"update", L"http://update.kestra.example", &ktHosts::update},
     {L"Service", L"files", L"https://files.kestra.example", &ktHosts::files},
-    {L"Service", L"site", L"http://www.kestra.example", &ktHosts::site},
-    {L"Service", L"site_ru", L"http://ru.kestra.example", &ktHosts::siteRu},
+    {L"Service", L"site", L"https://www.kestra.example", &ktHosts::site},
+    {L"Service", L"site_ru", L"https://ru.kestra.example", &ktHosts::siteRu},
     {L"Service", L"chat", L"irc.kestra.example", &ktHosts::chat},
     {L"Signature", L"publisher", L"Kestra", &ktHosts::publisher},
 };

@@ -11,6 +11,7 @@
 #include <process.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -23,9 +24,114 @@ constexpr size_t kFirstReplyBuffer = 4096;
 // ended, and the length check decides whether it was complete.
 constexpr int kEmptyReadRetries = 8;
 constexpr DWORD kFirstFailingStatus = 400;
+// Redirects are followed here, not by WinINet, so that each one can be judged: a few at most, and only within the
+// same scheme, host and port.
+constexpr int kMaxRedirects = 3;
+// A reply is held in memory whole; none that the service or a file host sends comes near this.
+constexpr size_t kMaxReplyBytes = 64u << 20;
+// While a body goes out nothing tells how far it got: the slowest line still worth waiting for sets the allowance.
+constexpr DWORD kSlowestSendBytesPerSecond = 4096;
 
-constexpr DWORD kAlwaysFlags =
-    INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_RESYNCHRONIZE | INTERNET_FLAG_HYPERLINK | INTERNET_FLAG_NO_UI;
+// An HTTP/1.0 request closes its connection unless it asks to keep it: the keep-alive lets the next request to the
+// same site take the connection, and its TLS session, that this one leaves, instead of a new handshake each time.
+constexpr DWORD kAlwaysFlags = INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_RESYNCHRONIZE | INTERNET_FLAG_HYPERLINK |
+                               INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_KEEP_CONNECTION;
+
+// Connect, send and receive each give up after the request's time-out.
+void setTimeouts(HINTERNET handle)
+{
+    for (const DWORD option :
+         {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT,
+          INTERNET_OPTION_DATA_SEND_TIMEOUT, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT}) {
+        DWORD timeout = kHttpTimeoutMs;
+        InternetSetOptionA(handle, option, &timeout, sizeof timeout);
+    }
+}
+
+struct UrlParts {
+    ktString scheme;
+    ktString host;
+    INTERNET_PORT port = 0;
+    ktString path; // with the query
+    bool secure = false;
+};
+
+bool splitUrl(const char* url, UrlParts& parts)
+{
+    char scheme[32] = {};
+    char host[1024] = {};
+    char path[1024] = {};
+    char extra[1024] = {};
+    URL_COMPONENTSA cracked{};
+    cracked.dwStructSize = sizeof cracked;
+    cracked.lpszScheme = scheme;
+    cracked.dwSchemeLength = sizeof scheme;
+    cracked.lpszHostName = host;
+    cracked.dwHostNameLength = sizeof host;
+    cracked.lpszUrlPath = path;
+    cracked.dwUrlPathLength = sizeof path;
+    cracked.lpszExtraInfo = extra;
+    cracked.dwExtraInfoLength = sizeof extra;
+    if (!InternetCrackUrlA(url, 0, 0, &cracked) || !*host)
+        return false;
+    if (cracked.nScheme != INTERNET_SCHEME_HTTP && cracked.nScheme != INTERNET_SCHEME_HTTPS)
+        return false;
+    parts.scheme = scheme;
+    parts.host = host;
+    parts.secure = cracked.nScheme == INTERNET_SCHEME_HTTPS;
+    parts.port =
+        cracked.nPort ? cracked.nPort : (parts.secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT);
+    parts.path = ktString(path) + extra;
+    if (parts.path.empty())
+        parts.path = "/";
+    return true;
+}
+
+// The place a redirect names, resolved against the request's own address; empty unless it stays on the same scheme,
+// host and port.
+ktString sameSiteTarget(const ktString& from, HINTERNET request)
+{
+    DWORD size = 0;
+    HttpQueryInfoA(request, HTTP_QUERY_LOCATION, nullptr, &size, nullptr);
+    if (size == 0 || size > 4096)
+        return {};
+    ktString location(size, '\0');
+    if (!HttpQueryInfoA(request, HTTP_QUERY_LOCATION, location.data(), &size, nullptr))
+        return {};
+    location.resize(size);
+    char combined[4096] = {};
+    DWORD length = sizeof combined;
+    if (!InternetCombineUrlA(from.c_str(), location.c_str(), combined, &length, ICU_NO_ENCODE))
+        return {};
+    UrlParts origin;
+    UrlParts target;
+    if (!splitUrl(from.c_str(), origin) || !splitUrl(combined, target))
+        return {};
+    if (_stricmp(origin.scheme.c_str(), target.scheme.c_str()) != 0 ||
+        _stricmp(origin.host.c_str(), target.host.c_str()) != 0 || origin.port != target.port)
+        return {};
+    return ktString(combined);
+}
+
+bool isRedirect(DWORD status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// WinINet hands a chunked body on decoded and reports a connection that ended inside a chunk as the body's end, so
+// a chunked reply cannot be told complete. The requests therefore go as HTTP/1.0, to which a server sends none: its
+// reply ends at its length or, with none, at the close (a kept connection then ends with it). One that comes chunked
+// all the same is refused.
+constexpr char kHttpVersion[] = "HTTP/1.0";
+
+bool isChunked(HINTERNET request)
+{
+    char coding[64] = {};
+    DWORD size = sizeof coding - 1;
+    if (!HttpQueryInfoA(request, HTTP_QUERY_TRANSFER_ENCODING, coding, &size, nullptr))
+        return false;
+    return StrStrIA(coding, "chunked") != nullptr;
+}
 
 // The service's pages and the installers always come fresh; pictures may come from the cache when offline.
 bool isUncachedPath(const char* path)
@@ -79,12 +185,26 @@ struct ktHttpRequest::State {
     }
     void reportProgress(std::uint32_t received, std::uint32_t contentLength);
     void letGo();
+    DWORD sendAllowanceMs() const
+    {
+        const std::uint64_t sending = static_cast<std::uint64_t>(body.size()) * 1000 / kSlowestSendBytesPerSecond;
+        return static_cast<DWORD>(std::min<std::uint64_t>(kHttpTimeoutMs + kWatchGraceMs + sending, 0x7FFFFFFF));
+    }
+
+    enum class Outcome { Failed, Replied, Redirected };
 
     void transfer();
-    // The transfer's own part after its handles are open; the caller closes them.
-    bool exchange(HINTERNET request, ktByteBuffer& reply);
+    // The transfer's own part after its handles are open; the caller closes them. A redirect within the site gives
+    // its address in `next`.
+    Outcome exchange(HINTERNET request, const ktString& from, ktByteBuffer& reply, ktString& next);
     bool keepHandles(HINTERNET session, HINTERNET connection, HINTERNET request);
     void closeHandles();
+    // Closes the request handle of the last round, and keeps the next one unless a cancel came first.
+    bool replaceRequest(HINTERNET fresh);
+
+    // The stall watch: the transfer moves its deadline on at every step that shows the peer is there.
+    void allowFromNow(DWORD milliseconds) { deadline.store(GetTickCount() + milliseconds); }
+    bool pastDeadline() const { return static_cast<LONG>(GetTickCount() - deadline.load()) > 0; }
 
     const ktString url;
     ktString headers;
@@ -92,6 +212,7 @@ struct ktHttpRequest::State {
     const ktProgressCallback progress;
     const ktProxySettings proxy;
     std::atomic<bool> cancelled{false};
+    std::atomic<DWORD> deadline{0};
     UniqueHandle finished; // manual reset; set by the thread's last step
 
     ktLock listenerLock;
@@ -112,6 +233,7 @@ ktHttpRequest::State::State(ktWebReplyListener* listener, const char* url, const
         this->body = *body;
         headers = headerFor(boundary);
     }
+    allowFromNow(sendAllowanceMs());
     finished.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     listenerLock.initLock();
     handleLock.initLock();
@@ -119,6 +241,11 @@ ktHttpRequest::State::State(ktWebReplyListener* listener, const char* url, const
 
 ktHttpRequest::State::~State()
 {
+    // The body and the proxy's password may carry the account's or the proxy's secret.
+    for (ktByteBuffer* secret : {&body, const_cast<ktByteBuffer*>(&proxy.password)}) {
+        if (!secret->empty())
+            SecureZeroMemory(secret->data(), secret->size());
+    }
     closeHandles();
     handleLock.deleteLock();
     listenerLock.deleteLock();
@@ -154,6 +281,7 @@ bool ktHttpRequest::start()
         return false;
     if (m_thread)
         return true;
+    m_state->allowFromNow(m_state->sendAllowanceMs());
     auto* reference = new std::shared_ptr<State>(m_state);
     m_thread.reset(
         reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ktHttpRequest::threadProc, reference, 0, nullptr)));
@@ -172,6 +300,11 @@ bool ktHttpRequest::isFinished() const
 bool ktHttpRequest::isCancelled() const
 {
     return m_state->cancelled.load();
+}
+
+bool ktHttpRequest::isStalled() const
+{
+    return m_thread && !isFinished() && m_state->pastDeadline();
 }
 
 const ktString& ktHttpRequest::url() const
@@ -212,6 +345,22 @@ unsigned __stdcall ktHttpRequest::threadProc(void* argument)
     return 0;
 }
 
+bool ktHttpRequest::State::replaceRequest(HINTERNET fresh)
+{
+    ktLockGuard guard(handleLock);
+    if (openRequest)
+        InternetCloseHandle(openRequest);
+    openRequest = nullptr;
+    if (!fresh)
+        return false;
+    if (cancelled.load()) {
+        InternetCloseHandle(fresh);
+        return false;
+    }
+    openRequest = fresh;
+    return true;
+}
+
 bool ktHttpRequest::State::keepHandles(HINTERNET session, HINTERNET connection, HINTERNET request)
 {
     ktLockGuard guard(handleLock);
@@ -241,21 +390,9 @@ void ktHttpRequest::State::transfer()
     if (cancelled.load())
         return;
 
-    char host[1024] = {};
-    char path[1024] = {};
-    URL_COMPONENTSA parts{};
-    parts.dwStructSize = sizeof parts;
-    parts.lpszHostName = host;
-    parts.dwHostNameLength = sizeof host;
-    parts.lpszUrlPath = path;
-    parts.dwUrlPathLength = sizeof path;
-    if (!InternetCrackUrlA(url.c_str(), 0, 0, &parts))
+    UrlParts parts;
+    if (!splitUrl(url.c_str(), parts) || parts.host.size() > 1023 || parts.path.size() > 1023)
         return;
-    const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
-    INTERNET_PORT port = parts.nPort;
-    if (port == 0)
-        port = secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
-    const bool uncached = isUncachedPath(path);
 
     const bool viaProxy = proxy.configured && !proxy.proxy.empty();
     const DWORD access = !proxy.configured ? INTERNET_OPEN_TYPE_PRECONFIG
@@ -274,55 +411,81 @@ void ktHttpRequest::State::transfer()
                                             viaProxy && !proxy.bypass.empty() ? proxy.bypass.c_str() : nullptr, 0);
     if (!keep(session, nullptr, nullptr, session))
         return;
-    const HINTERNET connection = InternetConnectA(session, host, port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+    setTimeouts(session);
+    const HINTERNET connection =
+        InternetConnectA(session, parts.host.c_str(), parts.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
     if (!keep(session, connection, nullptr, connection)) {
         closeHandles();
         return;
     }
+    setTimeouts(connection);
 
-    DWORD flags = (uncached ? INTERNET_FLAG_NO_CACHE_WRITE : INTERNET_FLAG_CACHE_IF_NET_FAIL) | kAlwaysFlags;
-    if (secure)
-        flags |= INTERNET_FLAG_SECURE | INTERNET_FLAG_NO_CACHE_WRITE;
-    const HINTERNET request =
-        HttpOpenRequestA(connection, body.empty() ? "GET" : "POST", path, nullptr, nullptr, nullptr, flags, 0);
-    if (!keep(session, connection, request, request)) {
-        closeHandles();
-        return;
-    }
-
-    if (viaProxy && !proxy.login.empty()) {
-        InternetSetOptionA(request, INTERNET_OPTION_PROXY_USERNAME, const_cast<char*>(proxy.login.c_str()),
-                           static_cast<DWORD>(proxy.login.size()));
-        InternetSetOptionA(request, INTERNET_OPTION_PROXY_PASSWORD, const_cast<char*>(proxy.password.c_str()),
-                           static_cast<DWORD>(proxy.password.size()));
-    }
-
+    ktString address = url;
     ktByteBuffer reply;
-    if (exchange(request, reply) && !cancelled.load())
+    Outcome outcome = Outcome::Failed;
+    for (int round = 0; round <= kMaxRedirects; ++round) {
+        if (round > 0 && !splitUrl(address.c_str(), parts))
+            break;
+        DWORD flags =
+            (isUncachedPath(parts.path.c_str()) ? INTERNET_FLAG_NO_CACHE_WRITE : INTERNET_FLAG_CACHE_IF_NET_FAIL) |
+            kAlwaysFlags;
+        if (parts.secure)
+            flags |= INTERNET_FLAG_SECURE | INTERNET_FLAG_NO_CACHE_WRITE;
+        const HINTERNET request = HttpOpenRequestA(connection, body.empty() ? "GET" : "POST", parts.path.c_str(),
+                                                   kHttpVersion, nullptr, nullptr, flags, 0);
+        if (!replaceRequest(request))
+            break;
+        setTimeouts(request);
+        if (viaProxy && !proxy.login.empty()) {
+            InternetSetOptionA(request, INTERNET_OPTION_PROXY_USERNAME, const_cast<char*>(proxy.login.c_str()),
+                               static_cast<DWORD>(proxy.login.size()));
+            InternetSetOptionA(request, INTERNET_OPTION_PROXY_PASSWORD,
+                               const_cast<std::uint8_t*>(proxy.password.data()),
+                               static_cast<DWORD>(strnlen(reinterpret_cast<const char*>(proxy.password.data()),
+                                                          proxy.password.size())));
+        }
+        ktString next;
+        outcome = exchange(request, address, reply, next);
+        if (outcome != Outcome::Redirected)
+            break;
+        address = next;
+        outcome = Outcome::Failed;
+    }
+    if (outcome == Outcome::Replied && !cancelled.load())
         report([&](ktWebReplyListener& target) { target.onReply(url, reply); });
     closeHandles();
 }
 
-bool ktHttpRequest::State::exchange(HINTERNET request, ktByteBuffer& reply)
+ktHttpRequest::State::Outcome ktHttpRequest::State::exchange(HINTERNET request, const ktString& from,
+                                                             ktByteBuffer& reply, ktString& next)
 {
     bool headersAdded = true;
     if (!body.empty())
         headersAdded = HttpAddRequestHeadersA(request, headers.c_str(), static_cast<DWORD>(headers.size()),
                                               HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE) != FALSE;
     if (!headersAdded)
-        return false;
+        return Outcome::Failed;
+    allowFromNow(sendAllowanceMs());
     const BOOL sent =
         HttpSendRequestW(request, nullptr, 0, body.empty() ? nullptr : body.data(), static_cast<DWORD>(body.size()));
     if (cancelled.load() || !sent)
-        return false;
+        return Outcome::Failed;
+    allowFromNow(kHttpTimeoutMs + kWatchGraceMs);
 
     const DWORD status = queryNumber(request, HTTP_QUERY_STATUS_CODE, 0);
+    if (isRedirect(status)) {
+        // Only within the site; a reply that would come from elsewhere is no reply.
+        next = sameSiteTarget(from, request);
+        return next.empty() ? Outcome::Failed : Outcome::Redirected;
+    }
     // Known only when the server announced it; a reply that ends short of it was cut off.
     DWORD announced = 0;
     DWORD size = sizeof announced;
     const bool lengthKnown =
         HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &announced, &size, nullptr);
     const std::uint32_t contentLength = lengthKnown ? announced : 0;
+    if ((lengthKnown && announced > kMaxReplyBytes) || isChunked(request))
+        return Outcome::Failed;
 
     reply.assign(kFirstReplyBuffer, 0);
     size_t received = 0;
@@ -330,11 +493,12 @@ bool ktHttpRequest::State::exchange(HINTERNET request, ktByteBuffer& reply)
     for (;;) {
         DWORD available = 0;
         if (cancelled.load() || !InternetQueryDataAvailable(request, &available, 0, 0))
-            return false;
+            return Outcome::Failed;
+        allowFromNow(kHttpTimeoutMs + kWatchGraceMs);
         if (available == 0)
             break;
-        if (cancelled.load())
-            return false;
+        if (cancelled.load() || received + available > kMaxReplyBytes)
+            return Outcome::Failed;
         size_t capacity = reply.size();
         while (received + available > capacity)
             capacity *= 2;
@@ -344,10 +508,11 @@ bool ktHttpRequest::State::exchange(HINTERNET request, ktByteBuffer& reply)
         int emptyReads = 0;
         for (;;) {
             if (cancelled.load() || !InternetReadFile(request, reply.data() + received, available, &read))
-                return false;
+                return Outcome::Failed;
             if (read > 0 || ++emptyReads > kEmptyReadRetries)
                 break;
         }
+        allowFromNow(kHttpTimeoutMs + kWatchGraceMs);
         if (read == 0)
             break;
         received += read;
@@ -356,10 +521,10 @@ bool ktHttpRequest::State::exchange(HINTERNET request, ktByteBuffer& reply)
     }
     reply.resize(received);
     if (lengthKnown && received != announced)
-        return false;
+        return Outcome::Failed;
     if (status >= kFirstFailingStatus && !isRefusalWord(reply))
-        return false;
+        return Outcome::Failed;
     // The refusal check may have added a terminator.
     reply.resize(received);
-    return true;
+    return Outcome::Replied;
 }

@@ -13,6 +13,11 @@
 #include <cstdint>
 #include <memory>
 
+// Connect, send and every receive give up after this long without an answer.
+inline constexpr DWORD kHttpTimeoutMs = 15000;
+// Past the time-outs, the owner's stall watch cancels a request that WinINet still holds.
+inline constexpr DWORD kWatchGraceMs = 2000;
+
 // (bytes received so far, announced content length); runs on the request's thread.
 using ktProgressCallback = void (*)(std::uint32_t received, std::uint32_t contentLength);
 
@@ -22,7 +27,9 @@ struct ktProxySettings {
     ktString proxy;          // WinINet's proxy list; empty means a direct connection
     ktString bypass;
     ktString login;
-    ktString password;
+    // Zero-terminated bytes, never a string's inline buffer, which a short password would stay in; the request
+    // wipes its copy when it ends.
+    ktByteBuffer password;
 };
 
 // Every call comes on the request's thread; none comes after onFinish, and the request may be deleted after it.
@@ -59,6 +66,9 @@ public:
     // True once the thread has ended, by completion or by a crash.
     bool isFinished() const;
     bool isCancelled() const;
+    // True while the thread runs but the peer has given no sign for longer than the time-outs allow (while a body
+    // goes out, longer by what the slowest line needs for it): the owner then cancels the request.
+    bool isStalled() const;
 
     // Stops the transfer: closes its WinINet handles, which lets a call blocked in them end, and gives the thread
     // 1500 ms to end. A thread still inside WinINet after that is let go, never terminated (that could leave the

@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include "client/base/text/convert.h"
+#include "client/base/text/xmldepth.h"
 #include "client/base/threads/mainthread.h"
 #include "client/system/settings/integration.h"
 #include "client/system/settings/settings.h"
@@ -26,7 +27,7 @@ const char* childText(const TiXmlElement& entry, const char* name)
 
 ktNewsList* parseNewsReply(const char* reply)
 {
-    if (!reply)
+    if (!reply || !xmlNestingWithin(reply))
         return nullptr;
     TiXmlDocument document;
     document.Parse(reply, nullptr, TIXML_ENCODING_UNKNOWN);
@@ -62,14 +63,15 @@ void fetchNews(const ktFormParams& form, bool isUpdates)
         return;
     const HWND window = mainWindowHandle();
     // A posted list belongs to the main window.
-    if (window && PostMessageW(window, WM_KT_SHOW_NEWS, isUpdates ? 1 : 0, reinterpret_cast<LPARAM>(list.get())))
+    if (postRecordTo(window, WM_KT_SHOW_NEWS, isUpdates ? 1 : 0, list.get()))
         static_cast<void>(list.release());
 }
 
 std::uint32_t fetchNewsTask(void*)
 {
-    const ktCredentials credentials = getSettings().credentials();
+    ktCredentials credentials = getSettings().credentials();
     ktFormParams form;
+    const ktWipeWhenDone wipe(credentials.password, form);
     addFormCredentials(form, credentials.login.c_str(), credentials.password.c_str());
     for (const ktWString& id : loadReadNews())
         addFormString(form, "ignore[]", id, false);
@@ -78,19 +80,27 @@ std::uint32_t fetchNewsTask(void*)
     return 0;
 }
 
+ktFormParams buildItemNewsForm(const wchar_t* login, const wchar_t* password, const ktItemNewsRequest& request)
+{
+    ktFormParams form;
+    addFormCredentials(form, login, password);
+    // An empty text is sent as "-", for the guid as for the version.
+    const auto orDash = [](const ktWString& text) { return text.empty() ? ktWString(L"-") : text; };
+    addFormString(form, "guid", orDash(request.guid), false);
+    addFormString(form, "version", orDash(request.version), false);
+    addFormInt(form, "interface", 2, false);
+    return form;
+}
+
 std::uint32_t fetchItemNewsTask(void* argument)
 {
     std::unique_ptr<ktItemNewsRequest> request(static_cast<ktItemNewsRequest*>(argument));
     if (!request)
         return 0;
-    const ktCredentials credentials = getSettings().credentials();
-    ktFormParams form;
-    addFormCredentials(form, credentials.login.c_str(), credentials.password.c_str());
-    addFormString(form, "guid", ktWString(request->guid.c_str()), false);
-    const ktWString version(request->version.c_str());
-    addFormString(form, "version", version.empty() ? ktWString(L"-") : version, false);
+    ktCredentials credentials = getSettings().credentials();
+    ktFormParams form = buildItemNewsForm(credentials.login.c_str(), credentials.password.c_str(), *request);
+    const ktWipeWhenDone wipe(credentials.password, form);
     request.reset();
-    addFormInt(form, "interface", 2, false);
     fetchNews(form, true);
     return 0;
 }

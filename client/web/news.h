@@ -26,6 +26,8 @@ struct ktItemNewsRequest {
 
 // The task of the user's news after a login; the argument is not used.
 std::uint32_t fetchNewsTask(void* unused);
+// The form of one item's notes: the credentials, "guid", "version" ("-" for an empty one) and "interface".
+ktFormParams buildItemNewsForm(const wchar_t* login, const wchar_t* password, const ktItemNewsRequest& request);
 // A game's request for one item's notes; takes a heap ktItemNewsRequest and deletes it.
 std::uint32_t fetchItemNewsTask(void* request);
 // Posts the form and hands any complete entries to the main window.

@@ -107,11 +107,10 @@ bool parseReplyFieldsNarrow(const ktByteBuffer& text, ktReplyFieldsNarrow& field
 {
     fields.clear();
     const auto* units = reinterpret_cast<const char*>(text.data());
-    const auto graphic = [](char c) { return isGraphicNarrow(static_cast<unsigned char>(c)); };
     forEachReplyLine(units, text.size(), 0,
                      [&](const char* keyBegin, const char* keyEnd, const char* valueBegin, const char* valueEnd) {
-                         const ktString key = trimRun<ktString>(keyBegin, replyTextEnd(keyBegin, keyEnd), graphic);
-                         ktString value = trimRun<ktString>(valueBegin, replyTextEnd(valueBegin, valueEnd), graphic);
+                         const ktString key = trimNarrow(ktString(keyBegin, replyTextEnd(keyBegin, keyEnd)).c_str());
+                         ktString value = trimNarrow(ktString(valueBegin, replyTextEnd(valueBegin, valueEnd)).c_str());
                          unescapeReplyText(value);
                          fields[key] = std::move(value);
                      });

@@ -1,6 +1,7 @@
 #include "client/web/web_client.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "client/base/host.h"
 #include "client/base/text/convert.h"
@@ -8,25 +9,29 @@
 namespace {
 
 constexpr size_t kMaxRunning = 3;
+constexpr DWORD kStallPollMs = 250;
 
-// The listener of one synchronous call: keeps the reply in the caller's buffer.
+// The listener of one synchronous call: keeps the reply until the caller takes it. It lives on the heap, not in the
+// caller's frame: a caller that crashes in its wait is unwound without destructors, and the request's thread, which
+// runs on, would otherwise deliver its reply into a frame that the caller's thread has since reused.
 class ktSyncHttpRequest final : public ktWebReplyListener {
 public:
-    ktSyncHttpRequest(ktByteBuffer* reply, ktProgressCallback progress) : m_reply(reply), m_progress(progress) {}
+    explicit ktSyncHttpRequest(ktProgressCallback progress) : m_progress(progress) {}
 
     void onStart(const ktString&) override {}
     void onReply(const ktString&, const ktByteBuffer& reply) override
     {
         m_received = true;
-        m_reply->assign(reply.begin(), reply.end());
+        m_reply.assign(reply.begin(), reply.end());
     }
     void onFinish(const ktString&) override {}
     ktProgressCallback progressCallback() override { return m_progress; }
 
     bool received() const { return m_received; }
+    void takeReply(ktByteBuffer& into) { into.swap(m_reply); }
 
 private:
-    ktByteBuffer* m_reply;
+    ktByteBuffer m_reply;
     bool m_received = false;
     ktProgressCallback m_progress;
 };
@@ -54,20 +59,30 @@ bool ktWebClient::sendRequest(const char* url, const ktByteBuffer* body, ktByteB
 {
     if (!reply || isShuttingDown())
         return false;
-    ktSyncHttpRequest listener(reply, progress);
-    ktHttpRequest request(&listener, url, body, boundary, proxySettings());
+    // Declared before the request, so that it goes after it: the request's end stops every call to the listener. A
+    // crash in the wait leaves the listener to the request's thread, which may still call it.
+    const std::unique_ptr<ktSyncHttpRequest> listener(new ktSyncHttpRequest(progress));
+    ktHttpRequest request(listener.get(), url, body, boundary, proxySettings());
     if (!request.start())
         return false;
 
-    // The thread's end, not its event, ends the wait: a crashed request thread never sets the event.
+    // The thread's end, not its event, ends the wait: a crashed request thread never sets the event. The caller is
+    // held no longer than the time-outs allow, whatever WinINet does with them.
     HANDLE waits[3] = {request.threadHandle(), m_shutdown.get(), abort};
     const DWORD count = abort ? 3 : 2;
-    const DWORD woke = WaitForMultipleObjects(count, waits, FALSE, INFINITE);
-    if (woke != WAIT_OBJECT_0) {
-        request.cancel();
-        return false;
+    for (;;) {
+        const DWORD woke = WaitForMultipleObjects(count, waits, FALSE, kStallPollMs);
+        if (woke == WAIT_OBJECT_0)
+            break;
+        if (woke != WAIT_TIMEOUT || request.isStalled()) {
+            request.cancel();
+            return false;
+        }
     }
-    return listener.received() && request.isFinished();
+    if (!listener->received() || !request.isFinished())
+        return false;
+    listener->takeReply(*reply);
+    return true;
 }
 
 ktHttpRequest* ktWebClient::enqueueRequest(const char* url, ktWebReplyListener* listener)
@@ -93,6 +108,13 @@ void ktWebClient::schedule()
         ktHttpRequest* request = *it;
         // A cancelled request has no thread left; it is as finished as one whose thread ended.
         if (request->isFinished() || (request->isCancelled() && !request->hasThread())) {
+            ktHttpRequest::destroy(request);
+            it = m_queue.erase(it);
+            continue;
+        }
+        // A queued request that the peer holds past the time-outs makes room for the others.
+        if (request->isStalled()) {
+            request->cancel();
             ktHttpRequest::destroy(request);
             it = m_queue.erase(it);
             continue;
@@ -136,7 +158,13 @@ void ktWebClient::setProxy(const ktWString& proxyList, const ktWString& bypassLi
     settings.proxy = wideToAnsi(proxyList.c_str());
     settings.bypass = wideToAnsi(bypassList.c_str());
     settings.login = wideToAnsi(login.c_str());
-    settings.password = wideToAnsi(password.c_str());
+    // Converted straight into bytes: a short password in a string would sit in its inline buffer.
+    const int bytes = WideCharToMultiByte(CP_ACP, 0, password.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (!password.empty() && bytes > 0) {
+        settings.password.resize(static_cast<size_t>(bytes));
+        WideCharToMultiByte(CP_ACP, 0, password.c_str(), -1, reinterpret_cast<char*>(settings.password.data()), bytes,
+                            nullptr, nullptr);
+    }
     AcquireSRWLockExclusive(&m_proxyLock);
     m_proxy = std::move(settings);
     ReleaseSRWLockExclusive(&m_proxyLock);

@@ -2,12 +2,17 @@
 
 #include "client/base/files/files.h"
 
+#include "platform/win/signature.h"
+
 #include <shlwapi.h>
 
 #include <cwchar>
+#include <cwctype>
 #include <io.h>
 #include <share.h>
 #include <sys/stat.h>
+
+#include <new>
 
 namespace {
 
@@ -28,7 +33,13 @@ bool readInto(std::FILE* stream, ktByteBuffer& out, std::uint64_t count)
         std::fclose(stream);
         return false;
     }
-    out.resize(static_cast<std::size_t>(count));
+    // A file larger than the memory left is a failed read, not the end of the program.
+    try {
+        out.resize(static_cast<std::size_t>(count));
+    } catch (const std::bad_alloc&) {
+        std::fclose(stream);
+        return false;
+    }
     const std::size_t got = count ? std::fread(out.data(), 1, out.size(), stream) : 0;
     // A file that shrank meanwhile ends early at its end; anything else that stops short is a read error.
     const bool failed = got < out.size() && (std::ferror(stream) || !std::feof(stream));
@@ -158,6 +169,49 @@ bool writeOpenFile(std::FILE* stream, const void* bytes, std::uint32_t count)
 bool writeWholeFile(const ktWString& path, const void* bytes, std::uint32_t count)
 {
     return writeOpenFile(openShared(path.c_str(), L"wb"), bytes, count);
+}
+
+UniqueFile writeHeldProgram(const ktWString& path, const void* bytes, std::uint32_t count)
+{
+    if (path.empty())
+        return {};
+    UniqueFile writer(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!writer)
+        return {};
+    DWORD written = 0;
+    const bool whole =
+        (count == 0 || (bytes && WriteFile(writer.get(), bytes, count, &written, nullptr) && written == count)) &&
+        FlushFileBuffers(writer.get());
+    if (!whole) {
+        writer.reset();
+        DeleteFileW(path.c_str());
+        return {};
+    }
+    UniqueFile held = keepWrittenProgram(std::move(writer), path.c_str());
+    if (!held)
+        DeleteFileW(path.c_str());
+    return held;
+}
+
+bool isDeviceName(const ktWString& name)
+{
+    std::size_t end = name.find(L'.');
+    if (end == ktWString::npos)
+        end = name.size();
+    while (end > 0 && (name[end - 1] == L' ' || name[end - 1] == L'.'))
+        --end;
+    wchar_t base[8] = {};
+    if (end < 3 || end > 7)
+        return false;
+    for (std::size_t i = 0; i < end; ++i)
+        base[i] = static_cast<wchar_t>(towupper(name[i]));
+    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"}) {
+        if (wcscmp(base, device) == 0)
+            return true;
+    }
+    return end == 4 && (wcsncmp(base, L"COM", 3) == 0 || wcsncmp(base, L"LPT", 3) == 0) && base[3] >= L'1' &&
+           base[3] <= L'9';
 }
 
 bool deleteFile(const wchar_t* path)

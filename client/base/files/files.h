@@ -4,6 +4,7 @@
 #pragma once
 
 #include "client/base/strings.h"
+#include "platform/win/handles.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +30,14 @@ bool readOpenFile(std::FILE* stream, ktByteBuffer& out, std::uint32_t offset, st
 // Creates the file or empties it; true only when every byte reached the file and it closed cleanly.
 bool writeWholeFile(const ktWString& path, const void* bytes, std::uint32_t count);
 bool writeOpenFile(std::FILE* stream, const void* bytes, std::uint32_t count);
+// A downloaded program: written with nobody else allowed to write it, and handed back held for its signature check
+// and its start (platform/win/signature.h). Empty when it could not be written whole; what was written is removed.
+UniqueFile writeHeldProgram(const ktWString& path, const void* bytes, std::uint32_t count);
+
+// A name that Windows keeps for a device whatever the folder and the extension: CON, PRN, AUX, NUL, COM1 to COM9,
+// LPT1 to LPT9, CONIN$ and CONOUT$, in any letter case, also with trailing spaces or dots before the extension.
+// Opening a file of such a name opens the device.
+bool isDeviceName(const ktWString& name);
 
 bool deleteFile(const wchar_t* path);
 // 0 for a folder or a file that cannot be examined.

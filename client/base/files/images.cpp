@@ -72,9 +72,24 @@ ktImageKind imageKindOf(const std::uint8_t* bytes, std::size_t count)
     return IMAGE_UNKNOWN;
 }
 
+namespace {
+
+// Opening a picture named like a device opens the device, which may never answer.
+bool namesADevice(const wchar_t* path)
+{
+    const wchar_t* name = path;
+    for (const wchar_t* at = path; *at; ++at) {
+        if (*at == L'\\' || *at == L'/' || *at == L':')
+            name = at + 1;
+    }
+    return isDeviceName(ktWString(name));
+}
+
+} // namespace
+
 ktImageKind readImageHeader(const wchar_t* path)
 {
-    if (!path || !*path || !isReadableFile(path))
+    if (!path || !*path || namesADevice(path) || !isReadableFile(path))
         return IMAGE_UNKNOWN;
     ktByteBuffer head;
     if (!readFileRange(path, head, 0, 32))
@@ -109,12 +124,15 @@ ktImageCheck checkImageFile(const ktImageLimits& limits)
     if (!limits.path || !*limits.path || limits.maxWidth <= 0 || limits.maxHeight <= 0)
         return IMAGE_BAD_ARGUMENTS;
     const ktWString path = limits.path;
-    if (!isReadableFile(path))
+    if (namesADevice(limits.path) || !isReadableFile(path))
         return IMAGE_UNREADABLE;
-    if (limits.maxBytes >= 0 && fileSize(path) > static_cast<std::uint64_t>(limits.maxBytes))
+    const std::uint64_t size = fileSize(path);
+    if (size > kPictureByteLimit)
+        return IMAGE_TOO_MANY_BYTES;
+    if (limits.maxBytes >= 0 && size > static_cast<std::uint64_t>(limits.maxBytes))
         return IMAGE_TOO_LARGE;
     ktByteBuffer bytes;
-    if (!readWholeFile(path, bytes))
+    if (!readFileRange(limits.path, bytes, 0, kPictureHeaderBytes))
         return IMAGE_UNREADABLE;
     std::int32_t width = -1, height = -1;
     if (!readImageSize(bytes, width, height))

@@ -16,11 +16,17 @@ enum ktImageKind : std::int32_t {
 
 enum ktImageCheck : std::int32_t {
     IMAGE_OK = 0,
-    IMAGE_TOO_LARGE = 2,  // bytes, or a side above its maximum or not equal to it where the mode asks
-    IMAGE_UNUSABLE = 3,   // unknown kind, BMP, or no size in the header
-    IMAGE_UNREADABLE = 4, // the file cannot be read
+    IMAGE_TOO_LARGE = 2,      // bytes, or a side above its maximum or not equal to it where the mode asks
+    IMAGE_UNUSABLE = 3,       // unknown kind, BMP, or no size in the header
+    IMAGE_UNREADABLE = 4,     // the file cannot be read
+    IMAGE_TOO_MANY_BYTES = 5, // above kPictureByteLimit: no picture the service takes, and never read
     IMAGE_BAD_ARGUMENTS = 6,
 };
+
+// No picture that publishers attach comes near this; a larger file is refused before any of it is read.
+inline constexpr std::uint64_t kPictureByteLimit = 16u << 20;
+// A picture's size is read from at most its first bytes: past any header and the metadata before a JPEG's frame.
+inline constexpr std::uint32_t kPictureHeaderBytes = 256u << 10;
 
 inline constexpr std::int32_t IMAGE_EXACT_WIDTH = 1;
 inline constexpr std::int32_t IMAGE_EXACT_HEIGHT = 2;
@@ -34,6 +40,7 @@ struct ktImageLimits {
 };
 
 ktImageKind readImageHeader(const wchar_t* path);
+// The limits of one picture, from its header bytes alone.
 ktImageCheck checkImageFile(const ktImageLimits& limits);
 
 // Kind and size from a picture's bytes, bounded by them; false when no positive size is found.

@@ -82,11 +82,6 @@ void wideToUtf8Bytes(const wchar_t* units, int count, ktByteBuffer& out)
         WideCharToMultiByte(CP_UTF8, 0, units, count, reinterpret_cast<char*>(out.data()), n, nullptr, nullptr);
 }
 
-void wideToUtf8BytesCopy(const wchar_t* units, int count, ktByteBuffer& out)
-{
-    wideToUtf8Bytes(units, count, out);
-}
-
 ktString wideToUtf8(const wchar_t* text)
 {
     if (!text || !*text)

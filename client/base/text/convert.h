@@ -16,7 +16,6 @@ ktWideBuffer utf8StringToWide(const ktByteBuffer& bytes);
 ktString wideToUtf8(const wchar_t* text);
 // Rewrites `out` with the UTF-8 bytes of the units; an empty input leaves it as it was.
 void wideToUtf8Bytes(const wchar_t* units, int count, ktByteBuffer& out);
-void wideToUtf8BytesCopy(const wchar_t* units, int count, ktByteBuffer& out);
 
 inline ktString wideToUtf8(const ktWString& text)
 {

@@ -172,3 +172,10 @@ ktWString toLowerText(const ktWString& text)
 {
     return mapTextCase(text, LCMAP_LOWERCASE);
 }
+
+bool isGuidText(const ktWString& text)
+{
+    if (text.empty() || text[0] == 0 || std::wcslen(text.c_str()) != 36)
+        return false;
+    return text[8] == L'-' && text[13] == L'-' && text[18] == L'-' && text[23] == L'-';
+}

@@ -14,6 +14,8 @@ const wchar_t* fileExtensionOf(const wchar_t* path);
 
 // 36 upper-case characters, hyphens after the 8th, 12th, 16th and 20th digit, no braces.
 ktWString newGuidText();
+// True for 36 units with hyphens at 8, 13, 18 and 23; the digits are not looked at.
+bool isGuidText(const ktWString& text);
 
 // A replacement that holds the search text is not replaced again; an empty search text replaces nothing.
 void replaceAll(ktWString& text, const wchar_t* search, const wchar_t* replacement);

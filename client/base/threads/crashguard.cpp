@@ -3,10 +3,13 @@
 #include "client/base/threads/lock.h"
 
 #include <atomic>
+#include <new>
 
 namespace {
 
 std::atomic<ktCrashFilter> g_filter{nullptr};
+
+constexpr DWORD kOutOfMemoryCode = 0xC0000017; // STATUS_NO_MEMORY
 
 // An exception registration record on the thread's chain, with what the guard needs to come back to its caller.
 struct GuardFrame {
@@ -46,14 +49,22 @@ extern "C" EXCEPTION_DISPOSITION __cdecl guardHandler(EXCEPTION_RECORD* record, 
     __builtin_longjmp(frame->resume, 1);
 }
 
-// A C++ exception that leaves the body must not leave the record on the chain behind it.
+// A C++ exception that leaves the body is a crash like any other: once it has unwound to here, it is raised again
+// as a structured exception under the guard's own record, so that the filter reports it and the guard's caller
+// carries on. Out of memory keeps the system's code for it; every other exception has one of its own.
 __attribute__((noinline)) void callBody(GuardFrame* frame, void (*body)(void*), void* context)
 {
+    DWORD escaped = 0;
     try {
         body(context);
+    } catch (const std::bad_alloc&) {
+        escaped = kOutOfMemoryCode;
     } catch (...) {
-        setChainHead(frame->next);
-        throw;
+        escaped = kEscapedExceptionCode;
+    }
+    if (escaped) {
+        setChainHead(frame);
+        RaiseException(escaped, EXCEPTION_NONCONTINUABLE, 0, nullptr);
     }
 }
 

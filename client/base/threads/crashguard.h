@@ -13,7 +13,12 @@ using ktCrashFilter = LONG (*)(EXCEPTION_POINTERS* pointers);
 // The crash report writer installs its filter once at start-up; without one the guard only ends the body.
 void setCrashFilter(ktCrashFilter filter);
 
-// Runs body(context). True when it returned, false when a crash ended it.
+// The code under which a C++ exception that left a guarded body reaches the filter (std::bad_alloc comes as the
+// system's out-of-memory code, 0xC0000017).
+inline constexpr DWORD kEscapedExceptionCode = 0xE04B5445;
+
+// Runs body(context). True when it returned, false when a crash ended it, a C++ exception that left the body
+// included: no exception comes out of the guard.
 bool runGuarded(void (*body)(void* context), void* context);
 
 template <typename Body>

@@ -1,5 +1,8 @@
 #include "client/base/threads/mainthread.h"
 
+#include "client/base/strings.h"
+
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -7,6 +10,33 @@ namespace {
 constinit ktMainThreadQueue g_queue;
 std::atomic<HWND> g_mainWindow{nullptr};
 std::atomic<DWORD> g_uiThread{0};
+
+struct ktPostedRecord {
+    UINT message;
+    LPARAM record;
+};
+SRWLOCK g_postedGuard = SRWLOCK_INIT;
+
+// Built on first use; read and changed under the guard.
+ktVector<ktPostedRecord>& postedRecords()
+{
+    static ktVector<ktPostedRecord> records;
+    return records;
+}
+
+bool takeRecord(UINT message, LPARAM record)
+{
+    AcquireSRWLockExclusive(&g_postedGuard);
+    ktVector<ktPostedRecord>& records = postedRecords();
+    const auto found = std::find_if(records.begin(), records.end(), [&](const ktPostedRecord& posted) {
+        return posted.message == message && posted.record == record;
+    });
+    const bool outstanding = found != records.end();
+    if (outstanding)
+        records.erase(found);
+    ReleaseSRWLockExclusive(&g_postedGuard);
+    return outstanding;
+}
 
 } // namespace
 
@@ -71,4 +101,24 @@ bool isUiThread()
 {
     const DWORD ui = g_uiThread.load();
     return ui != 0 && ui == GetCurrentThreadId();
+}
+
+bool postRecordTo(HWND window, UINT message, WPARAM wParam, const void* record)
+{
+    const LPARAM value = reinterpret_cast<LPARAM>(record);
+    if (!window || !value)
+        return false;
+    // Noted before the post: the receiver may take the message before PostMessageW returns.
+    AcquireSRWLockExclusive(&g_postedGuard);
+    postedRecords().push_back({message, value});
+    ReleaseSRWLockExclusive(&g_postedGuard);
+    if (PostMessageW(window, message, wParam, value))
+        return true;
+    static_cast<void>(takeRecord(message, value));
+    return false;
+}
+
+bool takePostedRecord(UINT message, LPARAM record)
+{
+    return record != 0 && takeRecord(message, record);
 }

@@ -45,3 +45,12 @@ void postToMainThread(ktQueuedTask* task);
 HWND mainWindowHandle();
 void setMainWindowHandle(HWND window);
 bool isUiThread();
+
+// A private message whose lParam carries a record hands the record over only through these two: any process may post
+// any number to a window, so a receiver touches what lParam names only when the client itself posted it.
+// Any thread: notes the record as outstanding and posts it; false, with no note, when the post failed (the record then
+// stays with the caller).
+bool postRecordTo(HWND window, UINT message, WPARAM wParam, const void* record);
+// The receiver's thread: true once for a record posted with this message, whose note it takes out; false for any other
+// value, which the receiver must leave alone.
+bool takePostedRecord(UINT message, LPARAM record);

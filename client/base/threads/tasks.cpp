@@ -118,17 +118,6 @@ bool startTask(ktTaskId id, ktTaskProc proc, void* arg)
     return started;
 }
 
-bool restartTask(ktTaskId id, ktTaskProc proc, void* arg)
-{
-    ktThreadSlot* slot = slotOf(taskSlot(id));
-    if (!slot)
-        return false;
-    AcquireSRWLockExclusive(&slot->startGuard);
-    const bool started = startInSlot(*slot, id, proc, arg);
-    ReleaseSRWLockExclusive(&slot->startGuard);
-    return started;
-}
-
 bool isTaskRunning(ktTaskId id)
 {
     const ktThreadSlot* slot = slotOf(taskSlot(id));

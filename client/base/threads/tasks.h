@@ -23,8 +23,6 @@ constexpr int taskSlot(ktTaskId id)
 // False, and nothing happens, while the slot's thread still runs; false also when no thread could be made (the slot
 // is then empty). `arg` is passed through; who frees what it points to is settled between starter and task.
 bool startTask(ktTaskId id, ktTaskProc proc, void* arg);
-// Waits without limit for the slot's previous thread, then starts the new one.
-bool restartTask(ktTaskId id, ktTaskProc proc, void* arg);
 bool isTaskRunning(ktTaskId id);
 // Terminates the slot's thread with exit code 1, wherever it is; the handle stays for the next start to close.
 void killTask(ktTaskId id);

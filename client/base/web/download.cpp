@@ -8,6 +8,8 @@
 #include "client/base/threads/mainthread.h"
 #include "client/base/threads/tasks.h"
 
+#include <atomic>
+
 namespace {
 
 constexpr ktTaskId kDownloadTask = 0x2000b;
@@ -70,6 +72,14 @@ std::uint32_t downloadThreadMain(void*)
 bool downloadWithProgress(const char* url, const ktByteBuffer* form, ktByteBuffer& reply, ktTextId caption,
                           ktProgressDlg* window)
 {
+    // The download is taken in the same step that finds it free: a second caller between the two would share the
+    // state and close the first one's window.
+    static std::atomic<bool> taken{false};
+    if (taken.exchange(true))
+        return false;
+    struct Release {
+        ~Release() { taken.store(false); }
+    } release;
     if (isTaskRunning(kDownloadTask))
         return false;
     ktDownloadState& state = downloadState();

@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include "client/base/web/multipart.h"
 
 #include "client/base/text/convert.h"
@@ -63,9 +65,17 @@ void appendFormString(ktByteBuffer& body, const ktString& name, const ktString& 
         appendFormPart(body, name, value.data(), static_cast<std::uint32_t>(value.size()), nullptr, boundary);
 }
 
+// Converted into a heap buffer that is wiped after: the same path carries the password, which a short string would
+// keep in its inline buffer on the stack.
 void appendFormWString(ktByteBuffer& body, const ktString& name, const ktWString& value, const char* boundary)
 {
-    appendFormString(body, name, wideToUtf8(value), boundary);
+    ktByteBuffer bytes;
+    wideToUtf8Bytes(value.c_str(), kZeroTerminated, bytes);
+    const std::size_t length = bytes.empty() ? 0 : strnlen(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (length)
+        appendFormPart(body, name, bytes.data(), static_cast<std::uint32_t>(length), nullptr, boundary);
+    if (!bytes.empty())
+        SecureZeroMemory(bytes.data(), bytes.size());
 }
 
 void appendFormInt(ktByteBuffer& body, const ktString& name, std::int64_t value, const char* boundary)

@@ -19,6 +19,21 @@ constexpr DWORD kSymbolOptions = 0x215; // case-insensitive, deferred loads, lin
 char g_crashText[kCrashTextSize];
 SRWLOCK g_crashLock = SRWLOCK_INIT;
 
+// A thread whose stack is exhausted cannot run the dump writer and the stack walk: it hands its crash to this thread,
+// started with the debugging library, and waits. Its wait is bounded, so that a writer stuck on a lock that the
+// crashed thread holds leaves the crash undescribed rather than the process hung.
+constexpr DWORD kWriterWaitMs = 30000;
+constexpr DWORD kWriterStopMs = 2000;
+struct CrashWriter {
+    HANDLE thread = nullptr;
+    HANDLE wake = nullptr; // auto-reset
+    HANDLE done = nullptr; // auto-reset
+    EXCEPTION_POINTERS* exception = nullptr;
+    DWORD threadId = 0;
+    volatile bool stop = false;
+};
+CrashWriter g_writer;
+
 using SymSetOptionsFn = DWORD(WINAPI*)(DWORD);
 using SymInitializeFn = BOOL(WINAPI*)(HANDLE, PCSTR, BOOL);
 using SymCleanupFn = BOOL(WINAPI*)(HANDLE);
@@ -148,10 +163,15 @@ bool startSymbols()
     return g_dbgHelp.symbolsReady;
 }
 
-void appendCallStack(const CONTEXT& context)
+void appendCallStack(const CONTEXT& context, DWORD threadId)
 {
     if (!startSymbols())
         return;
+    // The walker reads the stack through the process; the thread is the crashed one, on whichever thread this runs.
+    const bool own = threadId == GetCurrentThreadId();
+    const UniqueHandle opened(own ? nullptr
+                                  : OpenThread(THREAD_GET_CONTEXT | THREAD_QUERY_INFORMATION, FALSE, threadId));
+    const HANDLE thread = own ? GetCurrentThread() : opened.get();
 #if defined(__i386__) || defined(_M_IX86)
     STACKFRAME64 frame{};
     frame.AddrPC.Offset = context.Eip;
@@ -175,13 +195,86 @@ void appendCallStack(const CONTEXT& context)
     CONTEXT walked = context;
     const HANDLE process = g_dbgHelp.process;
     for (int i = 0; i < kMaxFrames; ++i) {
-        if (!g_dbgHelp.stackWalk(machine, process, GetCurrentThread(), &frame, &walked, nullptr,
-                                 g_dbgHelp.functionTableAccess, g_dbgHelp.moduleBase, nullptr))
+        if (!g_dbgHelp.stackWalk(machine, process, thread, &frame, &walked, nullptr, g_dbgHelp.functionTableAccess,
+                                 g_dbgHelp.moduleBase, nullptr))
             break;
         if (frame.AddrPC.Offset == 0)
             break;
         appendFrame(process, frame.AddrPC.Offset);
     }
+}
+
+void writeMinidumpOf(EXCEPTION_POINTERS* exception, DWORD threadId)
+{
+    if (!g_dbgHelp.miniDumpWriteDump)
+        return;
+    wchar_t path[MAX_PATH + 16];
+    const DWORD length = GetTempPathW(MAX_PATH, path);
+    if (length == 0 || length >= MAX_PATH)
+        return;
+    if (path[length - 1] != L'\\' && path[length - 1] != L'/')
+        wcscat(path, L"\\");
+    wcscat(path, L"ktcrush.bin");
+
+    const UniqueFile file(CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return;
+    MINIDUMP_EXCEPTION_INFORMATION info{};
+    info.ThreadId = threadId;
+    info.ExceptionPointers = exception;
+    info.ClientPointers = TRUE;
+    g_dbgHelp.miniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file.get(), MiniDumpWithDataSegs,
+                                exception ? &info : nullptr, nullptr, nullptr);
+}
+
+void describeCrash(EXCEPTION_POINTERS* exception, DWORD threadId)
+{
+    writeMinidumpOf(exception, threadId);
+    g_crashText[0] = '\0';
+    if (exception && exception->ExceptionRecord)
+        appendDescription(*exception->ExceptionRecord);
+    else
+        appendText("Unknown");
+    appendText("\n\nCall stack:\n");
+    if (exception && exception->ContextRecord)
+        appendCallStack(*exception->ContextRecord, threadId);
+}
+
+DWORD WINAPI crashWriterMain(void*)
+{
+    for (;;) {
+        WaitForSingleObject(g_writer.wake, INFINITE);
+        if (g_writer.stop)
+            return 0;
+        describeCrash(g_writer.exception, g_writer.threadId);
+        SetEvent(g_writer.done);
+    }
+}
+
+void startCrashWriter()
+{
+    g_writer.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    g_writer.done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (g_writer.wake && g_writer.done)
+        g_writer.thread = CreateThread(nullptr, 0, crashWriterMain, nullptr, 0, nullptr);
+}
+
+void stopCrashWriter()
+{
+    if (g_writer.thread) {
+        g_writer.stop = true;
+        SetEvent(g_writer.wake);
+        // A writer still stuck in a crash's description keeps its handles; the process is ending.
+        if (WaitForSingleObject(g_writer.thread, kWriterStopMs) != WAIT_OBJECT_0)
+            return;
+        CloseHandle(g_writer.thread);
+    }
+    if (g_writer.wake)
+        CloseHandle(g_writer.wake);
+    if (g_writer.done)
+        CloseHandle(g_writer.done);
+    g_writer = CrashWriter{};
 }
 
 } // namespace
@@ -206,12 +299,14 @@ void loadDbgHelp(HANDLE process)
         bind(m, "SymGetSymFromAddr64", loaded.symFromAddr);
     loaded.symbolsBound = complete;
     g_dbgHelp = loaded;
+    startCrashWriter();
 }
 
 void unloadDbgHelp()
 {
     if (!g_dbgHelp.module)
         return;
+    stopCrashWriter();
     if (g_dbgHelp.symbolsReady)
         g_dbgHelp.symCleanup(g_dbgHelp.process);
     FreeLibrary(g_dbgHelp.module);
@@ -220,41 +315,22 @@ void unloadDbgHelp()
 
 void writeMinidump(EXCEPTION_POINTERS* exception)
 {
-    if (!g_dbgHelp.miniDumpWriteDump)
-        return;
-    wchar_t path[MAX_PATH + 16];
-    const DWORD length = GetTempPathW(MAX_PATH, path);
-    if (length == 0 || length >= MAX_PATH)
-        return;
-    if (path[length - 1] != L'\\' && path[length - 1] != L'/')
-        wcscat(path, L"\\");
-    wcscat(path, L"ktcrush.bin");
-
-    const UniqueFile file(CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        return;
-    MINIDUMP_EXCEPTION_INFORMATION info{};
-    info.ThreadId = GetCurrentThreadId();
-    info.ExceptionPointers = exception;
-    info.ClientPointers = TRUE;
-    g_dbgHelp.miniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file.get(), MiniDumpWithDataSegs,
-                                exception ? &info : nullptr, nullptr, nullptr);
+    writeMinidumpOf(exception, GetCurrentThreadId());
 }
 
 LONG crashFilter(EXCEPTION_POINTERS* exception)
 {
     // Two crashes at once are described one after the other; the text then holds the later one.
     AcquireSRWLockExclusive(&g_crashLock);
-    writeMinidump(exception);
-    g_crashText[0] = '\0';
-    if (exception && exception->ExceptionRecord)
-        appendDescription(*exception->ExceptionRecord);
-    else
-        appendText("Unknown");
-    appendText("\n\nCall stack:\n");
-    if (exception && exception->ContextRecord)
-        appendCallStack(*exception->ContextRecord);
+    const bool overflow = exception && exception->ExceptionRecord &&
+                          exception->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW;
+    if (overflow && g_writer.thread) {
+        g_writer.exception = exception;
+        g_writer.threadId = GetCurrentThreadId();
+        SignalObjectAndWait(g_writer.wake, g_writer.done, kWriterWaitMs, FALSE);
+    } else {
+        describeCrash(exception, GetCurrentThreadId());
+    }
     ReleaseSRWLockExclusive(&g_crashLock);
     return 1;
 }

@@ -6,6 +6,8 @@
 namespace {
 
 constexpr wchar_t kRunKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+// The longest value name the registry keeps, with its terminator.
+constexpr size_t kMaxValueNameUnits = 16384;
 
 bool readDwordPair(const wchar_t* first, const wchar_t* second, std::int32_t& a, std::int32_t& b, std::int32_t da,
                    std::int32_t db)
@@ -145,12 +147,19 @@ ktWStringList loadReadNews()
     const UniqueRegKey key = openNewsKey();
     if (!key)
         return ids;
-    for (DWORD index = 0;; ++index) {
-        wchar_t name[256];
-        DWORD size = 256;
-        if (RegEnumValueW(key.get(), index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    // A value name may hold up to 16,383 units; the buffer grows to the longest one, so no id cuts the list short.
+    ktWideBuffer name(256);
+    for (DWORD index = 0;;) {
+        DWORD size = static_cast<DWORD>(name.size());
+        const LSTATUS status = RegEnumValueW(key.get(), index, name.data(), &size, nullptr, nullptr, nullptr, nullptr);
+        if (status == ERROR_MORE_DATA && name.size() < kMaxValueNameUnits) {
+            name.resize(kMaxValueNameUnits);
+            continue;
+        }
+        if (status != ERROR_SUCCESS)
             break;
-        ids.emplace_back(name, size);
+        ids.emplace_back(name.data(), size);
+        ++index;
     }
     return ids;
 }

@@ -8,6 +8,7 @@
 
 #include <cpuid.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -60,6 +61,22 @@ std::uint32_t wordAt(const ktByteBuffer& bytes, size_t index)
 }
 
 } // namespace
+
+void wipeHeldText(ktWString& text)
+{
+    SecureZeroMemory(text.data(), text.capacity() * sizeof(wchar_t));
+}
+
+void holdSecret(ktWString& target, const ktWString& value)
+{
+    // More than any short buffer takes: the units go to the heap, and the value is copied once, into that place.
+    constexpr size_t kHeldUnits = 32;
+    static_assert(kHeldUnits * sizeof(wchar_t) > sizeof(ktWString), "beyond any short buffer");
+    wipeHeldText(target);
+    target.clear();
+    target.reserve(std::max(kHeldUnits, value.size()));
+    target.assign(value);
+}
 
 void deriveMachineEntropy(const std::uint8_t* bytes, std::size_t count, std::uint8_t* out)
 {
@@ -123,10 +140,11 @@ void decodeProtectedBlob(ktWString& target, const ktByteBuffer& plaintext, const
         const auto b = static_cast<std::uint8_t>((wordAt(plaintext, i) >> shift) & 0xFF);
         bytes.push_back(b ^ entropy[(i - 1) % kEntropySize]);
     }
-    ktWString text(bytes.size() / 2, L'\0');
-    if (!text.empty())
-        memcpy(text.data(), bytes.data(), text.size() * sizeof(wchar_t));
-    target = text;
+    holdSecret(target, ktWString());
+    target.resize(bytes.size() / 2);
+    if (!target.empty())
+        memcpy(target.data(), bytes.data(), target.size() * sizeof(wchar_t));
+    SecureZeroMemory(bytes.data(), bytes.size());
 }
 
 bool protectValue(HKEY key, const ktWString& account, const wchar_t* valueName, const ktWString& value,

@@ -13,6 +13,12 @@
 
 inline constexpr std::size_t kEntropySize = 20;
 
+// Zeroes every unit the text holds, its spare capacity included.
+void wipeHeldText(ktWString& text);
+// A secret's value, held in heap units rather than the string's own short buffer (which lives wherever the string
+// does, a stack among them); what the target held before is wiped first.
+void holdSecret(ktWString& target, const ktWString& value);
+
 // An empty value deletes the stored one and counts as success.
 bool protectValue(HKEY key, const ktWString& account, const wchar_t* valueName, const ktWString& value,
                   const std::uint8_t* entropy);
@@ -24,5 +30,6 @@ void deriveMachineEntropy(const std::uint8_t* bytes, std::size_t count, std::uin
 
 // The scrambled plaintext: a lane word, then one word per UTF-16 byte with that byte in the lane and random filler.
 void encodeProtectedBlob(const ktWString& value, ktByteBuffer& out, const std::uint8_t* entropy);
-// Leaves the target as it was when the plaintext is not a whole number of words.
+// Leaves the target as it was when the plaintext is not a whole number of words. The target is held as a secret, and
+// the decoded bytes are wiped.
 void decodeProtectedBlob(ktWString& target, const ktByteBuffer& plaintext, const std::uint8_t* entropy);

@@ -2,8 +2,11 @@
 
 #include <windows.h>
 
+#include "client/system/settings/protected_values.h"
 #include "client/system/settings/proxy.h"
 #include "client/system/settings/registry.h"
+
+#include <utility>
 
 namespace {
 
@@ -131,7 +134,7 @@ void ktSettings::forgetProfile()
     motto.clear();
     user_occupation.clear();
     url.clear();
-    pass.clear();
+    holdSecret(pass, ktWString());
     rememberPassword = false;
 }
 
@@ -165,7 +168,7 @@ void ktSettings::loadUserSettings()
     GuardScope guard(m_guard);
     m_userValues.loadAll(key.get());
     if (pass == kForgottenPasswordMarker)
-        pass.clear();
+        holdSecret(pass, ktWString());
     // Only a remembered password is ever stored, so one that loads is one to keep remembering.
     rememberPassword = !pass.empty();
 }
@@ -213,7 +216,7 @@ void ktSettings::setPassword(const ktWString& password, bool remember)
 {
     {
         GuardScope guard(m_guard);
-        pass = password;
+        holdSecret(pass, password);
         rememberPassword = remember;
     }
     saveSettings();
@@ -331,10 +334,18 @@ void ktSettings::setChatStrings(std::uint32_t value)
 
 void ktSettings::setProxy(const ktWString& address, const ktWString& login, const ktWString& password)
 {
-    GuardScope guard(m_guard);
-    proxyAddress = address;
-    proxy_login = login;
-    proxy_pass = password;
+    {
+        GuardScope guard(m_guard);
+        if (proxyAddress == address && proxy_login == login && proxy_pass == password)
+            return;
+        proxyAddress = address;
+        // A custom proxy is its own bypass list, and both are stored under one value.
+        proxyBypass = address;
+        proxy_login = login;
+        holdSecret(proxy_pass, password);
+    }
+    // Stored at once, as a change of the mode is: with the mode unchanged nothing else would store it before the exit.
+    saveGlobalSettings();
 }
 
 void ktSettings::setProxyMode(std::uint32_t mode)
@@ -347,6 +358,30 @@ void ktSettings::setProxyMode(std::uint32_t mode)
         saveGlobalSettings();
     }
     detectProxy(*this);
+}
+
+ktCredentials::ktCredentials(ktWString name, const ktWString& secret) : login(std::move(name))
+{
+    holdSecret(password, secret);
+}
+
+ktCredentials::ktCredentials(const ktCredentials& other) : login(other.login)
+{
+    holdSecret(password, other.password);
+}
+
+ktCredentials& ktCredentials::operator=(const ktCredentials& other)
+{
+    if (this != &other) {
+        login = other.login;
+        holdSecret(password, other.password);
+    }
+    return *this;
+}
+
+ktCredentials::~ktCredentials()
+{
+    wipeHeldText(password);
 }
 
 ktCredentials ktSettings::credentials() const

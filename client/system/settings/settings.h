@@ -32,7 +32,16 @@ struct ktConnectionSettings {
     ktWString proxy_pass;
 };
 
+// An account's login and password. The password never sits in the string's own short buffer, which would put it on
+// the stack of every holder and so in a crash dump: it is held in heap units, and every copy wipes them when it
+// ends or takes another value.
 struct ktCredentials {
+    ktCredentials() = default;
+    ktCredentials(ktWString name, const ktWString& secret);
+    ktCredentials(const ktCredentials& other);
+    ktCredentials& operator=(const ktCredentials& other);
+    ~ktCredentials();
+
     ktWString login;
     ktWString password;
 };

@@ -85,11 +85,21 @@ void ktClientUpdater::startClientUpdate()
 bool ktClientUpdater::keepInstaller(const ktByteBuffer& bytes)
 {
     const ktWString path = tempFilePath(formatWString(L"kupdate%s.exe", m_versionText.c_str()));
-    if (path.empty() || !writeWholeFile(path, bytes.data(), static_cast<std::uint32_t>(bytes.size())))
+    if (path.empty())
         return false;
-    // An empty or unsigned download would close the client for nothing.
-    if (!isSignedByPublisher(path.c_str(), programPublisher()))
+    UniqueFile installer = writeHeldProgram(path, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    if (!installer)
         return false;
+    // An empty or unsigned download would close the client for nothing, and is not left lying about.
+    if (!isSignedByPublisher(installer.get(), path.c_str(), programPublisher())) {
+        installer.reset();
+        deleteFile(path.c_str());
+        tellUpdateNotVerified("UPDATES_POPUP_CAPTION"_id);
+        return false;
+    }
+    // Held until the start, so that the installer that runs is the one checked here.
+    m_installer = std::move(installer);
+    m_installerFile = path;
     m_installerPath = formatWString(L"\"%s\"", path.c_str());
     installerReady = true;
     return true;
@@ -114,21 +124,16 @@ ktWString ktClientUpdater::installerParameters(const ktWString& folder)
     return formatWString(L"/SILENT /DIR=\"%s\"", folder.c_str());
 }
 
-ktWString ktClientUpdater::installerPath() const
-{
-    return m_installerPath;
-}
-
 void ktClientUpdater::runClientInstaller()
 {
-    if (!installerReady || m_installerPath.size() < 2)
+    if (!installerReady || !m_installer)
         return;
-    // Checked again: the file sat in the temporary folder since it arrived.
-    const ktWString path = m_installerPath.substr(1, m_installerPath.size() - 2);
-    if (!isSignedByPublisher(path.c_str(), programPublisher()))
+    // Checked again: the file sat in the temporary folder since it arrived, held by the client all along.
+    if (!isSignedByPublisher(m_installer.get(), m_installerFile.c_str(), programPublisher()))
         return;
     const ktWString parameters = installerParameters(clientFolder());
     ShellExecuteW(nullptr, L"open", m_installerPath.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
+    m_installer.reset();
 }
 
 void ktClientUpdater::waitClientUpdateTasks()

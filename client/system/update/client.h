@@ -3,6 +3,7 @@
 #pragma once
 
 #include "client/base/strings.h"
+#include "platform/win/handles.h"
 
 #include <atomic>
 
@@ -24,13 +25,13 @@ public:
     // What the update page's answer means: "CRITICAL" and "NONCRITICAL", compared whole and ignoring case,
     // announce an update; anything else changes nothing.
     void applyCheckReply(ktByteBuffer& reply);
-    // The downloaded bytes become the installer only when they carry the service's signature.
+    // The downloaded bytes become the installer only when they carry the service's signature; otherwise they are
+    // deleted and the user is told that the update could not be verified.
     bool keepInstaller(const ktByteBuffer& bytes);
     // "/SILENT /DIR=" and the folder in quotes.
     static ktWString installerParameters(const ktWString& folder);
 
     const ktWString& versionText() const { return m_versionText; }
-    ktWString installerPath() const;
 
     std::atomic<bool> updateCritical{false};
     std::atomic<bool> updateAvailable{false};
@@ -44,6 +45,8 @@ private:
 
     ktWString m_versionText;
     ktWString m_installerPath; // in quotes; written by the download task before installerReady
+    ktWString m_installerFile; // the same, bare
+    UniqueFile m_installer;    // held from the write through the check to the start
     ktProgressDlg* m_progressWindow = nullptr;
 };
 

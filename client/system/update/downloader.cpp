@@ -9,6 +9,7 @@
 #include "client/base/web/download.h"
 #include "client/system/update/host.h"
 #include "client/system/update/progress.h"
+#include "client/web/paths.h"
 #include "platform/win/handles.h"
 #include "platform/win/signature.h"
 
@@ -30,20 +31,26 @@ ktString checkForm(const ktWString& version)
     return form;
 }
 
-// The setup in the temporary folder, started only with the service's signature; its process, or null.
-UniqueHandle startSetup(const ktWString& path, const ktWString& commandLine)
+// The setup, held since it was written, started only with the service's signature; its process, or null. A setup
+// without the signature is deleted, and the user is told.
+UniqueHandle startSetup(UniqueFile held, const ktWString& path, const ktWString& commandLine)
 {
-    if (!isSignedByPublisher(path.c_str(), programPublisher()))
+    if (!isSignedByPublisher(held.get(), path.c_str(), programPublisher())) {
+        held.reset();
+        deleteFile(path.c_str());
+        tellUpdateNotVerified("GET_DOWNLOADER_CAPTION"_id);
         return {};
-    ktWString folder = path.substr(0, path.find_last_of(L'\\'));
+    }
+    // The installer runs in its own folder.
+    const ktWString folder = folderOfPath(path);
     ktWString line = commandLine;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWNORMAL;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
-                        &process))
+    if (!CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &process))
         return {};
     CloseHandle(process.hThread);
     return UniqueHandle(process.hProcess);
@@ -161,8 +168,12 @@ void ktDownloaderUpdater::install()
     const ktString url = filesServerUrl("/install/downloader/install_downloader.exe");
     if (downloadWithProgress(url.c_str(), nullptr, setup, "CAPTION_PROGRESS"_id, window)) {
         const ktWString path = tempFilePath(ktWString(L"downloader_setup.exe"));
-        if (!path.empty() && writeWholeFile(path, setup.data(), static_cast<std::uint32_t>(setup.size()))) {
-            const UniqueHandle process = startSetup(path, setupCommandLine(path, clientFolder(), m_silent));
+        UniqueFile held;
+        if (!path.empty())
+            held = writeHeldProgram(path, setup.data(), static_cast<std::uint32_t>(setup.size()));
+        if (held) {
+            const UniqueHandle process =
+                startSetup(std::move(held), path, setupCommandLine(path, clientFolder(), m_silent));
             if (process)
                 WaitForSingleObject(process.get(), kSetupWaitMs);
         }

@@ -2,6 +2,7 @@
 
 #include "client/base/host.h"
 #include "client/base/threads/mainthread.h"
+#include "client/base/win/msgbox.h"
 #include "platform/win/handles.h"
 
 #include <memory>
@@ -47,6 +48,16 @@ private:
     ktProgressDlg* m_window;
 };
 
+class ktNotVerifiedTask final : public ktQueuedTask {
+public:
+    explicit ktNotVerifiedTask(ktTextId caption) : m_caption(caption) {}
+
+    void run() override { showWarning("UPDATE_NOT_VERIFIED_TEXT"_id, m_caption, MB_OK); }
+
+private:
+    ktTextId m_caption;
+};
+
 } // namespace
 
 ktProgressDlg* openProgressOnUiThread(ktTextId caption, HANDLE stopEvent)
@@ -74,4 +85,9 @@ void deleteProgressOnUiThread(ktProgressDlg* window)
         closeProgressWindow(window, true);
     else
         postToMainThread(new ktDeleteProgressTask(window));
+}
+
+void tellUpdateNotVerified(ktTextId caption)
+{
+    postToMainThread(new ktNotVerifiedTask(caption));
 }

@@ -31,6 +31,7 @@ struct Step {
 std::vector<Step> g_steps;
 bool g_requestSucceeds = true;
 HANDLE g_requestGate = nullptr; // when set, the request waits for it first
+HANDLE g_openGate = nullptr;    // when set, opening a progress window waits for it first
 std::atomic<int> g_modalPasses{0};
 std::atomic<int> g_opened{0};
 ktTextId g_openedCaption{};
@@ -65,6 +66,8 @@ bool sendWebRequest(const char* url, const ktByteBuffer* form, ktByteBuffer& rep
 ktProgressDlg* openProgressWindow(ktTextId caption)
 {
     ++g_opened;
+    if (g_openGate)
+        WaitForSingleObject(g_openGate, INFINITE);
     g_openedCaption = caption;
     g_ownWindow = new ktProgressDlg;
     return g_ownWindow;
@@ -194,4 +197,29 @@ TEST_F(Download, RefusesASecondDownloadAndReportsAFailedRequest)
     ktProgressDlg failed;
     EXPECT_FALSE(downloadOnWorker(failed, reply));
     EXPECT_TRUE(failed.closed);
+}
+
+TEST_F(Download, TheSecondCallerIsRefusedEvenBeforeTheFirstStartedItsTask)
+{
+    g_openGate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ktByteBuffer reply;
+    bool firstResult = false;
+    std::thread first([&] {
+        firstResult =
+            downloadWithProgress("https://files.example/setup.exe", nullptr, reply, "CAPTION_PROGRESS"_id, nullptr);
+    });
+    // The first caller has found the download free and opens its window; its task has not started.
+    while (g_opened == 0)
+        Sleep(5);
+    ktProgressDlg other;
+    ktByteBuffer otherReply;
+    EXPECT_FALSE(
+        downloadWithProgress("https://files.example/setup.exe", nullptr, otherReply, "CAPTION_PROGRESS"_id, &other));
+    EXPECT_TRUE(other.updates.empty() && !other.closed) << "a refused download touches nothing";
+    SetEvent(g_openGate);
+    first.join();
+    EXPECT_TRUE(firstResult);
+    EXPECT_TRUE(g_ownWindowDestroyed);
+    CloseHandle(g_openGate);
+    g_openGate = nullptr;
 }

@@ -254,6 +254,42 @@ TEST(Images, KindAndLimits)
     EXPECT_EQ(checkImageFile({L"x.png", 0, 10, -1, 0}), IMAGE_BAD_ARGUMENTS);
     EXPECT_EQ(readImageHeader(folder.file(L"l.gif", gif(1, 1)).c_str()), IMAGE_GIF);
     EXPECT_EQ(readImageHeader(nullptr), IMAGE_UNKNOWN);
+    // A picture named like a device is never opened: the device may never answer.
+    EXPECT_EQ(checkImage120x90(combinePath(folder.path(), L"aux.png").c_str()), IMAGE_UNREADABLE);
+    EXPECT_EQ(readImageHeader(L"C:/shots/con.gif"), IMAGE_UNKNOWN);
+}
+
+TEST(Images, AHugePictureIsRefusedWithoutBeingRead)
+{
+    const TempFolder folder;
+    const ktWString path = folder.file(L"huge.png", png(800, 600));
+    // Sparse: 1.75 GB that a whole read could never hold, behind a good header.
+    const UniqueFile file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(file);
+    LARGE_INTEGER end{};
+    end.QuadPart = 1750LL << 20;
+    ASSERT_TRUE(SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(file.get()));
+    EXPECT_EQ(checkImage800x600(path.c_str()), IMAGE_TOO_MANY_BYTES);
+
+    // Just at the limit it is a picture like any other, read from its header.
+    end.QuadPart = static_cast<LONGLONG>(kPictureByteLimit);
+    ASSERT_TRUE(SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(file.get()));
+    EXPECT_EQ(checkImage800x600(path.c_str()), IMAGE_OK);
+}
+
+TEST(Files, DeviceNamesAreKnownWhateverTheExtension)
+{
+    const struct {
+        const wchar_t* name;
+        bool device;
+    } cases[] = {
+        {L"aux.dat", true},  {L"NUL", true},        {L"nul.exe", true},    {L"Con.tar.gz", true}, {L"com1", true},
+        {L"LPT9.txt", true}, {L"prn .txt", true},   {L"aux..x", true},     {L"CONOUT$", true},    {L"com0", false},
+        {L"com10", false},   {L"auxiliary", false}, {L"nully.txt", false}, {L"a.nul", false},     {L"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isDeviceName(ktWString(c.name)), c.device) << c.name;
 }
 
 TEST(Images, TruncatedAndHostileJpegsAreRefusedWithinTheirBytes)

@@ -6,6 +6,7 @@
 #include "client/base/text/replyfields.h"
 #include "client/base/text/texttable.h"
 #include "client/base/text/textutil.h"
+#include "client/base/text/xmldepth.h"
 
 #include <gtest/gtest.h>
 
@@ -431,4 +432,34 @@ TEST(TextTable, EveryLanguageResourceLoadsWithTheKeysOfEnglish)
 
     ASSERT_TRUE(loadTextTable(L"pl_locale"));
     EXPECT_EQ(lookupText("MENU_EDIT_DEL"_id), L"Usuń");
+}
+
+TEST(XmlDepth, CountsOnlyWhatOpensAnElement)
+{
+    const struct {
+        std::string_view text;
+        int limit;
+        bool within;
+    } cases[] = {
+        {"<a><b><c/></b></a>", 2, true},
+        {"<a><b><c></c></b></a>", 2, false},
+        {"<?xml version=\"1.0\"?><a><!-- <b><b><b> --><![CDATA[<b><b>]]></a>", 1, true},
+        {"<a><0/><0><0><0></a>", 1, true},              // "<" before a digit is an unknown node, not an element
+        {"<a x=\"/>\"><b y='>'><c/></b></a>", 2, true}, // quoted ">" and "/>" end nothing
+        {"<a x=\"/>\"><b y='>'><c>", 2, false},
+        {"<a></a><b></b><c></c>", 1, true}, // siblings do not add up
+        {"<a><b", 1, true},                 // cut inside a tag: the parser refuses it
+        {"", 0, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(xmlNestingWithin(c.text, c.limit), c.within) << c.text;
+
+    std::string deep;
+    for (int i = 0; i < 20000; ++i)
+        deep += "<menu>";
+    EXPECT_FALSE(xmlNestingWithin(deep));
+    std::string flat;
+    for (int i = 0; i < 20000; ++i)
+        flat += "<item/>";
+    EXPECT_TRUE(xmlNestingWithin("<menu>" + flat + "</menu>"));
 }

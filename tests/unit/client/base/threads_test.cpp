@@ -407,19 +407,37 @@ TEST(CrashGuard, ReturnsAfterACrashAndPassesOnWhatTheFilterDeclines)
     setCrashFilter(nullptr);
 }
 
-TEST(CrashGuard, AnExceptionThroughTheGuardLeavesTheChainIntact)
+TEST(CrashGuard, AnExceptionLeavingTheBodyTakesTheCrashPathAndLeavesTheChainIntact)
 {
     const auto chainHead = [] {
         void* head;
         __asm__ volatile("movl %%fs:0, %0" : "=r"(head));
         return head;
     };
-    setCrashFilter(nullptr);
+    static std::atomic<DWORD> seen;
+    setCrashFilter([](EXCEPTION_POINTERS* pointers) -> LONG {
+        seen = pointers->ExceptionRecord->ExceptionCode;
+        return EXCEPTION_EXECUTE_HANDLER;
+    });
     void* const before = chainHead();
-    EXPECT_THROW(runGuarded([] { throw std::runtime_error("through"); }), std::runtime_error);
-    EXPECT_EQ(chainHead(), before) << "the guard's record left the chain with it";
-    EXPECT_FALSE(runGuarded([] { writeIntoTheFirstPage(3); }));
-    EXPECT_EQ(chainHead(), before);
+    const struct {
+        void (*body)();
+        DWORD code;
+    } cases[] = {
+        {[] { throw std::runtime_error("through"); }, kEscapedExceptionCode},
+        {[] { throw 7; }, kEscapedExceptionCode},
+        {[] { throw std::bad_alloc(); }, 0xC0000017},
+        {[] { writeIntoTheFirstPage(3); }, EXCEPTION_ACCESS_VIOLATION},
+    };
+    for (const auto& c : cases) {
+        seen = 0;
+        bool returned = true;
+        EXPECT_NO_THROW(returned = runGuarded([&c] { c.body(); }));
+        EXPECT_FALSE(returned) << std::hex << c.code;
+        EXPECT_EQ(seen, c.code) << "the filter was not asked";
+        EXPECT_EQ(chainHead(), before) << "the guard's record left the chain with it";
+    }
+    setCrashFilter(nullptr);
 }
 
 // A thread that went deep into its stack gives the pages back, keeps its own frame, and can go as deep again.

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "client/base/files/files.h"
+#include "client/base/files/folderwalk.h"
 #include "client/base/text/texttable.h"
 #include "client/base/text/textutil.h"
 #include "client/base/win/clipboard.h"

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -37,7 +38,30 @@ __attribute__((noinline)) void writeToNull()
     *reinterpret_cast<volatile int*>(g_nowhere) = 1;
 }
 
+// A recursion that never ends; each frame holds a buffer, so the stack runs out within a few thousand calls.
+volatile bool g_deeper = true;
+
+__attribute__((noinline)) int recurseWithoutEnd(int depth)
+{
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    return (g_deeper ? recurseWithoutEnd(depth + 1) : 0) + frame[0];
+}
+
 } // namespace
+
+TEST_F(CrashFilter, AStackOverflowIsDescribedAndDumpedWithStackToSpare)
+{
+    DeleteFileW(dumpPath().c_str());
+    bool survived = true;
+    std::thread([&survived] { survived = runGuarded([] { recurseWithoutEnd(0); }); }).join();
+    EXPECT_FALSE(survived);
+    const std::string text = getCrashText();
+    EXPECT_EQ(text.rfind("Stack overflow\n\nCall stack:\n", 0), 0u) << text;
+    // The walk goes on past the innermost frame.
+    EXPECT_NE(text.find(")\n", text.find("   (") + 1), std::string::npos) << text;
+    EXPECT_NE(GetFileAttributesW(dumpPath().c_str()), INVALID_FILE_ATTRIBUTES);
+}
 
 TEST_F(CrashFilter, AnAccessViolationIsDescribedWithItsStackAndDumped)
 {

@@ -55,3 +55,22 @@ TEST(Placement, NeedsAUserAndKeepsNegativePositions)
     RegDeleteTreeW(HKEY_CURRENT_USER, settings.userKeyPath().c_str());
     settings.loadSettingValues(L"");
 }
+
+TEST(ReadNews, IdsOfAnyLengthAreAllRemembered)
+{
+    ktSettings& settings = getSettings();
+    settings.loadSettingValues(L"news@example.com");
+    // Names are listed in the registry's order; one longer than a fixed buffer must not end the list before the rest.
+    const ktWString longest(16383, L'n');
+    ktWStringList ids;
+    for (const ktWString& id :
+         {ktWString(L"a1"), ktWString(300, L'x'), longest, ktWString(L"z9"), ktWString(256, L'y')})
+        ids.push_back(id);
+    markNewsRead(ids);
+    ktWStringList read = loadReadNews();
+    read.sort();
+    ids.sort();
+    EXPECT_EQ(read, ids);
+    RegDeleteTreeW(HKEY_CURRENT_USER, settings.userKeyPath().c_str());
+    settings.loadSettingValues(L"");
+}

@@ -193,6 +193,22 @@ TEST_F(SettingsKey, TheCustomProxyIsSavedOnlyInItsModeWithItsPasswordProtected)
     EXPECT_TRUE(settings.proxyInUse);
 }
 
+TEST_F(SettingsKey, ANewCustomProxyIsStoredAtOnceWithTheModeUnchanged)
+{
+    {
+        ktSettings settings(root.c_str(), false);
+        settings.setProxy(L"h:8080", L"proxyuser", L"proxysecret");
+        settings.setProxyMode(PROXY_CUSTOM);
+        // No exit saves what follows, as when the client is killed.
+        settings.setProxy(L"k:3128", L"other", L"secret2");
+    }
+    ktSettings settings(root.c_str(), false);
+    settings.loadGlobalSettings();
+    EXPECT_EQ(settings.proxyAddress, L"k:3128");
+    EXPECT_EQ(settings.proxy_login, L"other");
+    EXPECT_EQ(settings.proxy_pass, L"secret2");
+}
+
 TEST_F(SettingsKey, AClearProxyPasswordOfEarlierVersionsStillLoads)
 {
     {
@@ -257,4 +273,47 @@ TEST_F(SettingsKey, ASecretReadsBackOnlyUnderItsOwnAccount)
     EXPECT_EQ(other, L"untouched");
     EXPECT_TRUE(protectValue(key.get(), L"alice", L"pass", L"", alice));
     EXPECT_FALSE(unprotectValue(key.get(), L"pass", alice, other));
+}
+
+namespace {
+
+// True when the text's units lie inside the object that holds it, and so on that holder's stack.
+template <typename Holder>
+bool heldInline(const Holder& holder, const ktWString& text)
+{
+    const auto* units = reinterpret_cast<const char*>(text.data());
+    const auto* begin = reinterpret_cast<const char*>(&holder);
+    return units >= begin && units < begin + sizeof holder;
+}
+
+} // namespace
+
+TEST_F(SettingsKey, APasswordOfAnyLengthIsHeldOutsideEveryCopyOfTheCredentials)
+{
+    std::uint8_t entropy[kEntropySize];
+    getMachineEntropy(L"alice", entropy);
+    for (const wchar_t* password : {L"k", L"kestra7", L"kestra-d", L"a-password-well-beyond-any-short-buffer"}) {
+        ktSettings settings(root.c_str(), false);
+        settings.loadSettingValues(L"alice@example.com");
+        settings.setPassword(password, true);
+        EXPECT_FALSE(heldInline(settings, settings.pass)) << password;
+        const ktCredentials given = settings.credentials();
+        const ktCredentials copied = given;
+        ktCredentials assigned{L"bob", L"x"};
+        const ktCredentials* copies[] = {&given, &copied, &assigned};
+        assigned = copied;
+        for (const ktCredentials* credentials : copies) {
+            EXPECT_EQ(credentials->password, password);
+            EXPECT_FALSE(heldInline(*credentials, credentials->password)) << password;
+        }
+        // The stored value reads back held the same way.
+        ktByteBuffer plaintext;
+        encodeProtectedBlob(password, plaintext, entropy);
+        struct {
+            ktWString text;
+        } decoded;
+        decodeProtectedBlob(decoded.text, plaintext, entropy);
+        EXPECT_EQ(decoded.text, password);
+        EXPECT_FALSE(heldInline(decoded, decoded.text)) << password;
+    }
 }

@@ -46,6 +46,19 @@ TEST(Forms, CredentialsGoInOnlyWhenBothAreThere)
     EXPECT_EQ(text(form), "&a=1");
 }
 
+TEST(Forms, NamesAndValuesOfAnyLengthComeWhole)
+{
+    // 90 Cyrillic letters are 180 bytes; with the field's brackets the name passes 512 bytes.
+    std::string key;
+    for (int i = 0; i < 90; ++i)
+        key += "\xd0\x96";
+    const std::string name = "stats[" + key + key + key + "][act]";
+    const std::string value(100000, 'v');
+    ktFormParams form;
+    appendFormField(form, name.c_str(), ktString(value.c_str()), false);
+    EXPECT_EQ(text(form), "&" + name + "=" + value);
+}
+
 TEST(QueryUrl, ExactlyOneSlashBetween)
 {
     EXPECT_EQ(buildQueryUrl(L"http://h/", L"/user.php"), L"http://h/user.php");

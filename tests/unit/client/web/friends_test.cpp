@@ -1,3 +1,4 @@
+#include "client/system/settings/settings.h"
 #include "client/web/account.h"
 #include "client/web/connectivity.h"
 #include "client/web/friends.h"
@@ -104,6 +105,21 @@ TEST(LoginCheck, CredentialsOutOfBoundsNeverReachTheNetwork)
     (void)longest;
 }
 
+TEST(Profile, EveryStoredTextHasABound)
+{
+    ktReplyFields fields;
+    const ktWString huge(2000000, L'n');
+    for (const char* key : {"nick", "names", "location", "motto", "occupation", "url"})
+        fields[key] = huge;
+    applyProfileFields(fields);
+    const ktSettings& settings = getSettings();
+    for (const ktWString* value : {&settings.user_nick, &settings.user_name, &settings.user_region, &settings.motto,
+                                   &settings.user_occupation, &settings.url}) {
+        EXPECT_GT(value->size(), 0u);
+        EXPECT_LE(value->size(), 1024u);
+    }
+}
+
 TEST(News, OnlyCompleteEntriesInReplyOrder)
 {
     const char* reply = "<?xml version=\"1.0\" encoding=\"utf-8\"?><news>"
@@ -119,6 +135,27 @@ TEST(News, OnlyCompleteEntriesInReplyOrder)
     EXPECT_EQ(list->items.back().html, L"<i>Fourth");
     EXPECT_EQ(parseNewsReply("<news/>"), nullptr);
     EXPECT_EQ(parseNewsReply("not xml <"), nullptr);
+    std::string deep = "<news><item><id>1</id><html>h</html><url>/u</url></item>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<x>";
+    EXPECT_EQ(parseNewsReply((deep + "</news>").c_str()), nullptr);
+}
+
+TEST(News, AnItemsEmptyGuidOrVersionGoesAsADash)
+{
+    const struct {
+        const wchar_t* guid;
+        const wchar_t* version;
+        const char* form;
+    } cases[] = {
+        {L"", L"", "login=a&pass=p&guid=%2d&version=%2d&interface=2"},
+        {L"g 1", L"", "login=a&pass=p&guid=g%201&version=%2d&interface=2"},
+        {L"", L"2.0", "login=a&pass=p&guid=%2d&version=2%2e0&interface=2"},
+    };
+    for (const auto& c : cases) {
+        const ktItemNewsRequest request{c.guid, c.version};
+        EXPECT_EQ(text(buildItemNewsForm(L"a", L"p", request)), c.form) << c.form;
+    }
 }
 
 TEST(Connectivity, OnlyDefiniteAnswersChangeTheVerdict)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <thread>
 #include <vector>
 
@@ -125,6 +126,125 @@ TEST(SyncRequest, AReplyCutShortOfItsLengthFails)
     ktByteBuffer reply = bytesOf("before");
     EXPECT_FALSE(send(server.url("/data.php"), reply));
     EXPECT_EQ(text(reply), "before");
+}
+
+// WinINet takes a connection that ends inside a chunk for the body's end: the requests go as HTTP/1.0, and a reply
+// that comes chunked all the same is refused, whole or cut.
+TEST(SyncRequest, AChunkedReplyIsNeverTakenForAWholeOne)
+{
+    const std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string rows(100, 'r');
+    const struct {
+        const char* path;
+        std::string bytes;
+        bool whole;
+    } cases[] = {
+        {"/whole", head + "64\r\n" + rows + "\r\n4\r\nDONE\r\n0\r\n\r\n", false},
+        {"/cut-in-a-chunk", head + "c8\r\n" + rows, false},
+        {"/huge-chunk", head + "FFFFFFFF\r\nDONE", false},
+        {"/no-last-chunk", head + "4\r\nDONE\r\n", false},
+        {"/closed", "HTTP/1.0 200 OK\r\n\r\n" + rows + "DONE", true},
+    };
+    LocalServer server([&](const std::string& request) {
+        for (const auto& c : cases) {
+            if (request.find(std::string("GET ") + c.path + " ") != std::string::npos)
+                return LocalReply{c.bytes};
+        }
+        return LocalReply{LocalServer::reply(404, "")};
+    });
+    for (const auto& c : cases) {
+        ktByteBuffer reply = bytesOf("before");
+        EXPECT_EQ(send(server.url(c.path), reply), c.whole) << c.path;
+        EXPECT_EQ(text(reply), c.whole ? rows + "DONE" : "before") << c.path;
+    }
+    for (const std::string& request : server.requests())
+        EXPECT_NE(request.find(" HTTP/1.0\r\n"), std::string::npos) << request;
+}
+
+// An HTTP/1.0 request asks to keep its connection, so that the requests to one site share it, and over TLS its
+// session, rather than each making its own: one connection for all, where a server keeps those that ask.
+TEST(SyncRequest, RequestsToOneSiteShareAKeptConnection)
+{
+    LocalServer server([](std::string request) {
+        for (char& c : request)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const bool keep = request.find("\r\nconnection: keep-alive\r\n") != std::string::npos;
+        LocalReply reply{std::string("HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: ") +
+                         (keep ? "keep-alive" : "close") + "\r\n\r\nDONE"};
+        reply.keepOpen = keep;
+        return reply;
+    });
+    for (const char* path : {"/check_login.php", "/get_friends.php", "/check_login.php"}) {
+        ktByteBuffer reply;
+        EXPECT_TRUE(send(server.url(path), reply)) << path;
+        EXPECT_EQ(text(reply), "DONE") << path;
+    }
+    EXPECT_EQ(server.requests().size(), 3u);
+    EXPECT_EQ(server.connectionsAccepted(), 1);
+}
+
+TEST(SyncRequest, RedirectsStayWithinTheSiteAndAreFew)
+{
+    LocalServer elsewhere([](const std::string&) { return LocalReply{LocalServer::reply(200, "DONE")}; });
+    const std::string foreign = elsewhere.url("/check_login.php");
+    LocalServer server([&](const std::string& request) {
+        const auto redirect = [](int status, const std::string& to) {
+            return LocalReply{"HTTP/1.1 " + std::to_string(status) + " Moved\r\nConnection: close\r\nLocation: " + to +
+                              "\r\nContent-Length: 0\r\n\r\n"};
+        };
+        if (request.find(" /moved ") != std::string::npos)
+            return redirect(302, "/here");
+        if (request.find(" /here ") != std::string::npos)
+            return LocalReply{LocalServer::reply(200, "DONE")};
+        if (request.find(" /loop ") != std::string::npos)
+            return redirect(302, "/loop");
+        if (request.find(" /away ") != std::string::npos)
+            return redirect(307, foreign);
+        if (request.find(" /plain ") != std::string::npos)
+            return redirect(302, "https://127.0.0.1:1/here");
+        return LocalReply{LocalServer::reply(404, "")};
+    });
+    const struct {
+        const char* path;
+        bool replied;
+    } cases[] = {{"/moved", true}, {"/loop", false}, {"/away", false}, {"/plain", false}};
+    for (const auto& c : cases) {
+        ktByteBuffer reply = bytesOf("before");
+        const ktByteBuffer body = bytesOf("login=a&pass=b");
+        EXPECT_EQ(send(server.url(c.path), reply, &body), c.replied) << c.path;
+        EXPECT_EQ(text(reply), c.replied ? "DONE" : "before") << c.path;
+    }
+    EXPECT_TRUE(elsewhere.requests().empty()) << "a redirect took the form to another host";
+    size_t loops = 0;
+    for (const std::string& request : server.requests())
+        loops += request.find(" /loop ") != std::string::npos ? 1 : 0;
+    EXPECT_LE(loops, 4u);
+}
+
+TEST(SyncRequest, ASilentOrEndlessPeerFailsTheRequestInBoundedTimeAndMemory)
+{
+    LocalServer server([](const std::string& request) {
+        if (request.find(" /silent ") != std::string::npos) {
+            LocalReply held{LocalServer::reply(200, "DONE")};
+            held.held = true;
+            return held;
+        }
+        LocalReply endless{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"};
+        endless.endless = true;
+        return endless;
+    });
+    const struct {
+        const char* path;
+        DWORD atMostMs;
+    } cases[] = {{"/silent", kHttpTimeoutMs + kWatchGraceMs + 3000}, {"/endless", 60000}};
+    for (const auto& c : cases) {
+        ktByteBuffer reply = bytesOf("before");
+        const DWORD started = GetTickCount();
+        EXPECT_FALSE(send(server.url(c.path), reply)) << c.path;
+        EXPECT_LT(GetTickCount() - started, c.atMostMs) << c.path;
+        EXPECT_EQ(text(reply), "before") << c.path;
+    }
+    server.release();
 }
 
 TEST(SyncRequest, BodiesLengthsAndTheNamedPort)

@@ -34,6 +34,21 @@ std::string readRequest(SOCKET client)
     return data;
 }
 
+// False once the server ends before the peer sends more: a kept connection holds no worker past the server's end.
+bool waitForMore(SOCKET client, const std::atomic<bool>& stopping)
+{
+    while (!stopping) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(client, &readable);
+        timeval slice{0, 100 * 1000};
+        const int ready = select(0, &readable, nullptr, nullptr, &slice);
+        if (ready != 0)
+            return ready > 0;
+    }
+    return false;
+}
+
 } // namespace
 
 LocalServer::LocalServer(Handler handler) : m_handler(std::move(handler))
@@ -93,6 +108,7 @@ void LocalServer::acceptLoop()
         const SOCKET client = accept(m_listener, nullptr, nullptr);
         if (client == INVALID_SOCKET)
             break;
+        ++m_accepted;
         m_workers.emplace_back([this, client] { serve(client); });
     }
 }
@@ -103,18 +119,31 @@ void LocalServer::serve(SOCKET client)
     int most = m_most.load();
     while (now > most && !m_most.compare_exchange_weak(most, now)) {
     }
-    const std::string request = readRequest(client);
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_requests.push_back(request);
+    for (bool first = true;; first = false) {
+        if (!first && !waitForMore(client, m_stopping))
+            break;
+        const std::string request = readRequest(client);
+        if (request.empty() && !first)
+            break;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_requests.push_back(request);
+        }
+        const LocalReply answer = m_handler(request);
+        if (answer.held)
+            WaitForSingleObject(m_released, INFINITE);
+        if (answer.delayMs)
+            Sleep(answer.delayMs);
+        const size_t count = std::min(answer.bytes.size(), answer.cutAfter);
+        send(client, answer.bytes.data(), static_cast<int>(count), 0);
+        if (answer.endless) {
+            const std::string more(65536, 'x');
+            while (!m_stopping && send(client, more.data(), static_cast<int>(more.size()), 0) > 0) {
+            }
+        }
+        if (!answer.keepOpen || answer.endless || count < answer.bytes.size() || m_stopping)
+            break;
     }
-    const LocalReply answer = m_handler(request);
-    if (answer.held)
-        WaitForSingleObject(m_released, INFINITE);
-    if (answer.delayMs)
-        Sleep(answer.delayMs);
-    const size_t count = std::min(answer.bytes.size(), answer.cutAfter);
-    send(client, answer.bytes.data(), static_cast<int>(count), 0);
     shutdown(client, SD_BOTH);
     closesocket(client);
     --m_active;

@@ -1,5 +1,6 @@
-// A plain HTTP server on the loopback address for the tests of the request machinery: each connection gets the
-// reply that the test's handler builds from the request, optionally after a pause or cut off after some bytes.
+// A plain HTTP server on the loopback address for the tests of the request machinery: each request gets the reply
+// that the test's handler builds from it, optionally after a pause or cut off after some bytes; the connection then
+// closes, unless the reply keeps it open for the next request.
 #pragma once
 
 #include <winsock2.h>
@@ -17,6 +18,8 @@ struct LocalReply {
     DWORD delayMs = 0;          // before anything is sent
     size_t cutAfter = SIZE_MAX; // close the connection after this many bytes
     bool held = false;          // nothing is sent until release() or the server's end
+    bool endless = false;       // after the bytes, more without end, until the peer goes or the server ends
+    bool keepOpen = false;      // the connection waits for the peer's next request, as a kept-alive one does
 };
 
 class LocalServer {
@@ -31,6 +34,7 @@ public:
     // The requests seen so far, each with its head and body.
     std::vector<std::string> requests() const;
     int connectionsNow() const { return m_active.load(); }
+    int connectionsAccepted() const { return m_accepted.load(); }
     int mostConnectionsAtOnce() const { return m_most.load(); }
 
     // Lets every held reply go, and those that come later.
@@ -53,6 +57,7 @@ private:
     HANDLE m_released = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::atomic<int> m_active{0};
     std::atomic<int> m_most{0};
+    std::atomic<int> m_accepted{0};
     mutable std::mutex m_lock;
     std::vector<std::string> m_requests;
 };

@@ -57,13 +57,25 @@ TEST(ClientUpdate, OnlyASignedDownloadBecomesTheInstaller)
               L"/SILENT /DIR=\"D:\\Programs\\Kestra\"");
 }
 
+TEST(ClientUpdate, AnInstallerWithoutTheSignatureIsNotLeftBehind)
+{
+    ktClientUpdater updater;
+    const ktWString path = tempFilePath(ktWString(L"kupdate0.7.16.exe"));
+    EXPECT_FALSE(updater.keepInstaller(bytesOf("MZ not a signed program")));
+    EXPECT_FALSE(isReadableFile(path));
+}
+
 TEST(Signature, NothingPassesWithoutAName)
 {
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    EXPECT_FALSE(isSignedByPublisher(self, L""));
-    EXPECT_FALSE(isSignedByPublisher(self, L"Kestra"));
-    EXPECT_FALSE(isSignedByPublisher(L"", L"Kestra"));
+    const UniqueFile held = holdProgramFile(self);
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(isSignedByPublisher(held.get(), self, L""));
+    EXPECT_FALSE(isSignedByPublisher(held.get(), self, L"Kestra"));
+    EXPECT_FALSE(isSignedByPublisher(nullptr, self, L"Kestra"));
+    EXPECT_FALSE(holdProgramFile(L""));
+    EXPECT_FALSE(holdProgramFile(L"NUL"));
 }
 
 TEST(DownloaderUpdate, SetupCommandLine)
