@@ -3,6 +3,7 @@
 #include "client/base/threads/tasks.h"
 #include "client/core/links.h"
 #include "client/core/messages.h"
+#include "client/web/links.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ String folderOfModule(DWORD(WINAPI* getName)(HMODULE, Char*, DWORD))
 ktApplication::ktApplication()
 {
     stopEvent.createEvent(true, nullptr);
+    setTokenLinkStop(stopEvent.handle);
     g_application = this;
     ui = std::make_unique<ktInterface>(this);
     chat = std::make_unique<ktChatDialog>(this, friendLists);
@@ -66,6 +68,7 @@ ktApplication::~ktApplication()
     ui.reset();
     g_application = nullptr;
     connectivity.stop();
+    setTokenLinkStop(nullptr);
     stopEvent.closeEvent();
     friendsStatusTimer.closeTimer();
     friendsRefreshTimer.closeTimer();

@@ -46,6 +46,11 @@ public:
     bool updateBalloonShown = false;
     bool updateQuestionAsked = false;
     bool acceptingGameRequests = true;
+    // A log-out, a login or a change of account is running (their depth), or the exit has begun: requests that would
+    // change the session meanwhile are refused, and a close waits for the change to end.
+    int sessionChanges = 0;
+    bool exitRunning = false;
+    bool closeWaiting = false;
     ktWaitableTimer updateCheckTimer;
     std::deque<ktBalloonAction, ktAllocator<ktBalloonAction>> balloonActions;
     ktPresenceRegistry presence;
@@ -55,6 +60,8 @@ public:
     std::unique_ptr<ktChatDialog> chat;
     ktFriendLists friendLists; // read and written under each list's lock, also by the friends tasks
     ktWaitableTimer friendsStatusTimer;
+    bool friendsRefreshWaiting = false; // a refresh found its slot busy and runs once the slot is free
+    bool statusRefreshWaiting = false;
     ktEvent stopEvent; // manual reset; set at shut-down, ends the pipe server and the connectivity monitor
     ktConnectivityMonitor connectivity;
     bool internetReachable = true;

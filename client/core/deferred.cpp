@@ -12,40 +12,41 @@
 
 #include <memory>
 
+namespace {
+
+// No dialog opens once the exit has begun.
+bool exiting()
+{
+    const ktApplication* application = getApplication();
+    return application && application->exitRunning;
+}
+
+} // namespace
+
 void onGameItemMessage(ktGameItemRequest* request)
 {
     std::unique_ptr<ktGameItemRequest> owned(request);
     if (!owned)
         return;
+    if (exiting()) {
+        replyGameItemDialog(owned->requestId, false);
+        return;
+    }
     const int result = runGameItemsDialog(mainWindowHandle(), owned->titleId, owned->file);
     replyGameItemDialog(owned->requestId, result == 1);
 }
 
 void openPopupMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (!lParam)
+    if (!takePostedRecord(message, lParam))
         return;
-    auto* popup = reinterpret_cast<void*>(lParam);
-    switch (message) {
-    case WM_KT_ACHIEVEMENT_POPUP:
-        openPopup(popup, lookupText("CAPTION_ACHIEVEMENT"_id), L"dlg_achievement.htm");
-        break;
-    case WM_KT_USER_ONLINE_POPUP:
-        openPopup(popup, lookupText(wParam ? "CAPTION_USER_ONLINE"_id : "CAPTION_USER_OFFLINE"_id),
-                  L"dlg_user_online.htm");
-        break;
-    case WM_KT_CONNECTION_POPUP:
-        openPopup(popup, lookupText("CAPTION_CONNECTION"_id), L"dlg_connection.htm");
-        break;
-    default:
-        break;
-    }
+    handlePopupMessage(message, wParam, lParam);
 }
 
 void onProfileMessage(ktApplication& application, ktProfileRequest* request)
 {
     std::unique_ptr<ktProfileRequest> owned(request);
-    if (owned)
+    if (owned && !application.exitRunning)
         showProfileDialog(application, owned->nick, owned->titleId);
 }
 
@@ -58,6 +59,10 @@ void showNewsDialog(ktNewsList* news, bool updateNews)
 {
     if (!news)
         return;
+    if (exiting()) {
+        delete news;
+        return;
+    }
     const ktWString caption = formatLocaleText2(updateNews ? "CAPTION_UPDATES"_id : "CAPTION_NEWS"_id, 1,
                                                 static_cast<std::int32_t>(news->count()));
     openNewsDialog(news, caption);

@@ -5,11 +5,14 @@
 #include "client/base/threads/mainthread.h"
 #include "client/base/win/msgbox.h"
 #include "client/core/application.h"
+#include "client/core/session.h"
 #include "client/ui/text/counts.h"
 #include "client/web/forms.h"
 #include "client/web/hosts.h"
 #include "client/web/results.h"
 #include "client/web/web_client.h"
+
+#include <memory>
 
 void showOptionsDialog()
 {
@@ -62,18 +65,40 @@ void changePassword(const ktWString& login)
     if (!runChangePasswordDialog(mainWindowHandle(), caption, ownAccount, generate, newPassword))
         return;
 
-    ktFormParams form;
-    addFormString(form, "login", login, true);
+    // The form carries both passwords: whoever ends last, this flow or the worker that sends it, wipes it.
+    struct Form {
+        ktFormParams bytes;
+        ~Form() { wipeBytes(bytes); }
+    };
+    const auto form = std::make_shared<Form>();
+    addFormString(form->bytes, "login", login, true);
     if (!generate) {
-        addFormString(form, "pass", settings.pass, false);
-        addFormString(form, "new_pass", newPassword, false);
+        addFormString(form->bytes, "pass", settings.pass, false);
+        addFormString(form->bytes, "new_pass", newPassword, false);
     }
-    for (;;) {
+    wipeText(newPassword);
+    constexpr std::uint32_t kNoReply = 0xFFFFFFFF;
+    // As the login's check, the request ends at once when the exit stops the tasks.
+    const ktApplication* application = getApplication();
+    const HANDLE stop = application ? application->stopEvent.handle : nullptr;
+    const auto send = [form, stop] {
         ktByteBuffer reply;
-        if (!ktWebClient::instance().sendRequest(apiUrl("/new_pass.php").c_str(), &form, &reply, nullptr, nullptr) ||
+        if (!ktWebClient::instance().sendRequest(apiUrl("/new_pass.php").c_str(), &form->bytes, &reply, nullptr,
+                                                 nullptr, stop) ||
             reply.empty())
+            return kNoReply;
+        return getResultCode(terminatedBytes(reply));
+    };
+    for (;;) {
+        std::uint32_t code = kNoReply;
+        bool answered = false;
+        {
+            // The UI thread answers while the service is asked; a close that comes meanwhile ends the flow.
+            const ktSessionChange change;
+            answered = callServiceAnswering(send, code);
+        }
+        if (!answered || code == kNoReply || sessionChangeRunning())
             return;
-        const std::uint32_t code = getResultCode(terminatedBytes(reply));
         if (code == RESULT_DONE) {
             showInfo(generate ? "PASS_CHANGED_TEXT"_id : "PASS_CHANGED_TEXT2"_id, "PASS_CHANGED_CAPTION"_id, MB_OK);
             return;

@@ -17,6 +17,7 @@
 #include "client/web/news.h"
 #include "client/web/web_client.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -89,6 +90,12 @@ HANDLE applicationStopEvent()
     return application ? application->stopEvent.handle : nullptr;
 }
 
+std::uint32_t registerAccount(const wchar_t* login, ktWString& password)
+{
+    // A game's registration asks the service beside the UI thread, as its login does.
+    return registerAnswering(login ? ktWString(login) : ktWString(), password);
+}
+
 ktString serviceUrl(ktServer server, const char* path)
 {
     const ktHosts& hosts = kestraHosts();
@@ -112,15 +119,21 @@ bool postToService(const ktString& url, const ktByteBuffer* body, ktByteBuffer& 
 
 std::uint32_t loginWithCredentials(const ktWString& login, const ktWString& password, bool remember)
 {
+    // Not inside another change of the session, nor during the exit: the game may ask again.
+    if (sessionChangeRunning())
+        return RESULT_ERROR;
+    const ktSessionChange change;
     ktSettings& settings = getSettings();
-    // A running session is replaced only by a login that the service accepted.
-    if (settings.loggedIn) {
-        const std::uint32_t code = checkLogin(login.c_str(), password.c_str());
-        if (code != RESULT_DONE)
-            return code;
-        logOut(false);
-    }
-    return attemptLogin(login, password, remember, false);
+    if (!settings.loggedIn)
+        return attemptLogin(login, password, remember, false);
+    // A running session is replaced only by a login that the service accepted, and the one check decides: the games
+    // hear the old session end, then the new one start.
+    std::uint32_t code = RESULT_ERROR;
+    if (!checkLoginAnswering(login, password, code) || code != RESULT_DONE)
+        return code;
+    endRunningSession(false);
+    startAcceptedLogin(login, password, remember);
+    return code;
 }
 
 bool startItemNews(const ktWString& guid, const ktWString& version)
@@ -144,19 +157,26 @@ void fileGameStatus(HANDLE process, std::uint32_t processId, const ktVector<ktWS
         return;
     }
     ktPresenceRegistry& registry = application->presence;
-    auto entry = registry.records.begin();
-    while (entry != registry.records.end() &&
-           (entry->first == 0 || GetProcessId(reinterpret_cast<HANDLE>(entry->first)) != processId))
-        ++entry;
+    // One entry per running process: an ended one whose id came round again is left to the sweep.
+    const auto isThatGame = [processId](const auto& entry) {
+        const HANDLE handle = reinterpret_cast<HANDLE>(entry.first);
+        return entry.first != 0 && GetProcessId(handle) == processId && WaitForSingleObject(handle, 0) == WAIT_TIMEOUT;
+    };
+    const auto entry = std::find_if(registry.records.begin(), registry.records.end(), isThatGame);
     std::uintptr_t key = reinterpret_cast<std::uintptr_t>(process);
     if (entry != registry.records.end()) {
         CloseHandle(process);
         key = entry->first;
     }
     ktPresenceRecord& record = registry.records[key];
+    // The values last filed replace the earlier ones; a key filed before and not now leaves the service too.
+    ktWStringSet dropped(record.keys.begin(), record.keys.end());
+    for (const ktWString& kept : keys)
+        dropped.erase(kept);
     record.keys = keys;
     record.values = values;
     record.clearKeys = clearKeys;
+    record.clearKeys.insert(dropped.begin(), dropped.end());
     application->statusSendTimer.rearmTimer();
     sweepSessionRegistry();
 }

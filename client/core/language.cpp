@@ -5,11 +5,26 @@
 #include "client/base/text/texttable.h"
 #include "client/base/win/menu.h"
 #include "client/core/application.h"
+#include "client/system/settings/settings.h"
 #include "client/web/account.h"
 
-void applyLanguage(const ktWString& code)
+#include <algorithm>
+#include <cwctype>
+
+ktWString carriedLanguage(const ktWString& code)
+{
+    const bool letters =
+        code.size() == 2 && std::all_of(code.begin(), code.end(), [](wchar_t c) { return iswascii(c) && iswalpha(c); });
+    ktByteBuffer bytes;
+    if (letters && loadResourceData(code + L"_locale", bytes))
+        return code;
+    return defaultLanguage();
+}
+
+void applyLanguage(const ktWString& chosen)
 {
     ktSettings& settings = getSettings();
+    const ktWString code = carriedLanguage(chosen);
     settings.setInterfaceLanguage(code);
     // A post of the earlier choice may be in the middle of its call: it ends at its next step, never in the middle.
     stopLanguagePost();

@@ -8,8 +8,11 @@
 
 class ktPopupMenu;
 
-// Stores the code, loads its texts (the previous ones stay when the program carries none for it) and, while logged
-// in, tells the service; a post of an earlier choice still running is stopped first.
+// The code when the program carries texts for it; otherwise the language the system suggests, which it always does.
+ktWString carriedLanguage(const ktWString& code);
+// Stores the code, loads its texts and, while logged in, tells the service; a post of an earlier choice still running
+// is stopped first. A code the program carries no texts for (a stored value of another version, say) becomes the
+// default language, so that no text is left without a table.
 void applyLanguage(const ktWString& code);
 
 // Appends the language's item, labelled with its own name from its locale resource, checked when it is the current

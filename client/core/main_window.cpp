@@ -62,11 +62,13 @@ void drawMenuIcon(const DRAWITEMSTRUCT& item)
                nullptr, DI_NORMAL);
 }
 
+// A record in lParam is touched only when the client posted it (takePostedRecord): any program may post to this
+// window.
 LRESULT onPrivateMessage(ktApplication& application, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_KT_SHOW_NEWS:
-        if (lParam)
+        if (takePostedRecord(message, lParam))
             showNewsDialog(reinterpret_cast<ktNewsList*>(lParam), wParam == 1);
         break;
     case WM_KT_SHOW_ERROR:
@@ -85,17 +87,20 @@ LRESULT onPrivateMessage(ktApplication& application, UINT message, WPARAM wParam
             fillFriendsDialog(application.friendsDialog);
         break;
     case WM_KT_PIPE_REQUEST:
-        dispatchPipeRequest(reinterpret_cast<ktByteBuffer*>(lParam));
+        if (takePostedRecord(message, lParam))
+            dispatchPipeRequest(reinterpret_cast<ktByteBuffer*>(lParam));
         break;
     case WM_KT_CONNECTIVITY:
         application.internetReachable = wParam != 0;
         createConnectionPopup(wParam != 0);
         break;
     case WM_KT_GAME_ITEM:
-        onGameItemMessage(reinterpret_cast<ktGameItemRequest*>(lParam));
+        if (takePostedRecord(message, lParam))
+            onGameItemMessage(reinterpret_cast<ktGameItemRequest*>(lParam));
         break;
     case WM_KT_PROFILE:
-        onProfileMessage(application, reinterpret_cast<ktProfileRequest*>(lParam));
+        if (takePostedRecord(message, lParam))
+            onProfileMessage(application, reinterpret_cast<ktProfileRequest*>(lParam));
         break;
     case WM_KT_UPDATE_REQUIRED:
         onUpdateRequired(application);
@@ -188,6 +193,19 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         if (window == mainWindowHandle())
             return DefWindowProcW(window, message, wParam, lParam);
         break;
+    case WM_CLOSE:
+        // A close that comes inside a log-out or a login runs once that has ended.
+        if (application && deferCloseDuringSessionChange())
+            return 0;
+        markExitRunning();
+        break;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        // The process may end as soon as this returns: the exit runs here, in full.
+        if (wParam && application && window == mainWindowHandle())
+            endWithWindowsSession(window);
+        return 0;
     case WM_DRAWITEM:
         if (wParam == 0 && lParam)
             drawMenuIcon(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
@@ -248,7 +266,7 @@ void onFriendsUpdated(ktApplication& application)
 void onUpdateRequired(ktApplication& application)
 {
     const ktUpdateState update = clientUpdateState();
-    if (!update.available || !update.critical || application.updateQuestionAsked)
+    if (!update.available || !update.critical || application.updateQuestionAsked || application.exitRunning)
         return;
     application.updateQuestionAsked = true;
     if (update.downloadStarted || update.installerDownloaded)
@@ -261,15 +279,29 @@ void onUpdateRequired(ktApplication& application)
         logOutAndClose();
 }
 
+void endWithWindowsSession(HWND window)
+{
+    // What an exit saves, first: the goodbye below may be cut short by the system.
+    markExitRunning();
+    getSettings().saveSettingsIfDirty();
+    DestroyWindow(window);
+    getSettings().saveSettingsIfDirty();
+}
+
 void onMainWindowDestroy(ktApplication& application)
 {
     if (g_shutDownStarted)
         return;
     g_shutDownStarted = true;
+    markExitRunning();
     const HWND window = mainWindowHandle();
     if (window)
         SetWindowLongPtrW(window, GWLP_USERDATA, GetWindowLongPtrW(window, GWLP_USERDATA) & ~kReadyBit);
     notifyGamesClientStopping();
+    // An exit that did not come through the exit command (a WM_CLOSE from another program, the end of the Windows
+    // session) says the same goodbye: the client's own keys leave as clear keys.
+    if (application.presence.records.count(0))
+        endSession(true);
     if (application.friendsDialog) {
         closeFriendsDialog(application.friendsDialog);
         application.friendsDialog = nullptr;
@@ -288,9 +320,16 @@ void onMainWindowDestroy(ktApplication& application)
     }
     waitClientUpdateTasks();
     ktWebClient::instance().cancelAll();
-    // Clear keys that waited for a free set-status task still go out.
-    waitTaskServicing(taskSlot(kStatusTask), kExitGraceMs);
-    flushPendingClears();
+    // What waited for a free set-status task still goes out, an ended account's clear keys each in turn, within the
+    // grace period.
+    const DWORD flushStart = GetTickCount();
+    for (;;) {
+        const DWORD spent = GetTickCount() - flushStart;
+        if (spent >= kExitGraceMs || !waitTaskServicing(taskSlot(kStatusTask), kExitGraceMs - spent) ||
+            !presenceWaiting())
+            break;
+        flushPendingClears();
+    }
     application.connectivity.stop();
     application.stopEvent.setEvent();
     if (!joinTaskGroupServicing(TASK_GROUP_GENERAL, kExitGraceMs)) {

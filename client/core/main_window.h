@@ -17,6 +17,8 @@ void onFriendsUpdated(ktApplication& application);
 void onUpdateRequired(ktApplication& application);
 // The shut-down work of WM_DESTROY; runs once, also when a crash path destroys the window.
 void onMainWindowDestroy(ktApplication& application);
+// The end of the Windows session: the settings are saved and the main window is destroyed, with the exit's goodbye.
+void endWithWindowsSession(HWND window);
 // True once the shut-down has begun.
 bool isShutDownStarted();
 

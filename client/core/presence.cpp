@@ -12,6 +12,19 @@ constexpr ktTaskId kRemoveByIdTask = 0x20022;
 constexpr ktTaskId kAddByNickTask = 0x20023;
 constexpr ktTaskId kBlacklistByNickTask = 0x20024;
 
+// Clear keys left waiting by another account stay that account's: they move to the ended sessions' clears, so that
+// the running session neither sends them under its own login nor drops one that it sets again.
+void keepPendingWithTheirAccount(ktPresenceRegistry& registry)
+{
+    if (registry.pendingClears.empty())
+        return;
+    const ktCredentials current = getSettings().credentials();
+    if (registry.pendingCredentials.login == current.login && registry.pendingCredentials.password == current.password)
+        return;
+    registry.endedClears.push_back({registry.pendingCredentials, std::move(registry.pendingClears)});
+    registry.pendingClears.clear();
+}
+
 void afterChange(ktApplication& application)
 {
     application.statusSendTimer.rearmTimer();
@@ -25,10 +38,12 @@ void send(ktPresenceRegistry& registry, const ktVector<ktWString>& keys, const k
     const ktCredentials credentials = getSettings().credentials();
     if (restartStatusTask(keys, values, clears, credentials)) {
         registry.pendingClears.clear();
+        registry.sendWaiting = false;
         return;
     }
     registry.pendingClears = std::move(clears);
     registry.pendingCredentials = credentials;
+    registry.sendWaiting = true;
 }
 
 std::int64_t findIdByNick(ktLockedContainer<ktFriendMap>& list, const ktWString& nick)
@@ -74,6 +89,7 @@ void addStatusValue(const ktWString& key, const ktWString& value)
     if (!application)
         return;
     ktPresenceRegistry& registry = application->presence;
+    keepPendingWithTheirAccount(registry);
     ktPresenceRecord& own = registry.own();
     own.keys.push_back(key);
     own.values.push_back(value);
@@ -111,6 +127,7 @@ void sweepSessionRegistry()
     if (!application || !settings.loggedIn || !settings.send_status)
         return;
     ktPresenceRegistry& registry = application->presence;
+    keepPendingWithTheirAccount(registry);
     ktWStringSet clears = registry.pendingClears;
     for (auto it = registry.records.begin(); it != registry.records.end();) {
         if (it->first != 0 && WaitForSingleObject(reinterpret_cast<HANDLE>(it->first), 0) != WAIT_TIMEOUT) {
@@ -137,13 +154,57 @@ void sweepSessionRegistry()
 void flushPendingClears()
 {
     ktApplication* application = getApplication();
-    if (!application)
+    if (!application || isTaskRunning(kStatusTask))
         return;
     ktPresenceRegistry& registry = application->presence;
-    if (registry.pendingClears.empty() || isTaskRunning(kStatusTask))
+    if (!registry.endedClears.empty()) {
+        const ktAccountClears& ended = registry.endedClears.front();
+        if (restartStatusTask({}, {}, ended.keys, ended.account))
+            registry.endedClears.erase(registry.endedClears.begin());
+        return;
+    }
+    if (registry.sendWaiting) {
+        registry.sendWaiting = false;
+        const ktSettings& settings = getSettings();
+        if (settings.loggedIn && settings.send_status) {
+            sweepSessionRegistry();
+            return;
+        }
+    }
+    if (registry.pendingClears.empty())
         return;
     if (restartStatusTask({}, {}, registry.pendingClears, registry.pendingCredentials))
         registry.pendingClears.clear();
+}
+
+bool presenceWaiting()
+{
+    const ktApplication* application = getApplication();
+    if (!application)
+        return false;
+    const ktPresenceRegistry& registry = application->presence;
+    return !registry.endedClears.empty() || !registry.pendingClears.empty() || registry.sendWaiting;
+}
+
+void endAccountPresence(const ktCredentials& account)
+{
+    ktApplication* application = getApplication();
+    if (!application)
+        return;
+    ktPresenceRegistry& registry = application->presence;
+    ktWStringSet clears;
+    clears.swap(registry.pendingClears);
+    for (const auto& [handle, record] : registry.records) {
+        clears.insert(record.keys.begin(), record.keys.end());
+        clears.insert(record.clearKeys.begin(), record.clearKeys.end());
+    }
+    registry.closeAll();
+    registry.sendWaiting = false;
+    // With status sending off nothing was published that could be cleared.
+    if (clears.empty() || !getSettings().send_status)
+        return;
+    if (!restartStatusTask({}, {}, clears, account))
+        registry.endedClears.push_back({account, std::move(clears)});
 }
 
 bool isFriendInChat(const ktFriend& friendRecord)

@@ -1,5 +1,6 @@
 #include "client/core/session.h"
 
+#include "client/base/host.h"
 #include "client/base/text/format.h"
 #include "client/base/text/texttable.h"
 #include "client/base/threads/mainthread.h"
@@ -7,12 +8,16 @@
 #include "client/base/win/msgbox.h"
 #include "client/core/application.h"
 #include "client/core/dialogs.h"
+#include "client/core/language.h"
 #include "client/core/main_window.h"
 #include "client/core/presence.h"
+#include "client/system/settings/protected_values.h"
 #include "client/web/account.h"
 #include "client/web/news.h"
 
+#include <atomic>
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -21,13 +26,13 @@ constexpr std::int32_t kFriendsRefreshPeriodMs = 7200000;
 constexpr std::int32_t kStatusSendPeriodMs = 540000;
 constexpr std::uint32_t kFriendsStatusFirstMs = 5000;
 constexpr ktTaskId kNewsTask = 0x2000c;
+constexpr ktTaskId kServiceCallTask = 0x20001;
 
 enum LoginChoice { LOGIN = 1, CANCEL = 2, REGISTER = 3, CHANGE_PASSWORD = 4 };
 
 // What a refused change of account gives back to the session that keeps running.
 struct SessionSnapshot {
-    ktWString login;
-    ktWString password;
+    ktCredentials account;
     bool remember;
     std::int64_t userId;
 };
@@ -36,7 +41,10 @@ struct SessionSnapshot {
 // the texts, the checked language and what the service is told agree.
 void followAccountLanguage(const ktWString& shown)
 {
-    const ktWString& language = getSettings().language;
+    ktSettings& settings = getSettings();
+    const ktWString language = carriedLanguage(settings.language);
+    if (language != settings.language)
+        settings.setInterfaceLanguage(language);
     if (!equalsNoCase(language.c_str(), shown.c_str()))
         loadTextTable(language + L"_locale");
 }
@@ -44,8 +52,8 @@ void followAccountLanguage(const ktWString& shown)
 void restoreSession(const SessionSnapshot& previous)
 {
     ktSettings& settings = getSettings();
-    settings.loadSettingValues(previous.login);
-    settings.setPassword(previous.password, previous.remember);
+    settings.loadSettingValues(previous.account.login);
+    settings.setPassword(previous.account.password, previous.remember);
     settings.setUserId(previous.userId);
 }
 
@@ -71,18 +79,140 @@ bool handleRegistrationResult(std::uint32_t code)
     }
 }
 
+// A call that the UI thread waits for; shared by the waiter and the worker, since a waiter that gives up leaves.
+struct ServiceCall {
+    std::function<std::uint32_t()> call;
+    std::atomic<std::uint32_t> code{RESULT_ERROR};
+};
+
+std::uint32_t serviceCallTask(void* arg)
+{
+    const std::unique_ptr<std::shared_ptr<ServiceCall>> held(static_cast<std::shared_ptr<ServiceCall>*>(arg));
+    (*held)->code = (*held)->call();
+    return 0;
+}
+
+// Set by the exit before it waits for the tasks.
+HANDLE tasksStopEvent()
+{
+    const ktApplication* application = getApplication();
+    return application ? application->stopEvent.handle : nullptr;
+}
+
+bool closeWaiting()
+{
+    const ktApplication* application = getApplication();
+    return !application || application->closeWaiting || application->exitRunning || isShutDownStarted();
+}
+
 } // namespace
+
+bool callServiceAnswering(std::function<std::uint32_t()> call, std::uint32_t& code)
+{
+    code = RESULT_ERROR;
+    auto shared = std::make_shared<ServiceCall>();
+    shared->call = std::move(call);
+    auto* handed = new std::shared_ptr<ServiceCall>(shared);
+    if (!startTask(kServiceCallTask, serviceCallTask, handed)) {
+        delete handed;
+        return false;
+    }
+    const int slot = taskSlot(kServiceCallTask);
+    while (!waitTask(slot, 50)) {
+        if (closeWaiting())
+            return false;
+        runQueuedTasks();
+        pumpMessagesModal();
+    }
+    joinTask(slot);
+    code = shared->code;
+    return true;
+}
+
+bool checkLoginAnswering(const ktWString& login, const ktWString& password, std::uint32_t& code)
+{
+    // The check's request ends at once when the exit stops the tasks, so that a close during a silent check does not
+    // wait out the request's time-outs.
+    const HANDLE stop = tasksStopEvent();
+    const auto check = [account = ktCredentials{login, password}, stop] {
+        return checkLogin(account.login.c_str(), account.password.c_str(), stop);
+    };
+    return callServiceAnswering(check, code);
+}
+
+std::uint32_t registerAnswering(const ktWString& login, ktWString& password)
+{
+    // The new account's password, given by the service: the worker writes it, and whoever ends last wipes it.
+    struct Issued {
+        ktWString password;
+        ~Issued() { wipeHeldText(password); }
+    };
+    const auto issued = std::make_shared<Issued>();
+    std::uint32_t code = RESULT_ERROR;
+    {
+        const ktSessionChange change;
+        const HANDLE stop = tasksStopEvent();
+        const auto call = [login, issued, stop] { return registerAccount(login.c_str(), issued->password, stop); };
+        if (!callServiceAnswering(call, code))
+            code = RESULT_ERROR;
+    }
+    if (code == RESULT_DONE)
+        holdSecret(password, issued->password);
+    return code;
+}
+
+ktSessionChange::ktSessionChange()
+{
+    if (ktApplication* application = getApplication())
+        ++application->sessionChanges;
+}
+
+ktSessionChange::~ktSessionChange()
+{
+    ktApplication* application = getApplication();
+    if (!application || --application->sessionChanges > 0 || !application->closeWaiting)
+        return;
+    application->closeWaiting = false;
+    logOutAndClose();
+}
+
+bool sessionChangeRunning()
+{
+    const ktApplication* application = getApplication();
+    return application && (application->sessionChanges > 0 || application->exitRunning || isShutDownStarted());
+}
+
+bool deferCloseDuringSessionChange()
+{
+    ktApplication* application = getApplication();
+    if (!application || application->sessionChanges == 0)
+        return false;
+    application->closeWaiting = true;
+    return true;
+}
+
+void markExitRunning()
+{
+    if (ktApplication* application = getApplication())
+        application->exitRunning = true;
+}
 
 std::uint32_t attemptLogin(const ktWString& login, const ktWString& password, bool remember, bool silent)
 {
+    const ktSessionChange change;
     ktSettings& settings = getSettings();
     const bool sessionRunning = settings.loggedIn;
-    const SessionSnapshot previous{settings.user, settings.pass, settings.rememberPassword, settings.userId};
+    // The running session stays current while the service is asked: its timers and the games meet it unchanged.
+    std::uint32_t code = RESULT_ERROR;
+    if (!checkLoginAnswering(login, password, code))
+        return code;
+    const SessionSnapshot previous{settings.credentials(), settings.rememberPassword, settings.userId};
     const ktWString shownLanguage = settings.language;
     settings.loadSettingValues(login);
     settings.setPassword(password, remember);
-    const std::uint32_t code = checkLogin(login.c_str(), password.c_str());
     if (code == RESULT_DONE) {
+        if (sessionRunning)
+            endAccountPresence(previous.account);
         followAccountLanguage(shownLanguage);
         settings.loggedIn = true;
         onLoginSucceeded();
@@ -98,10 +228,30 @@ std::uint32_t attemptLogin(const ktWString& login, const ktWString& password, bo
     return code;
 }
 
-void showLoginDialog(bool forceDialog, bool silent)
+void startAcceptedLogin(const ktWString& login, const ktWString& password, bool remember)
 {
     ktSettings& settings = getSettings();
-    ktLoginDialogResult values{settings.user, settings.pass, false};
+    const ktWString shownLanguage = settings.language;
+    settings.loadSettingValues(login);
+    settings.setPassword(password, remember);
+    followAccountLanguage(shownLanguage);
+    settings.loggedIn = true;
+    onLoginSucceeded();
+}
+
+void showLoginDialog(bool forceDialog, bool silent)
+{
+    // Nothing opens inside another change or during the exit.
+    if (sessionChangeRunning())
+        return;
+    ktSettings& settings = getSettings();
+    ktLoginDialogResult values{settings.user, ktWString(), false};
+    // The password that the dialog shows and takes lives in wiped heap units, not in the string's own buffer here.
+    holdSecret(values.password, settings.pass);
+    const struct Wipe {
+        ktWString& text;
+        ~Wipe() { wipeHeldText(text); }
+    } wipe{values.password};
     if (settings.loggedIn && !forceDialog)
         return;
     if (!forceDialog)
@@ -115,10 +265,11 @@ void showLoginDialog(bool forceDialog, bool silent)
         skipDialog = false;
 
         if (result == REGISTER) {
-            ktWString password;
-            const std::uint32_t code = registerAccount(values.login.c_str(), password);
+            const std::uint32_t code = registerAnswering(values.login, values.password);
+            // A close that came meanwhile has begun the exit: nothing more opens.
+            if (sessionChangeRunning())
+                return;
             if (code == RESULT_DONE) {
-                values.password = password;
                 result = LOGIN;
                 skipDialog = true;
                 continue;
@@ -137,9 +288,7 @@ void showLoginDialog(bool forceDialog, bool silent)
             return;
 
         const std::uint32_t code = attemptLogin(values.login, values.password, values.remember, silent);
-        if (code == RESULT_DONE)
-            return;
-        if (silent)
+        if (code == RESULT_DONE || silent || sessionChangeRunning())
             return;
         const bool retry = code == RESULT_ERROR ? askYes("ERROR_LOGIN_TEXT"_id, "ERROR_LOGIN_CAPTION"_id)
                                                 : askYes("WRONG_LOGIN_TEXT"_id, "WRONG_LOGIN_CAPTION"_id);
@@ -166,6 +315,9 @@ void onLoginSucceeded()
     if (!application)
         return;
     ktSettings& settings = getSettings();
+    // The account that the next start logs in is stored now: a killed client or the end of the Windows session must
+    // not forget it.
+    settings.saveGlobalSettings();
     endSession(false);
     // A new session never shows the lists of the previous account.
     application->friendLists.clear();
@@ -184,17 +336,24 @@ void onLoginSucceeded()
 
 bool logOut(bool clearPassword)
 {
+    if (sessionChangeRunning())
+        return false;
+    const ktSessionChange change;
+    endRunningSession(clearPassword);
+    return true;
+}
+
+void endRunningSession(bool clearPassword)
+{
     ktSettings& settings = getSettings();
     ktApplication* application = getApplication();
     if (!settings.loggedIn || !application)
-        return true;
-    // Both presence keys leave while the session and its credentials still stand: the chat's own clear key comes
-    // when leaving the chat closes its connection.
-    dropOwnStatusValue(application->presence.own(), kLoggedKey);
+        return;
+    // Every presence key of the session, the games' among them, leaves under the account that ends.
+    endAccountPresence(settings.credentials());
     if (application->chat)
         application->chat->leaveChat();
     application->statusSendTimer.rearmTimer();
-    sweepSessionRegistry();
 
     settings.loggedIn = false;
     settings.ableToPost = false;
@@ -205,7 +364,6 @@ bool logOut(bool clearPassword)
     onFriendsUpdated(*application);
     updateWindowTitle();
     notifyGamesLoggedOut();
-    return true;
 }
 
 void endSession(bool sendNow)
@@ -262,6 +420,12 @@ void closeMainWindow()
 
 void logOutAndClose()
 {
+    ktApplication* application = getApplication();
+    if (application && application->exitRunning)
+        return;
+    if (deferCloseDuringSessionChange())
+        return;
+    markExitRunning();
     endSession(true);
     closeMainWindow();
 }

@@ -205,16 +205,16 @@ void ktApplication::onTrayNotify(WPARAM, LPARAM notification)
     }
 }
 
+// A refresh whose slot still holds the task of an earlier session waits for it to end, and then runs: the new
+// session's lists would otherwise stay empty until the next period.
 void ktApplication::startFriendsRefresh()
 {
-    if (getSettings().loggedIn)
-        startTask(0x20005, fetchFriendsTask, &friendLists);
+    friendsRefreshWaiting = getSettings().loggedIn && !startTask(0x20005, fetchFriendsTask, &friendLists);
 }
 
 void ktApplication::startStatusRefresh()
 {
-    if (getSettings().loggedIn)
-        startTask(0x20011, fetchFriendStatusTask, &friendLists);
+    statusRefreshWaiting = getSettings().loggedIn && !startTask(0x20011, fetchFriendStatusTask, &friendLists);
 }
 
 void ktApplication::onLoopPass()
@@ -251,9 +251,9 @@ void ktApplication::onSecondTick()
     if (statusSendTimer.isTimerSignalled())
         sweepSessionRegistry();
     flushPendingClears();
-    if (friendsRefreshTimer.isTimerSignalled())
+    if (friendsRefreshTimer.isTimerSignalled() || (friendsRefreshWaiting && !isTaskRunning(0x20005)))
         startFriendsRefresh();
-    if (friendsStatusTimer.isTimerSignalled())
+    if (friendsStatusTimer.isTimerSignalled() || (statusRefreshWaiting && !isTaskRunning(0x20011)))
         startStatusRefresh();
     if (clickRecord && GetTickCount() - *clickRecord > GetDoubleClickTime()) {
         dropClickRecord();

@@ -70,6 +70,9 @@ void closeFriendsDialog(ktFriendsDlg* dialog);
 // The object a popup message carries, opened without an owner; from then on it owns itself. One that cannot be
 // opened is deleted, so the next one shows.
 void openPopup(void* popup, const ktWString& caption, const wchar_t* document);
+// The main window's handling of the three popup messages: opens the popup with its caption and page, or deletes it
+// when its window cannot be made. True when the message was one of them.
+bool handlePopupMessage(UINT message, WPARAM wParam, LPARAM lParam);
 // Any thread: the friend's online or offline popup, built on the UI thread; it asks the main window to open it.
 void createUserOnlinePopup(const ktWString& nick, const ktWString& avatar, bool online);
 // The connection popup for the reachable flag.

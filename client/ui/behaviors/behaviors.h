@@ -46,6 +46,8 @@ class ktHyperlinkBehavior : public htmlBehavior {
 public:
     explicit ktHyperlinkBehavior(ktUrlOpener* urlOpener);
     bool onMouse(HELEMENT element, HELEMENT target, UINT code, POINT position, UINT buttons, UINT keys) override;
+    // Enter on the focused link opens it, as a click does.
+    bool onKey(HELEMENT element, HELEMENT target, UINT code, UINT key, UINT keys) override;
 
 private:
     ktUrlOpener* m_urlOpener; // not owned

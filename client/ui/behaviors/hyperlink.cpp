@@ -4,7 +4,7 @@
 #include "client/ui/engine/registry.h"
 
 ktHyperlinkBehavior::ktHyperlinkBehavior(ktUrlOpener* urlOpener)
-    : htmlBehavior("hyperlink", kHtmlGroupMouse), m_urlOpener(urlOpener)
+    : htmlBehavior("hyperlink", kHtmlGroupMouse | kHtmlGroupKey), m_urlOpener(urlOpener)
 {}
 
 bool ktHyperlinkBehavior::onMouse(HELEMENT element, HELEMENT, UINT code, POINT, UINT buttons, UINT)
@@ -26,4 +26,15 @@ bool ktHyperlinkBehavior::onMouse(HELEMENT element, HELEMENT, UINT code, POINT, 
         }
     }
     return false;
+}
+
+bool ktHyperlinkBehavior::onKey(HELEMENT element, HELEMENT target, UINT code, UINT key, UINT keys)
+{
+    if (code != kKeyDown || key != VK_RETURN || target != element || (keys & (kKeyCtrl | kKeyAlt)))
+        return false;
+    ktHeldElement held(element);
+    const wchar_t* href = held ? elementAttribute(element, "href") : nullptr;
+    if (href && m_urlOpener)
+        m_urlOpener->openUrl(ktWString(href));
+    return true;
 }

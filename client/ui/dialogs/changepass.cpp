@@ -56,10 +56,8 @@ void ktChangePassDlg::onButtonStateChanged(ktTextId id)
         generatePassword = false;
     else if (id == "PASS_GENERATE"_id)
         generatePassword = true;
+    // The part keeps its room while hidden, so the window and its buttons stay where they are.
     setElementVisible(window(), "USER_PASS_FRAME"_id, !generatePassword);
-    // The hidden fields take no room: the buttons sit under the choices, and the window is as tall as what shows.
-    setElementDisplayed(window(), "USER_PASS_FRAME"_id, !generatePassword);
-    fitHeightToDocument();
 }
 
 void ktChangePassDlg::onButtonClick(ktTextId id)

@@ -5,6 +5,7 @@
 #include "client/ui/dom/dom.h"
 #include "client/ui/host.h"
 #include "client/ui/text/counts.h"
+#include "client/web/links.h"
 
 #include <shellapi.h>
 
@@ -59,6 +60,8 @@ void ktNewsDlg::onInitDialog()
 {
     showItem();
     updateButtons();
+    // The keyboard starts on the paging, not on a link of the item.
+    focusElement(window(), std::next(m_current) != m_newsList->items.end() ? "GO_FORVARD"_id : "CLOSE"_id);
 }
 
 void ktNewsDlg::navigate(bool forward)
@@ -86,7 +89,7 @@ void ktNewsDlg::onButtonClick(ktTextId id)
     } else if (id == "OPEN_IN_CAT"_id) {
         // The address comes from the service: only a web or mail link goes to the shell.
         if (isOpenableLink(m_current->url))
-            ShellExecuteW(nullptr, nullptr, m_current->url.c_str(), nullptr, nullptr, SW_SHOW);
+            openUrlWithShell(nullptr, m_current->url.c_str(), nullptr, SW_SHOW);
         if (m_newsList->items.size() == 1)
             closeAndMarkRead(DLG_RESULT_OK);
     } else if (id == "COPY_LINK"_id) {

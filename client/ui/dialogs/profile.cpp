@@ -3,6 +3,7 @@
 #include "client/base/text/convert.h"
 #include "client/base/text/format.h"
 #include "client/base/text/texttable.h"
+#include "client/base/threads/mainthread.h"
 #include "client/base/threads/tasks.h"
 #include "client/ui/dom/dom.h"
 #include "client/ui/engine/binding.h"
@@ -113,7 +114,7 @@ std::uint32_t ktProfileDlg::fetchProfileDataTask(void* argument)
             const auto avatar = fields->find(ktString("ava"));
             if (avatar != fields->end())
                 avatar->second = buildQueryUrl(kestraHosts().site.c_str(), avatar->second.c_str());
-            if (!PostMessageW(request->window, WM_KT_PROFILE_DATA, 0, reinterpret_cast<LPARAM>(fields)))
+            if (!postRecordTo(request->window, WM_KT_PROFILE_DATA, 0, fields))
                 delete fields;
         }
     }
@@ -123,7 +124,7 @@ std::uint32_t ktProfileDlg::fetchProfileDataTask(void* argument)
 
 void ktProfileDlg::onAppMessage(UINT message, WPARAM, LPARAM lParam)
 {
-    if (message != WM_KT_PROFILE_DATA || !lParam)
+    if (message != WM_KT_PROFILE_DATA || !takePostedRecord(message, lParam))
         return;
     ktReplyFields* fields = reinterpret_cast<ktReplyFields*>(lParam);
     showFields(*fields);
@@ -217,7 +218,7 @@ void ktProfileDlg::openProfileOnSite()
     if (m_userId == 0)
         return;
     const ktWString address = buildSiteUrl(formatWString(L"/user.php?login=%I64i", m_userId));
-    ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    openUrlWithShell(nullptr, address.c_str(), L"open", SW_SHOWNORMAL);
 }
 
 bool ktProfileDlg::loadHttpData(const ktWString& url)

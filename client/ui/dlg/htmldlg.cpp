@@ -11,6 +11,8 @@
 #include "client/ui/engine/loader.h"
 #include "client/ui/host.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -32,6 +34,71 @@ HINSTANCE moduleInstance()
 void cutWindowShape(HWND window)
 {
     applyWindowRegion(window, g_corners[0], g_corners[1], g_corners[2], g_corners[3]);
+}
+
+// The work area of the monitor that holds most of the rectangle, or of the primary monitor.
+RECT workAreaFor(const RECT& rect)
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (HMONITOR monitor = MonitorFromRect(&rect, MONITOR_DEFAULTTOPRIMARY); monitor && GetMonitorInfoW(monitor, &info))
+        return info.rcWork;
+    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    return area;
+}
+
+SIZE cappedTo(SIZE size, const RECT& area)
+{
+    return SIZE{std::min<LONG>(size.cx, area.right - area.left), std::min<LONG>(size.cy, area.bottom - area.top)};
+}
+
+// The rectangle moved, as little as it takes, into the area; a rectangle larger than the area keeps its top left
+// corner on the area's.
+RECT movedInto(RECT rect, const RECT& area)
+{
+    const LONG dx = rect.right > area.right ? area.right - rect.right : 0;
+    const LONG dy = rect.bottom > area.bottom ? area.bottom - rect.bottom : 0;
+    OffsetRect(&rect, dx, dy);
+    OffsetRect(&rect, rect.left < area.left ? area.left - rect.left : 0, rect.top < area.top ? area.top - rect.top : 0);
+    return rect;
+}
+
+struct PlaceCheck {
+    RECT page;
+    bool fits = false;
+};
+
+BOOL CALLBACK checkMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data)
+{
+    auto& check = *reinterpret_cast<PlaceCheck*>(data);
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetMonitorInfoW(monitor, &info))
+        return TRUE;
+    // The page (the window's shape cuts the system frame away) whole on the monitor, and its top clear of the
+    // taskbar: a dialog snapped onto a monitor's edge counts.
+    constexpr LONG kCaptionRoom = 24;
+    const RECT& p = check.page;
+    const RECT& m = info.rcMonitor;
+    const RECT& work = info.rcWork;
+    const bool onMonitor = p.left >= m.left && p.top >= m.top && p.right <= m.right && p.bottom <= m.bottom;
+    const bool topShown =
+        p.left >= work.left && p.right <= work.right && p.top >= work.top && p.top + kCaptionRoom <= work.bottom;
+    check.fits = onMonitor && topShown;
+    return check.fits ? FALSE : TRUE;
+}
+
+// Whether a window placed at this rectangle shows its page on some monitor's work area.
+bool liesOnWorkArea(const RECT& window, std::uint32_t exStyle)
+{
+    const SIZE frame = windowSizeForClient(0, 0, exStyle);
+    const int side = GetSystemMetrics(SM_CXFIXEDFRAME);
+    const int bottom = GetSystemMetrics(SM_CYFIXEDFRAME);
+    PlaceCheck check{
+        RECT{window.left + side, window.top + frame.cy - bottom, window.right - side, window.bottom - bottom}};
+    EnumDisplayMonitors(nullptr, nullptr, checkMonitor, reinterpret_cast<LPARAM>(&check));
+    return check.fits;
 }
 
 } // namespace
@@ -60,6 +127,7 @@ ktHTMLBasedDlg::~ktHTMLBasedDlg()
 {
     if (!(m_flags & DLG_MODAL) && m_window) {
         m_result = DLG_RESULT_CANCEL;
+        m_ending = true;
         SendMessageW(m_window, WM_CLOSE, 0, 0);
     }
     delete m_sink;
@@ -201,8 +269,11 @@ void ktHTMLBasedDlg::requestClose()
 void ktHTMLBasedDlg::endDialog(std::int32_t code)
 {
     m_result = code;
-    if (m_window)
+    if (m_window) {
+        m_ending = true;
         SendMessageW(m_window, WM_CLOSE, 0, 0);
+        m_ending = false;
+    }
 }
 
 void ktHTMLBasedDlg::show()
@@ -287,8 +358,15 @@ void ktHTMLBasedDlg::fitToDocument(bool exactHeight)
     getDocumentMinSize(m_window, width, height);
     if (width == client.right && height == client.bottom)
         return;
-    SetWindowPos(m_window, nullptr, 0, 0, rect.right - rect.left + (width - client.right),
-                 rect.bottom - rect.top + (height - client.bottom), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The growth makes room for the localized texts, never beyond the work area: what is larger than that scrolls
+    // inside its own element.
+    const RECT area = workAreaFor(rect);
+    const SIZE size = cappedTo(
+        SIZE{rect.right - rect.left + (width - client.right), rect.bottom - rect.top + (height - client.bottom)}, area);
+    const RECT placed = movedInto(RECT{rect.left, rect.top, rect.left + size.cx, rect.top + size.cy}, area);
+    const bool moves = placed.left != rect.left || placed.top != rect.top;
+    SetWindowPos(m_window, nullptr, placed.left, placed.top, size.cx, size.cy,
+                 (moves ? 0u : static_cast<UINT>(SWP_NOMOVE)) | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void ktHTMLBasedDlg::onSize()
@@ -373,7 +451,8 @@ LRESULT CALLBACK ktHTMLBasedDlg::windowProc(HWND window, UINT message, WPARAM wP
             setElementText(window, "DLG_CAPTION"_id, ktWString(reinterpret_cast<const wchar_t*>(lParam)));
         return DefWindowProcW(window, message, wParam, lParam);
     case WM_KT_SNAP_RECT:
-        if (!dialog || !(dialog->m_flags & DLG_SNAP))
+        // Only the dialog's own frame asks, from its own thread; a request sent from elsewhere names no request.
+        if (!dialog || !(dialog->m_flags & DLG_SNAP) || InSendMessage())
             return 1;
         return dialog->onSnapRect(wParam, reinterpret_cast<ktSnapRequest*>(lParam));
     default:
@@ -406,6 +485,8 @@ LRESULT CALLBACK ktHTMLBasedDlg::windowProc(HWND window, UINT message, WPARAM wP
             routeEditCommand(window, LOWORD(wParam));
         return 0;
     case WM_CLOSE:
+        if (dialog && !dialog->m_ending && !dialog->onSystemClose())
+            return 0;
         if (dialog)
             overlayRemoveWindow(window);
         return DefWindowProcW(window, message, wParam, lParam);
@@ -434,14 +515,12 @@ void ktHTMLBasedDlg::onCreate(HWND window)
             x -= origin.x;
             y -= origin.y;
         }
+        bool placeStored = false;
+        int storedX = x;
+        int storedY = y;
         const ktWString name = getName();
         if (!name.empty()) {
-            int savedX = x;
-            int savedY = y;
-            if ((m_flags & DLG_REMEMBER_POSITION) && uiSettings().loadWindowPos(name, savedX, savedY, x, y)) {
-                x = savedX;
-                y = savedY;
-            }
+            placeStored = (m_flags & DLG_REMEMBER_POSITION) && uiSettings().loadWindowPos(name, storedX, storedY, x, y);
             int savedWidth = size.cx;
             int savedHeight = size.cy;
             if ((m_flags & DLG_REMEMBER_SIZE) &&
@@ -453,6 +532,19 @@ void ktHTMLBasedDlg::onCreate(HWND window)
                 getDocumentMinSize(window, clientWidth, clientHeight);
                 size = windowSizeForClient(clientWidth, clientHeight, exStyle);
             }
+        }
+        // No window is larger than the work area, nor placed off it. A stored place is kept only where the window
+        // then lies on a work area; otherwise (a monitor since removed, a damaged value) it opens centred.
+        const RECT area = workAreaFor(RECT{x, y, x + 1, y + 1});
+        size = cappedTo(size, area);
+        const RECT centred = movedInto(RECT{x, y, x + size.cx, y + size.cy}, area);
+        x = centred.left;
+        y = centred.top;
+        constexpr int kFarOff = 1 << 20;
+        if (placeStored && std::abs(storedX) < kFarOff && std::abs(storedY) < kFarOff &&
+            liesOnWorkArea(RECT{storedX, storedY, storedX + size.cx, storedY + size.cy}, exStyle)) {
+            x = storedX;
+            y = storedY;
         }
         MoveWindow(window, x, y, size.cx, size.cy, FALSE);
         cutWindowShape(window);
@@ -472,6 +564,10 @@ void ktHTMLBasedDlg::onCreate(HWND window)
     // The size was measured on the page's own texts; the localized ones and what onInitDialog filled in may need
     // more room.
     growToFitDocument();
+    // The keyboard works from the first moment: a dialog that chose no field starts at its first control. A popup
+    // takes no keys.
+    if (!(m_flags & DLG_POPUP))
+        focusFirstControl(window);
     ktOpenDialogList::insert(this);
     if ((getStyle() & WS_VISIBLE) && showsInOverlay())
         overlayAddWindow(window);

@@ -56,6 +56,8 @@ public:
     virtual void hide();
     virtual void onInitDialog() {}
     virtual void onDestroyed() {}
+    // A close that the system asked for (Alt+F4, the system menu), not the dialog's own end: false keeps the window.
+    virtual bool onSystemClose() { return true; }
     // False stops the page's timer.
     virtual bool onElementTimer() { return true; }
     virtual void onTimer(WPARAM) {}
@@ -120,6 +122,7 @@ public:
 
 protected:
     std::int32_t m_result = DLG_RESULT_FAILED;
+    bool m_ending = false; // set while endDialog or the destructor closes the window
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

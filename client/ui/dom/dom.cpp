@@ -192,6 +192,45 @@ bool focusElementHandle(HELEMENT element)
     return element && ok(api().HTMLayoutSetElementState(element, kStateFocus, 0, TRUE));
 }
 
+bool focusFirstControl(HWND window)
+{
+    if (getFocusedElement(window))
+        return false;
+    HELEMENT root = rootOf(window);
+    if (!root)
+        return false;
+    // The engine's own Tab from nowhere: its first stop, in its order, skipping what is hidden or disabled.
+    HL_KEY_PARAMS tab{kKeyDown, root, VK_TAB, 0};
+    BOOL handled = FALSE;
+    return ok(api().HTMLayoutTraverseUIEvent(kHtmlGroupKey, &tab, &handled)) && getFocusedElement(window);
+}
+
+bool focusFirstControlIn(HWND window, ktTextId id)
+{
+    HELEMENT part = lookup(window, id);
+    if (!part)
+        return false;
+    for (HELEMENT e = getFocusedElement(window); e;) {
+        if (e == part)
+            return false;
+        HELEMENT parent = nullptr;
+        if (!ok(api().HTMLayoutGetParentElement(e, &parent)))
+            break;
+        e = parent;
+    }
+    updateNow(part);
+    for (HELEMENT e : selectElements(window, "input, textarea, select, button, widget, a[href], [tabindex]", part)) {
+        const wchar_t* index = elementAttribute(e, "tabindex");
+        BOOL visible = FALSE;
+        BOOL enabled = FALSE;
+        if ((index && std::wcstol(index, nullptr, 10) < 0) || !ok(api().HTMLayoutIsElementVisible(e, &visible)) ||
+            !visible || !ok(api().HTMLayoutIsElementEnabled(e, &enabled)) || !enabled)
+            continue;
+        return focusElementHandle(e);
+    }
+    return false;
+}
+
 bool isElementVisible(HWND window, ktTextId id)
 {
     HELEMENT element = lookup(window, id);

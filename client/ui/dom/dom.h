@@ -29,6 +29,11 @@ bool setElementChecked(HWND window, ktTextId id, bool on);
 bool setElementEnabled(HWND window, ktTextId id, bool enabled);
 bool focusElement(HWND window, ktTextId id);
 bool focusElementHandle(HELEMENT element);
+// Gives the first Tab stop the focus when nothing on the page has it; true when it did.
+bool focusFirstControl(HWND window);
+// Gives the first Tab stop inside the element the focus, unless the focus is inside it already: a page shown in
+// place of another takes the keyboard with it.
+bool focusFirstControlIn(HWND window, ktTextId id);
 bool isElementVisible(HWND window, ktTextId id);
 
 // Control values. The getters are true only for a value of the kind asked for, and leave the out value alone

@@ -77,7 +77,7 @@ std::uint32_t ktAchievementPopup::fetchAchievementInfo(void* argument)
     if (ktWebClient::instance().sendRequest(url.c_str(), &form, &reply, nullptr, nullptr) &&
         readInfo(reply, picture, popup->m_header, popup->m_description)) {
         popup->m_imageUrl = buildQueryUrl(kestraHosts().site.c_str(), picture.c_str());
-        if (PostMessageW(mainWindowHandle(), WM_KT_ACHIEVEMENT_POPUP, 0, reinterpret_cast<LPARAM>(popup)))
+        if (postRecordTo(mainWindowHandle(), WM_KT_ACHIEVEMENT_POPUP, 0, popup))
             return 0;
     }
     postToMainThread(new ktDeletePopupTask(popup));

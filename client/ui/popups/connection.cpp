@@ -12,7 +12,7 @@ ktConnectionPopup::ktConnectionPopup(bool online) : ktPopupDlg(0), m_online(onli
 
 bool ktConnectionPopup::requestShow()
 {
-    return PostMessageW(mainWindowHandle(), WM_KT_CONNECTION_POPUP, m_online ? 1 : 0, reinterpret_cast<LPARAM>(this));
+    return postRecordTo(mainWindowHandle(), WM_KT_CONNECTION_POPUP, m_online ? 1 : 0, this);
 }
 
 void ktConnectionPopup::onInitDialog()

@@ -2,6 +2,7 @@
 
 #include "client/base/text/texttable.h"
 #include "client/ui/dom/dom.h"
+#include "client/ui/entry.h"
 #include "client/ui/host.h"
 
 #include <list>
@@ -201,10 +202,6 @@ bool handlePopupMessage(UINT message, WPARAM wParam, LPARAM lParam)
     default:
         return false;
     }
-    auto* popup = reinterpret_cast<ktPopupDlg*>(lParam);
-    if (!popup)
-        return true;
-    if (popup->open(nullptr, lookupText(caption), ktWString(page)) == DLG_RESULT_FAILED && !popup->window())
-        delete popup;
+    openPopup(reinterpret_cast<ktPopupDlg*>(lParam), lookupText(caption), page);
     return true;
 }

@@ -49,7 +49,3 @@ void enqueuePopup(ktPopupDlg* popup);
 // Asks the head to show; a popup that cannot be shown is deleted and the next one asked.
 void showPopupQueueHead();
 std::size_t queuedPopupCount();
-
-// The main window's handling of the three popup messages: opens the popup with its caption and page, or deletes it
-// when its window cannot be made. True when the message was one of them.
-bool handlePopupMessage(UINT message, WPARAM wParam, LPARAM lParam);

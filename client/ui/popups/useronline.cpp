@@ -16,7 +16,7 @@ ktUserOnlinePopup::ktUserOnlinePopup(const ktWString& nick, const ktWString& ava
 
 bool ktUserOnlinePopup::requestShow()
 {
-    return PostMessageW(mainWindowHandle(), WM_KT_USER_ONLINE_POPUP, m_online ? 1 : 0, reinterpret_cast<LPARAM>(this));
+    return postRecordTo(mainWindowHandle(), WM_KT_USER_ONLINE_POPUP, m_online ? 1 : 0, this);
 }
 
 ktWString ktUserOnlinePopup::statusLine(const ktWString& nick, bool online)

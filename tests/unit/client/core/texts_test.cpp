@@ -87,6 +87,12 @@ TEST(Links, OnlyWebMailAndTheClientsOwnSchemesOpen)
         {L"calc.exe", false},
         {L"javascript:alert(1)", false},
         {L"\\\\server\\share\\x.exe", false},
+        // A quote or a control character could split the browser's command line.
+        {L"http://x/?t=tok\" \"http://evil.example/\" --new-arg \"x", false},
+        {L"http://x/a\nb", false},
+        {L"http://x/a\tb", false},
+        {L"http://x/a\x7f", false},
+        {L"http://x/a%22b%0a", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isOpenableUrl(c.url), c.opens) << testing::PrintToString(std::wstring(c.url));
@@ -102,9 +108,13 @@ TEST(Links, TheSiteFollowsTheInterfaceLanguage)
     settings.language = L"rus";
     EXPECT_EQ(buildSiteUrl(L"user.php"), L"http://www.site.example/user.php");
     settings.language = language;
-    EXPECT_EQ(
-        buildTokenLink(L"/kestra/token_login.php?token=%s&ret=/user.php?view=purchases%%26login=%I64i", L"t0k%en", 42),
-        L"http://www.site.example/kestra/token_login.php?token=t0k%en&ret=/user.php?view=purchases%26login=42");
+    const wchar_t* format = L"/kestra/token_login.php?token=%s&ret=/user.php?view=purchases%%26login=%I64i";
+    EXPECT_EQ(buildTokenLink(format, L"t0k%en", 42),
+              L"http://www.site.example/kestra/token_login.php?token=t0k%25en&ret=/user.php?view=purchases%26login=42");
+    const ktWString hostile = buildTokenLink(format, L"tok\" \"http://evil.example/\" --new-arg \"x&ret=/", 42);
+    EXPECT_EQ(hostile, L"http://www.site.example/kestra/token_login.php?token=tok%22%20%22http%3a%2f%2fevil%2eexample"
+                       L"%2f%22%20%2d%2dnew%2darg%20%22x%26ret%3d%2f&ret=/user.php?view=purchases%26login=42");
+    EXPECT_TRUE(isOpenableUrl(hostile.c_str()));
 }
 
 TEST(ClientPaths, InsideTheProgramsFolder)
