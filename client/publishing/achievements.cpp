@@ -39,12 +39,16 @@ ktWString lostTag(const char* name)
     return formatLocalizedText("XML_TAG_LOST_TEXT"_id, ansiToWide(name));
 }
 
-bool isAchievementIcon(const ktWString& path)
+// Empty when the icon will do, else the message.
+ktWString achievementIconProblem(const ktWString& path)
 {
-    if (checkImage240x240(path) != IMAGE_OK)
-        return false;
+    const ktImageCheck check = checkImage240x240(path);
+    if (check == IMAGE_TOO_MANY_BYTES)
+        return formatLocalizedText("PICTURE_TOO_BIG_TEXT"_id, path);
     const ktImageKind kind = readImageHeader(path.c_str());
-    return kind == IMAGE_JPEG || kind == IMAGE_PNG || kind == IMAGE_GIF;
+    if (check != IMAGE_OK || (kind != IMAGE_JPEG && kind != IMAGE_PNG && kind != IMAGE_GIF))
+        return lookupText("XML_WRONG_ACHIEVEMENT_ICON_ERROR_TEXT"_id);
+    return {};
 }
 
 // The achievements of the element, or the message of the first problem.
@@ -59,8 +63,8 @@ ktWString readAchievements(const TiXmlElement* element, bool utf8, ktAchievement
         entry.hidden = achievement->FirstChildElement("hidden") != nullptr;
         if (!getChildText(achievement, "icon", utf8, entry.icon, true) || entry.icon.empty())
             return lostTag("icon");
-        if (!isAchievementIcon(entry.icon))
-            return lookupText("XML_WRONG_ACHIEVEMENT_ICON_ERROR_TEXT"_id);
+        if (const ktWString problem = achievementIconProblem(entry.icon); !problem.empty())
+            return problem;
         const TiXmlElement* description = achievement->FirstChildElement("description");
         if (!description)
             return lostTag("description");

@@ -7,6 +7,8 @@
 #include "client/base/text/format.h"
 #include "client/base/text/localized.h"
 #include "client/base/text/texttable.h"
+#include "client/base/text/textutil.h"
+#include "client/base/text/xmldepth.h"
 #include "client/base/threads/mainthread.h"
 #include "client/base/win/clipboard.h"
 #include "client/base/win/msgbox.h"
@@ -30,6 +32,10 @@
 namespace {
 
 const ktItemServices kServices{&checkRootOnService, &checkMetacriticLink};
+// The outcome of an item that was published only in part, after its own message: the run stops, without success.
+const wchar_t* const kToldAlready = L"!";
+// The line breaks that recording one guid adds to the manifest.
+constexpr int kGuidLines = 2;
 
 std::uint32_t childIndexOf(const TiXmlElement* root, const TiXmlElement* element)
 {
@@ -42,6 +48,8 @@ std::uint32_t childIndexOf(const TiXmlElement* root, const TiXmlElement* element
 
 void reportFailedItem(const TiXmlElement* element, bool utf8, const ktWString& outcome)
 {
+    if (outcome == kToldAlready)
+        return;
     if (outcome == L"-") {
         ktWString title;
         getChildText(element, "title", utf8, title, false);
@@ -68,11 +76,27 @@ ktWString manifestErrorMessage(const TiXmlDocument& document)
            formatWString(L"\n\nLine %i, column %i\n%S", document.ErrorRow(), document.ErrorCol(), document.ErrorDesc());
 }
 
-bool openManifestFile(ktWString& path, TiXmlDocument& document, ktString& text)
+namespace {
+
+void refuseManifest(const ktWString& detail)
 {
-    path = showOpenFileDialog(mainWindowHandle(), "SELECT_FILE_CAPTION"_id, "OPEN_BATCH_MASK"_id, L"xml");
-    return !path.empty() && loadManifestFile(path, document, text);
+    showErrorText(lookupText("XML_ERROR_TEXT"_id) + L"\n\n" + detail, "XML_ERROR_CAPTION"_id, MB_OK);
 }
+
+// The first node that the parser could not make out (a "<" before something that starts no name, a "<!" that is
+// no comment): the record keeping and the parser could disagree about where elements lie around it.
+const TiXmlNode* firstUnknownNode(const TiXmlNode* node)
+{
+    for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling()) {
+        if (child->ToUnknown())
+            return child;
+        if (const TiXmlNode* inside = firstUnknownNode(child))
+            return inside;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 bool loadManifestFile(const ktWString& path, TiXmlDocument& document, ktString& text)
 {
@@ -88,6 +112,15 @@ bool loadManifestFile(const ktWString& path, TiXmlDocument& document, ktString& 
     }
     const auto* first = reinterpret_cast<const char*>(bytes.data());
     text.assign(first, bytes.empty() ? 0 : strnlen(first, bytes.size()));
+    // The new guids are written into these bytes: everything after a zero byte would be lost.
+    if (text.size() != bytes.size()) {
+        refuseManifest(formatWString(L"Line %i\nThe file holds a zero byte.", manifestLineOf(text, text.size())));
+        return false;
+    }
+    if (!xmlNestingWithin(std::string_view(text.data(), text.size()))) {
+        refuseManifest(formatWString(L"Elements are nested deeper than %i levels.", kOutsideXmlDepthLimit));
+        return false;
+    }
 
     std::FILE* file = _wfsopen(path.c_str(), L"rb", _SH_DENYNO);
     if (!file)
@@ -96,6 +129,11 @@ bool loadManifestFile(const ktWString& path, TiXmlDocument& document, ktString& 
     std::fclose(file);
     if (document.Error()) {
         showErrorText(manifestErrorMessage(document), "XML_ERROR_CAPTION"_id, MB_OK);
+        return false;
+    }
+    if (const TiXmlNode* unknown = firstUnknownNode(&document)) {
+        refuseManifest(formatWString(L"Line %i, column %i\nUnknown markup: <%S>", unknown->Row(), unknown->Column(),
+                                     unknown->Value()));
         return false;
     }
     return true;
@@ -145,17 +183,26 @@ ktWString publishManifestItem(const TiXmlElement* element, std::uint32_t childIn
     if (!outcome.empty())
         return outcome;
 
-    if (!guid.empty())
-        return publishItemUpdate(guid, item) ? ktWString() : ktWString(L"-");
+    bool handedOver = true;
+    if (!guid.empty()) {
+        if (!publishItemUpdate(guid, item, handedOver))
+            return L"-";
+        return handedOver ? ktWString() : ktWString(kToldAlready);
+    }
 
     ktWString newGuid;
-    if (!publishNewItem(item, newGuid))
+    if (!publishNewItem(item, newGuid, handedOver))
         return L"-";
     if (isGuidText(newGuid)) {
-        commentOutManifestPath(childIndex, newGuid, text, modified);
+        // Found by the parser's own name and line as well as by its place, or not written at all: a guid written
+        // into another element would make the next run overwrite that one with this item's data. Each guid written
+        // before this one moved the element down by the two lines it took.
+        const int line = element->Row() + kGuidLines * static_cast<int>(recorded.size());
         recorded.push_back({item.title, newGuid});
+        if (!commentOutManifestPath(childIndex, newGuid, text, modified, element->Value(), line))
+            return formatLocalizedText("XML_WRITE_ERROR_TEXT"_id, recordedList(recorded));
     }
-    return {};
+    return handedOver ? ktWString() : ktWString(kToldAlready);
 }
 
 bool publishManifestItems(const TiXmlElement* root, bool utf8, ktString& text, bool& modified,

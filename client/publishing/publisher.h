@@ -12,14 +12,13 @@ class ktApplication;
 void publishItemsCommand(ktApplication* application);
 void publishAchievementsCommand(ktApplication* application);
 
-// Asks for the file, makes its folder the current one, and parses it. `text` receives the file's bytes up to the
-// first zero. False after its own message, or without one when the dialog was cancelled.
-bool openManifestFile(ktWString& path, TiXmlDocument& document, ktString& text);
-// The same for a file already chosen.
+// Makes the chosen file's folder the current one, and parses it. `text` receives the file's bytes. A file that holds
+// a zero byte, nests deeper than outside XML may, or holds markup the parser could not make out is refused before
+// anything is published. False after its own message.
 bool loadManifestFile(const ktWString& path, TiXmlDocument& document, ktString& text);
 
 // What a command does with its loaded manifest: true when the run went well and the success box is due. `text` is
-// the file's bytes up to the first zero, `utf8` whether its declaration names UTF-8.
+// the file's bytes, `utf8` whether its declaration names UTF-8.
 using ktManifestWork = bool (*)(const ktWString& path, const TiXmlElement* root, bool utf8, ktString& text);
 // A command's course around its work: refused while another publishing run goes on, the file asked for and loaded,
 // and the success box at the end.

@@ -72,6 +72,12 @@ bool checkScreenshotPair(const ktWString& preview, const ktWString& screenshot)
                         "NON_COINCIDE_SCRN_EXT_CAPTION"_id, MB_OK);
         return false;
     }
+    for (const ktWString* picture : {&preview, &screenshot}) {
+        if (fileSize(*picture) > kPictureByteLimit) {
+            showWarningText(formatLocalizedText("PICTURE_TOO_BIG_TEXT"_id, *picture), "WRONG_SCRN_CAPTION"_id, MB_OK);
+            return false;
+        }
+    }
     if (checkImage120x90(preview.c_str()) != IMAGE_OK) {
         showWarningText(formatLocaleText3("WRONG_SCRN_SMALL_TEXT"_id, 120, 90, 10), "WRONG_SCRN_CAPTION"_id, MB_OK);
         return false;

@@ -109,8 +109,13 @@ ktWString readManifestItem(const TiXmlElement* element, bool utf8, const ktItemS
     }
 
     optional("icon", item.icon);
-    if (!item.icon.empty() && checkImage120x75(item.icon.c_str()) != IMAGE_OK)
-        return lookupText("XML_WRONG_ICON_ERROR_TEXT"_id);
+    if (!item.icon.empty()) {
+        const ktImageCheck icon = checkImage120x75(item.icon.c_str());
+        if (icon == IMAGE_TOO_MANY_BYTES)
+            return formatLocalizedText("PICTURE_TOO_BIG_TEXT"_id, item.icon);
+        if (icon != IMAGE_OK)
+            return lookupText("XML_WRONG_ICON_ERROR_TEXT"_id);
+    }
 
     optional("price", item.price);
     if (!item.price.empty() && !isPositiveNumberText(withoutAll(item.price, {L"$"}).c_str()))

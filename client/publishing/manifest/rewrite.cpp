@@ -4,6 +4,7 @@
 
 #include "client/base/files/files.h"
 #include "client/base/text/convert.h"
+#include "platform/win/handles.h"
 
 #include <cstring>
 
@@ -187,11 +188,30 @@ bool findRootChildElement(const ktString& text, std::uint32_t childIndex, ktElem
     }
 }
 
-void commentOutManifestPath(std::uint32_t childIndex, const ktWString& guid, ktString& text, bool& modified)
+int manifestLineOf(const ktString& text, std::size_t at)
+{
+    int line = 1;
+    for (std::size_t i = 0; i < at && i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
+            ++line;
+    }
+    return line;
+}
+
+bool commentOutManifestPath(std::uint32_t childIndex, const ktWString& guid, ktString& text, bool& modified,
+                            const char* name, int line)
 {
     ktElementSpan item;
     if (!findRootChildElement(text, childIndex, item))
-        return;
+        return false;
+    if (name) {
+        const std::size_t length = std::strlen(name);
+        const std::size_t after = item.start + 1 + length;
+        const bool sameName = text.compare(item.start + 1, length, name) == 0 && after < text.size() &&
+                              std::strchr(" \t\r\n/>", text[after]);
+        if (!sameName || manifestLineOf(text, item.start) != line)
+            return false;
+    }
 
     // A published item has no <path> element (the checks refuse one), but an older manifest kept by hand might.
     ktTagScanner scanner(text);
@@ -210,12 +230,25 @@ void commentOutManifestPath(std::uint32_t childIndex, const ktWString& guid, ktS
     const ktString insertion = "\n<guid>" + wideToAnsi(guid.c_str()) + "</guid>\n";
     text.insert(item.startTagEnd, insertion);
     modified = true;
+    return true;
 }
 
 bool saveManifestText(const ktWString& path, const ktString& text)
 {
     const ktWString beside = path + L".saving";
-    if (!writeWholeFile(beside, text.data(), static_cast<std::uint32_t>(text.size()))) {
+    // The new bytes reach the disk before the rename makes them the manifest: a crash then leaves old or new.
+    bool written = false;
+    {
+        const UniqueFile file(
+            CreateFileW(beside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        DWORD count = 0;
+        written =
+            file &&
+            (text.empty() || (WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &count, nullptr) &&
+                              count == text.size())) &&
+            FlushFileBuffers(file.get());
+    }
+    if (!written) {
         DeleteFileW(beside.c_str());
         return false;
     }

@@ -68,8 +68,8 @@ public:
             display = compactForDisplay(record.relativePath);
         const UniqueFile file(CreateFileW(record.fullPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-        if (!file)
-            return false;
+        if (!file || GetFileType(file.get()) != FILE_TYPE_DISK)
+            return unreadable(record);
         std::int32_t reported = -1;
         for (;;) {
             if (m_job.progress) {
@@ -82,8 +82,10 @@ public:
             if (!m_buffer)
                 m_buffer = m_hasher.acquire();
             DWORD count = 0;
-            if (!ReadFile(file.get(), m_buffer + m_fill, kTorrentPieceLength - m_fill, &count, nullptr) || count == 0)
-                return true; // a failed read ends the file as its end does; the total then tells
+            if (!ReadFile(file.get(), m_buffer + m_fill, kTorrentPieceLength - m_fill, &count, nullptr))
+                return unreadable(record);
+            if (count == 0)
+                return true; // a file that shrank since the scan ends here; the total then tells
             // A file that grew since the scan would run past the pieces reserved for it.
             if (count > m_totalSize - m_totalRead)
                 return false;
@@ -104,6 +106,12 @@ public:
     }
 
 private:
+    bool unreadable(const ktTorrentFileRecord& record)
+    {
+        m_job.refusal = {ktTorrentRefusal::Kind::Unreadable, record.fullPath};
+        return false;
+    }
+
     void submit()
     {
         m_hasher.submit(m_buffer, m_pieceIndex++, m_fill);
@@ -122,8 +130,37 @@ private:
 
 } // namespace
 
+namespace {
+
+bool namesADevice(const ktWString& relativePath)
+{
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= relativePath.size(); ++i) {
+        if (i == relativePath.size() || relativePath[i] == L'\\' || relativePath[i] == L'/') {
+            if (isDeviceName(ktWString(relativePath, start, i - start)))
+                return true;
+            start = i + 1;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool ktTorrentHashJob::onFolder(const ktWString& fullPath, const ktWString& relativePath)
+{
+    if (!namesADevice(relativePath))
+        return true;
+    refusal = {ktTorrentRefusal::Kind::DeviceName, fullPath};
+    return false;
+}
+
 bool ktTorrentHashJob::onFile(const ktWString& fullPath, const ktWString& relativePath)
 {
+    if (namesADevice(relativePath)) {
+        refusal = {ktTorrentRefusal::Kind::DeviceName, fullPath};
+        return false;
+    }
     const std::uint64_t size = fileSize(fullPath);
     files.push_back({relativePath, fullPath, static_cast<std::int64_t>(size)});
     return true;
@@ -171,8 +208,10 @@ bool hashTorrentFiles(ktTorrentHashJob& job, ktBencodeRef& info, ktTorrentFiles&
 }
 
 bool makeTorrent(const ktWString& contentPath, const ktWString& name, const char* announceUrl, ktByteBuffer& out,
-                 ktTorrentFiles& files, const wchar_t* comment, ktProgressTextFn progress)
+                 ktTorrentFiles& files, const wchar_t* comment, ktProgressTextFn progress, ktTorrentRefusal* refusal)
 {
+    ktTorrentRefusal ignored;
+    ktTorrentRefusal& why = refusal ? *refusal : ignored;
     if (progress)
         progress(lookupText("PROCESSING_FILES"_id), 0);
 
@@ -180,11 +219,15 @@ bool makeTorrent(const ktWString& contentPath, const ktWString& name, const char
     ktWString folder;
     ktWString lastName;
     splitFolderAndName(contentPath, folder, lastName);
-    if (!scanFolderTree(folder, lastName, job))
+    const bool scanned = scanFolderTree(folder, lastName, job);
+    why = job.refusal;
+    if (!scanned)
         return false;
 
     ktBencodeRef info;
-    if (!hashTorrentFiles(job, info, files))
+    const bool hashed = hashTorrentFiles(job, info, files);
+    why = job.refusal;
+    if (!hashed)
         return false;
 
     ktBencodeMembers members;

@@ -45,8 +45,11 @@ ktString accountBoundary(const ktWString& login)
 ktString startTitleForm(ktByteBuffer& form, const ktCredentials& credentials, const ktWString& titleId)
 {
     ktString boundary = accountBoundary(credentials.login);
-    appendFormWString(form, "login", credentials.login, boundary.c_str());
-    appendFormWString(form, "pass", credentials.password, boundary.c_str());
-    appendFormWString(form, "title_id", titleId, boundary.c_str());
+    // All three go out even when empty: the service reads each of them in every form of a title.
+    for (const auto& [name, value] : {std::pair{"login", &credentials.login}, std::pair{"pass", &credentials.password},
+                                      std::pair{"title_id", &titleId}}) {
+        const ktString text = wideToUtf8(*value);
+        appendFormPart(form, name, text.data(), static_cast<std::uint32_t>(text.size()), nullptr, boundary.c_str());
+    }
     return boundary;
 }

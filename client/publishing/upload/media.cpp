@@ -117,6 +117,13 @@ bool uploadMp3Previews(ktByteBuffer& form, const ktManifestItem& item, const ktW
         std::uint32_t number = 0;
         for (const ktWString& track : item.mp3Files) {
             ++number;
+            // Opening a file named like a device opens the device, which may never answer.
+            if (isDeviceName(ktWString(fileNameOf(track.c_str())))) {
+                progress.clearCurrent();
+                warnCannotRead(track);
+                removeUploads();
+                return false;
+            }
             ktWString title;
             readMp3Title(track.c_str(), title);
             appendFormInt(form, "mp3_idx[]", number, boundary);

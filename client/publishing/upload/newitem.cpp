@@ -4,11 +4,13 @@
 
 #include "client/base/files/digest.h"
 #include "client/base/files/files.h"
+#include "client/base/files/folderwalk.h"
 #include "client/base/text/convert.h"
 #include "client/base/text/format.h"
 #include "client/base/text/localized.h"
 #include "client/base/text/texttable.h"
 #include "client/base/text/textutil.h"
+#include "client/base/threads/tasks.h"
 #include "client/base/web/multipart.h"
 #include "client/base/win/clipboard.h"
 #include "client/base/win/msgbox.h"
@@ -109,6 +111,56 @@ private:
     ktWStringList& m_files;
 };
 
+// The content's torrent, made on a worker task so that no file holds the UI thread (a share that stops answering, a
+// pipe that waits for a writer): the UI thread waits for it answering messages and shows its progress.
+constexpr ktTaskId kHashTask = 0x2000E;
+
+struct ktHashRun {
+    ktWString folder;
+    ktWString rootName;
+    ktWString comment;
+    ktString announce;
+    ktByteBuffer torrent;
+    ktTorrentFiles hashed;
+    ktTorrentRefusal refusal;
+    bool made = false;
+};
+
+std::uint32_t hashWorker(void* argument)
+{
+    auto* run = static_cast<ktHashRun*>(argument);
+    run->made = makeTorrent(run->folder, run->rootName, run->announce.c_str(), run->torrent, run->hashed,
+                            run->comment.c_str(), &leaveHashingProgress, &run->refusal);
+    return 0;
+}
+
+bool hashOffUiThread(ktHashRun& run)
+{
+    if (!startTask(kHashTask, hashWorker, &run))
+        return false;
+    waitForTaskShowingProgress(taskSlot(kHashTask));
+    return run.made;
+}
+
+// The content's own fault, named for the publisher; a folder that cannot be listed says nothing more here.
+void reportTorrentRefusal(const ktTorrentRefusal& refusal)
+{
+    ktTextId text = "COULDNT_READ_FILE_TEXT"_id;
+    switch (refusal.kind) {
+    case ktTorrentRefusal::Kind::None:
+        return;
+    case ktTorrentRefusal::Kind::DeviceName:
+        text = "CONTENT_DEVICE_NAME_TEXT"_id;
+        break;
+    case ktTorrentRefusal::Kind::NoBytes:
+        text = "CONTENT_EMPTY_TEXT"_id;
+        break;
+    case ktTorrentRefusal::Kind::Unreadable:
+        break;
+    }
+    showWarningText(formatLocalizedText(text, refusal.path), "COULDNT_READ_FILE_CAPTION"_id, MB_OK);
+}
+
 } // namespace
 
 ktWString resolveContentFolder(const ktWString& rootPath)
@@ -192,11 +244,23 @@ bool makeItemTorrent(ktByteBuffer& form, const ktWString& rootPath, const ktWStr
     const ktWString comment = torrentComment(execute);
 
     ktUploadProgress progress("CAPTION_HASHING"_id, true);
-    ktTorrentFiles hashed;
-    if (!makeTorrent(folder, rootName, trackerAnnounceUrl().c_str(), torrent, hashed, comment.c_str(),
-                     &forwardHashingProgress))
-        return false;
+    ktHashRun run{folder, rootName, comment, trackerAnnounceUrl()};
+    const bool made = hashOffUiThread(run);
+    torrent.insert(torrent.end(), run.torrent.begin(), run.torrent.end());
+    const ktTorrentFiles& hashed = run.hashed;
+    ktTorrentRefusal& refusal = run.refusal;
     progress.clearCurrent();
+    // Torrent clients refuse a torrent of no bytes.
+    std::int64_t bytes = 0;
+    for (const ktTorrentFileRecord& record : hashed)
+        bytes += record.size;
+    if (made && bytes == 0)
+        refusal = {ktTorrentRefusal::Kind::NoBytes, folder};
+    if (!made || bytes == 0) {
+        progress.requestClose();
+        reportTorrentRefusal(refusal);
+        return false;
+    }
 
     ktBencodeRef parsed;
     if (!parseBencode(parsed, torrent))
@@ -227,18 +291,23 @@ bool makeItemTorrent(ktByteBuffer& form, const ktWString& rootPath, const ktWStr
     return true;
 }
 
-void reloadTorrents(const ktWString& guid, const ktWString& rootPath)
+bool reloadTorrents(const ktWString& guid, const ktWString& title, const ktWString& rootPath)
 {
     ktWString parent;
     ktWString name;
     splitFolderAndName(resolveContentFolder(rootPath), parent, name);
-    runItemDownloader(guid, parent);
+    if (runItemDownloader(guid, parent) != RESULT_DONE) {
+        showErrorText(formatLocalizedText("CONTENT_NOT_HANDED_OVER_TEXT"_id, title), "ADD_CONTENT_ERROR_CAPTION"_id,
+                      MB_OK);
+        return false;
+    }
     ktByteBuffer reply;
     ktWebClient::instance().sendRequest(fileServerUrl("reload_torrents.php").c_str(), nullptr, &reply, nullptr,
                                         nullptr);
+    return true;
 }
 
-bool publishNewItem(const ktManifestItem& item, ktWString& newGuid)
+bool publishNewItem(const ktManifestItem& item, ktWString& newGuid, bool& handedOver)
 {
     if (wantsExistingItem(item))
         return true;
@@ -265,6 +334,6 @@ bool publishNewItem(const ktManifestItem& item, ktWString& newGuid)
     if (resultOf(reply) != RESULT_DONE)
         return false;
     if (item.upload && !item.rootName.empty())
-        reloadTorrents(newGuid, item.rootPath);
+        handedOver = reloadTorrents(newGuid, item.title, item.rootPath);
     return true;
 }

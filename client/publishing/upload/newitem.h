@@ -9,7 +9,8 @@ struct ktManifestItem;
 // The title and permission checks, then the registration. `newGuid` receives the item's new guid as soon as it is
 // made, so it stays known when a later step fails. True also when the publisher chose to edit the existing item of
 // that title instead; the guid then stays empty. False after the failing step's own message, if it has one.
-bool publishNewItem(const ktManifestItem& item, ktWString& newGuid);
+// `handedOver` is cleared when the item was registered but its content could not be handed over (see below).
+bool publishNewItem(const ktManifestItem& item, ktWString& newGuid, bool& handedOver);
 
 // The description fields of the item with the account's credentials; `boundary` receives the account's boundary.
 void buildItemForm(ktByteBuffer& form, ktString& boundary, const ktWString& guid, const ktManifestItem& item);
@@ -23,8 +24,9 @@ bool makeItemTorrent(ktByteBuffer& form, const ktWString& rootPath, const ktWStr
 ktWString resolveContentFolder(const ktWString& rootPath);
 
 // Lets the service's downloader fetch the item into the content's parent folder and the file server reload its
-// torrents. Nothing is reported back.
-void reloadTorrents(const ktWString& guid, const ktWString& rootPath);
+// torrents. False, after a message naming the item, when the downloader did not start (one that is not the
+// service's signed program is deleted); the file server is then not asked.
+bool reloadTorrents(const ktWString& guid, const ktWString& title, const ktWString& rootPath);
 
 // The torrent comment that names the item's program, or empty.
 ktWString torrentComment(const ktWString& execute);

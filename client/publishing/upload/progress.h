@@ -32,3 +32,8 @@ void setCurrentProgressComment(const ktWString& comment);
 
 void forwardProgressText(std::int32_t percent);
 void forwardHashingProgress(const ktWString& text, std::int32_t percent);
+
+// For a step that runs on a worker task: any thread leaves its latest hashing progress here, and the UI thread, while
+// it waits for the task's slot to end, answers every message and shows that progress in the current window.
+void leaveHashingProgress(const ktWString& text, std::int32_t percent);
+void waitForTaskShowingProgress(int slot);

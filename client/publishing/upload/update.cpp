@@ -37,7 +37,7 @@ bool buildUpdateForm(ktByteBuffer& form, ktString& boundary, const ktWString& gu
     return true;
 }
 
-bool publishItemUpdate(const ktWString& guid, const ktManifestItem& item)
+bool publishItemUpdate(const ktWString& guid, const ktManifestItem& item, bool& handedOver)
 {
     ktUpdateMode mode = ktUpdateMode::First;
     for (;;) {
@@ -66,7 +66,7 @@ bool publishItemUpdate(const ktWString& guid, const ktManifestItem& item)
             }
         case RESULT_DONE:
             if (mode != ktUpdateMode::KeepFiles && item.upload && !item.rootName.empty())
-                reloadTorrents(guid, item.rootPath);
+                handedOver = reloadTorrents(guid, item.title, item.rootPath);
             return true;
         default:
             return false;

@@ -14,7 +14,7 @@ enum class ktUpdateMode {
 };
 
 // True when the service took the update, or when the publisher cancelled at the question about files already there.
-bool publishItemUpdate(const ktWString& guid, const ktManifestItem& item);
+bool publishItemUpdate(const ktWString& guid, const ktManifestItem& item, bool& handedOver);
 
 // The form of one attempt; false when the torrent, the screenshots or the previews could not be added.
 bool buildUpdateForm(ktByteBuffer& form, ktString& boundary, const ktWString& guid, const ktManifestItem& item,

@@ -50,6 +50,7 @@ void ktGameItemsDlg::showWizardStep(std::int32_t delta)
     onWizardStepShown();
     setElementDisplayed(window(), shown, true);
     setElementEnabled(window(), "PREV"_id, step != 1);
+    focusFirstControlIn(window(), shown);
 }
 
 void ktGameItemsDlg::onWizardStepShown()

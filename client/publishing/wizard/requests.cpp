@@ -5,8 +5,10 @@
 #include "client/base/files/files.h"
 #include "client/base/text/convert.h"
 #include "client/base/text/format.h"
+#include "client/base/text/localized.h"
 #include "client/base/text/textutil.h"
 #include "client/base/web/multipart.h"
+#include "client/base/win/msgbox.h"
 #include "client/publishing/upload/addresses.h"
 #include "client/publishing/wizard/gameitems.h"
 #include "client/publishing/wizard/items.h"
@@ -18,6 +20,9 @@
 #include "client/web/web_client.h"
 
 namespace {
+
+// Far above any item a game makes; the upload holds the file in memory whole.
+constexpr std::uint64_t kGameItemByteLimit = 64u << 20;
 
 const char* const kTitleInfoPath = "game_items_title_info.php";
 const char* const kItemListPath = "game_items_get.php";
@@ -82,6 +87,13 @@ bool ktGameItemsDlg::uploadGameItem()
 
     bool accepted = false;
     ktByteBuffer content;
+    // The file goes into the request whole: one larger than the service takes is refused before it is read.
+    if (fileSize(itemFilePath) > kGameItemByteLimit) {
+        showProgress(false);
+        showWarningText(formatLocalizedText("GAME_ITEM_TOO_BIG_TEXT"_id, itemFilePath), "COULDNT_READ_FILE_CAPTION"_id,
+                        MB_OK);
+        return false;
+    }
     if (readWholeFile(itemFilePath, content)) {
         ktByteBuffer body;
         const ktString boundary = startTitleForm(body, getSettings().credentials(), titleId);

@@ -2,6 +2,7 @@
 // of what the steps did with theirs), no item downloader, and a client that never closes.
 #include "fake_progress.h"
 
+#include "client/base/threads/tasks.h"
 #include "client/publishing/host.h"
 #include "client/publishing/upload/progress.h"
 
@@ -56,6 +57,16 @@ void forwardHashingProgress(const ktWString& text, std::int32_t percent)
 {
     if (current)
         current->set(percent, text);
+}
+
+void leaveHashingProgress(const ktWString& text, std::int32_t percent)
+{
+    forwardHashingProgress(text, percent);
+}
+
+void waitForTaskShowingProgress(int slot)
+{
+    joinTask(slot);
 }
 
 bool hasCurrentProgressWindow()

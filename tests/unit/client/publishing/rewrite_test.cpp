@@ -85,6 +85,36 @@ TEST(ManifestRewrite, NothingChangesWithoutSuchAnElement)
         EXPECT_EQ(recorded(c.manifest, c.index), "UNCHANGED") << c.manifest;
 }
 
+TEST(ManifestRewrite, TheElementMustBeTheOneTheParserPublished)
+{
+    // The parser's item B is on line 3; an element that the byte scan would count in its place is not written to.
+    const std::string manifest =
+        "<items>\r\n<item><title>A</title></item>\r\n<item><title>B</title></item>\r\n</items>";
+    const struct {
+        const char* name;
+        int line;
+        bool written;
+    } cases[] = {{"item", 3, true}, {"item", 2, false}, {"ite", 3, false}, {"items", 3, false}};
+    for (const auto& c : cases) {
+        ktString text(manifest.c_str());
+        bool modified = false;
+        EXPECT_EQ(commentOutManifestPath(1, kGuid, text, modified, c.name, c.line), c.written) << c.name << c.line;
+        EXPECT_EQ(modified, c.written);
+        EXPECT_EQ(text.c_str() == manifest, !c.written);
+    }
+}
+
+TEST(ManifestRewrite, LinesCountAsTheParserCountsThem)
+{
+    const ktString text("a\r\nb\rc\nd\n\re");
+    const struct {
+        std::size_t at;
+        int line;
+    } cases[] = {{0, 1}, {3, 2}, {5, 3}, {7, 4}, {10, 6}};
+    for (const auto& c : cases)
+        EXPECT_EQ(manifestLineOf(text, c.at), c.line) << c.at;
+}
+
 TEST(ManifestSave, ReplacesTheFileOnlyWhenTheNewBytesAreWritten)
 {
     const ktWString path = tempFilePath(formatWString(L"kestra_manifest_%lu.xml", GetCurrentProcessId()));

@@ -225,9 +225,29 @@ TEST_F(TorrentTest, FailuresLeaveTheOutputAlone)
     const ktWString locked = combinePath(root, L"game\\a.txt");
     const HANDLE exclusive = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(exclusive, INVALID_HANDLE_VALUE);
-    EXPECT_FALSE(makeTorrent(combinePath(root, L"game"), L"n", announce, out, files, nullptr, nullptr));
+    ktTorrentRefusal refusal;
+    EXPECT_FALSE(makeTorrent(combinePath(root, L"game"), L"n", announce, out, files, nullptr, nullptr, &refusal));
+    EXPECT_EQ(refusal.kind, ktTorrentRefusal::Kind::Unreadable);
+    EXPECT_EQ(refusal.path, locked) << "the file that another program holds is named";
     CloseHandle(exclusive);
     EXPECT_EQ(textOf(out), "kept");
+}
+
+TEST_F(TorrentTest, ADeviceNameStopsTheScanBeforeAnythingIsRead)
+{
+    folder(L"dev");
+    file(L"dev\\a.txt", 10, 'x');
+    // Only a path that skips the device names can make such a file, as another system's copy would.
+    const ktWString device = L"\\\\?\\" + combinePath(root, L"dev\\aux.dat");
+    ASSERT_TRUE(writeWholeFile(device, "yyy", 3));
+    ktByteBuffer out;
+    ktTorrentFiles files;
+    ktTorrentRefusal refusal;
+    EXPECT_FALSE(makeTorrent(combinePath(root, L"dev"), L"n", "http://t/", out, files, nullptr, nullptr, &refusal));
+    EXPECT_EQ(refusal.kind, ktTorrentRefusal::Kind::DeviceName);
+    EXPECT_EQ(refusal.path, combinePath(root, L"dev\\aux.dat"));
+    EXPECT_TRUE(files.empty()) << "nothing was hashed";
+    DeleteFileW(device.c_str());
 }
 
 namespace {

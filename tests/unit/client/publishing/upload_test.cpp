@@ -3,6 +3,7 @@
 #include "fake_progress.h"
 
 #include "client/base/files/files.h"
+#include "client/base/text/convert.h"
 #include "client/base/text/format.h"
 #include "client/base/text/texttable.h"
 #include "client/publishing/manifest/item.h"
@@ -132,6 +133,21 @@ TEST_F(UploadTest, BoundaryIsTheDigestOfTheLoginsUnits)
     const wchar_t login[] = L"alice@example.com";
     EXPECT_EQ(std::string(accountBoundary(login).c_str()), systemDigest(CALG_MD5, login, sizeof login - 2));
     EXPECT_EQ(std::string(accountBoundary(L"").c_str()), "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+TEST_F(UploadTest, ATitlesFormCarriesItsAccountAndTitleEvenWhenEmpty)
+{
+    const struct {
+        ktCredentials credentials;
+        const wchar_t* title;
+    } cases[] = {{{L"alice@example.com", L"secret"}, L"HRW"}, {{L"", L""}, L""}, {{L"bob", L""}, L"HRW"}};
+    for (const auto& c : cases) {
+        ktByteBuffer form;
+        const ktString boundary = startTitleForm(form, c.credentials, c.title);
+        const auto parts = partsOf(form, boundary.c_str());
+        EXPECT_EQ(namesOf(parts), "login pass title_id ") << c.title;
+        EXPECT_EQ(find(parts, "title_id")->value, std::string(wideToUtf8(c.title).c_str()));
+    }
 }
 
 TEST_F(UploadTest, ItemFormHoldsItsFieldsInOrderAndLeavesOutEmptyTexts)
