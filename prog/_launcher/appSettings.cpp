@@ -6,6 +6,7 @@
 #include "prog/_launcher/debugOut.h"
 #include "prog/_launcher/fileManager.h"
 #include "prog/_launcher/localizedText.h"
+#include "prog/_launcher/programPaths.h"
 #include "prog/_launcher/script/scriptHost.h"
 #include "prog/_launcher/script/systemNatives.h"
 #include "prog/_launcher/textConv.h"
@@ -23,6 +24,10 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"GameLauncherWnd";
 constexpr size_t kMaxTitle = 4096;
+constexpr wchar_t kInstanceMutex[] = L"Local\\Corvane_Harrow_launcher_mutex";
+// How long a second start waits for the first one's window: its start reads the data and the script first.
+constexpr DWORD kWindowWaitMs = 15000;
+constexpr DWORD kWindowPollMs = 100;
 
 // A REG_SZ value, or nothing.
 bool readRegistryString(HKEY hive, const char* key, const char* name, std::string& value)
@@ -94,6 +99,33 @@ bool activateRunningCopy(const std::string& caption)
     ShowWindow(window, SW_RESTORE);
     SetForegroundWindow(window);
     return true;
+}
+
+bool takeSingleInstance(bool restarting)
+{
+    // Held until the process ends; the name exists as long as any launcher holds it.
+    static UniqueHandle instance;
+    SetLastError(ERROR_SUCCESS);
+    instance.reset(CreateMutexW(nullptr, FALSE, kInstanceMutex));
+    if (!instance || GetLastError() != ERROR_ALREADY_EXISTS || restarting)
+        return true;
+    for (DWORD waited = 0; waited < kWindowWaitMs; waited += kWindowPollMs) {
+        if (const HWND window = FindWindowW(kWindowClass, nullptr)) {
+            ShowWindow(window, SW_RESTORE);
+            SetForegroundWindow(window);
+            break;
+        }
+        Sleep(kWindowPollMs);
+    }
+    return false;
+}
+
+void reportDamagedData(const FileManager& files)
+{
+    const std::wstring data = *files.root() ? ansiToWide(files.root()) : programFolderW() + L"launcherr.dat";
+    const std::wstring text = L"The launcher's data in \"" + data +
+                              L"\" is damaged or missing, so the launcher cannot start.\n\nPlease reinstall the game.";
+    MessageBoxW(nullptr, text.c_str(), L"Harrow", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 bool initApplication(FileManager& files)

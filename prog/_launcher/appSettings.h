@@ -30,6 +30,14 @@ void setLauncherLanguage(const char* language);
 // Restores and brings forward a launcher window with the caption; true when there was one.
 bool activateRunningCopy(const std::string& caption);
 
+// The one launcher of the session: taken before anything else at start. False when another launcher holds it, and
+// then that launcher's window, once it has one (waiting a little for it), is restored and brought forward.
+// `restarting` takes it whatever the launcher that asked for the restart still holds.
+bool takeSingleInstance(bool restarting);
+// Tells the user that the launcher's data (the package, or the folder named on the command line) is damaged and that
+// the game should be reinstalled.
+void reportDamagedData(const FileManager& files);
+
 // Set by the script; the main loop then ends and the launcher starts itself again.
 extern bool restartRequested;
 

@@ -50,6 +50,13 @@ int restart()
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand)
 {
+    // One launcher at a time, decided before anything else: a quick second start would otherwise get as far as a
+    // second window before it sees the first. The installer's switches are not starts of the launcher.
+    const bool installerSwitch =
+        has(commandLine, "-ge_install") || has(commandLine, "-ge_uninstall") || has(commandLine, "-ge_remove_saves");
+    if (!installerSwitch && !takeSingleInstance(has(commandLine, "-nocheck")))
+        return 0;
+
     setUiThread();
     startEngineKernel();
     // Relative names, the data package among them, are the program's own.
@@ -76,6 +83,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
         fileManager = files.get();
         if (!initApplication(*files)) {
             debug_printf("initApplication failed");
+            reportDamagedData(*files);
             ktgcShutdown();
             return 1;
         }
@@ -92,6 +100,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
     fileManager = files.get();
     if (!initApplication(*files)) {
         debug_printf("initApplication failed");
+        reportDamagedData(*files);
         stopWorkerThreads();
         ktgcShutdown();
         return 1;

@@ -9,12 +9,18 @@ const GAME_EXE = "hrgame.exe";
 const MUSIC = "sounds/ambience.wav";
 const CLICK = "sounds/click.wav";
 const NO_MOD = "<none>";
+// The languages of the settings page, as the launcher names them.
+languages <- ["English", "German", "French", "Spanish", "Italian", "Polish", "Russian"];
+
+function modsFolder() {
+    return makeFullPath(getCurDir(), "mods");
+}
 
 registerCallbacks(
     function() { return ""; },
     function() { return makeFullPath(getCurDir(), GAME_EXE); },
     function() { return makeFullPath(getCurDir(), "addons"); },
-    function() { return makeFullPath(getCurDir(), "mods"); },
+    modsFolder,
     function() { return "CHECK_ADDONS"; },
     function() { return "CHECK_UPDATES"; },
     function() { return "RUN_UPDATE"; });
@@ -45,18 +51,78 @@ function savedInt(name, fallback) {
     return getRegInt(HKEY_CURRENT_USER, REG_KEY, name, fallback);
 }
 
+// ---- what the game may be given ---------------------------------------------------------------------------------
+
+// The saved values come from the registry, which anyone can write: each reaches the game's command line only in a
+// form the settings page itself offers, and otherwise the game gets the default.
+
+function isDigits(text) {
+    if (text.len() == 0 || text.len() > 5)
+        return false;
+    foreach (c in text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+// [width, height] of a "W x H" that the resolution list offers; null for anything else.
+function offeredResolution(text) {
+    local x = text.find(" x ");
+    if (x == null)
+        return null;
+    local width = text.slice(0, x);
+    local height = text.slice(x + 3);
+    if (!isDigits(width) || !isDigits(height))
+        return null;
+    if (getHtml("RESOLUTION").find("value=\"" + text + "\"") == null)
+        return null;
+    return [width, height];
+}
+
+function savedResolution() {
+    local saved = savedString("resolution", getDefResolution());
+    return offeredResolution(saved) != null ? saved : getDefResolution();
+}
+
+function knownLanguage() {
+    local language = getLanguage();
+    if (languages.find(language) != null)
+        return language;
+    local fallback = getDefaultLanguage();
+    return languages.find(fallback) != null ? fallback : languages[0];
+}
+
+// A mod is a plain folder name of the mods folder whose description is there, that is, an installed one.
+function isInstalledMod(name) {
+    if (name == "" || name == NO_MOD || name[0] == '.')
+        return false;
+    foreach (c in name) {
+        if (c < ' ' || "\\/:*?\"<>|".find(c.tochar()) != null)
+            return false;
+    }
+    return fileExists(makeFullPath(modsFolder(), name + ".blk"));
+}
+
+function savedMod() {
+    local mod = savedString("mod", NO_MOD);
+    return isInstalledMod(mod) ? mod : NO_MOD;
+}
+
+// ---- start ------------------------------------------------------------------------------------------------------
+
 function onInitComplete() {
     getVideoModes("RESOLUTION");
-    setValueStr("RESOLUTION", savedString("resolution", getDefResolution()));
-    if (savedInt("fullscreen", 1))
+    setValueStr("RESOLUTION", savedResolution());
+    if (savedInt("fullscreen", 1) != 0)
         check("FULLSCREEN");
     if (savedInt("sound", 1)) {
         check("SOUND");
         playSound(MUSIC, true);
     }
-    setValueStr("LANGUAGE", getLanguage());
+    setValueStr("LANGUAGE", knownLanguage());
     fillAddonsList("CUR_ADDON", "MOD", "onAddonDownload", "onAddonStop", "onAddonDelete");
-    setValueStr("MOD", savedString("mod", NO_MOD));
+    setValueStr("MOD", savedMod());
     hide("RUN_UPDATE");
     refreshKestra();
 }
@@ -73,13 +139,12 @@ function onClose() {
 
 // The game gets the choices saved on the settings page.
 function gameArguments() {
-    local size = savedString("resolution", getDefResolution());
-    local text = "-lang " + getLanguage() + " -fullscreen " + savedInt("fullscreen", 1);
-    local x = size.find("x");
-    if (x != null)
-        text += " -width " + strip(size.slice(0, x)) + " -height " + strip(size.slice(x + 1));
-    local mod = savedString("mod", NO_MOD);
-    if (mod != NO_MOD && mod != "")
+    local text = "-lang " + knownLanguage() + " -fullscreen " + (savedInt("fullscreen", 1) != 0 ? 1 : 0);
+    local size = offeredResolution(savedResolution());
+    if (size != null)
+        text += " -width " + size[0] + " -height " + size[1];
+    local mod = savedMod();
+    if (mod != NO_MOD)
         text += " -mod \"" + mod + "\"";
     return text;
 }
@@ -87,7 +152,9 @@ function gameArguments() {
 function onPlay() {
     playSound(CLICK, false);
     local exe = makeFullPath(getCurDir(), GAME_EXE);
-    if (executeProcess(exe, "\"" + exe + "\" " + gameArguments(), "", SW_SHOWNORMAL))
+    if (!fileExists(exe))
+        setTextRaw("STATUS", getLocText("game_missing"));
+    else if (executeProcess(exe, "\"" + exe + "\" " + gameArguments(), "", SW_SHOWNORMAL))
         exit();
     else
         setTextRaw("STATUS", getLocText("failed"));
@@ -152,7 +219,13 @@ function onRunUpdate() {
     runUpdate(onUpdateProgress, onUpdateDownloaded);
 }
 
-function onUpdateDownloaded() {
+// 1 when the program is downloaded and carries the publisher's signature, 0 when the download or the check failed.
+function onUpdateDownloaded(downloaded) {
+    if (!downloaded) {
+        setTextRaw("UPDATE_STATUS", getLocText("updates_failed"));
+        setValueInt("UPDATE_PROGRESS", 0);
+        return;
+    }
     setTextRaw("UPDATE_STATUS", getLocText("updates_ready"));
     setValueInt("UPDATE_PROGRESS", 100);
     hide("RUN_UPDATE");
@@ -191,8 +264,12 @@ function onAddonStop() {
     stopAddonDownload();
 }
 
+// A saved mod that is deleted is forgotten with it.
 function onAddonDelete() {
     deleteAddon();
+    local mod = savedString("mod", NO_MOD);
+    if (mod != NO_MOD && !isInstalledMod(mod))
+        setRegString(HKEY_CURRENT_USER, REG_KEY, "mod", NO_MOD);
 }
 
 // ---- Kestra -----------------------------------------------------------------------------------------------------

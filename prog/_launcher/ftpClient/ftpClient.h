@@ -10,6 +10,8 @@
 #include "platform/win/handles.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,12 +42,14 @@ public:
     bool downloadFile(const char* remoteName, const char* localPath);
     void disconnect();
 
-    // Makes the running transfer fail, or the next one when none runs.
+    // Makes the running transfer fail at once, or the next one when none runs.
     static void cancel();
     // At exit: the running transfer fails at once, and so does every later one.
     static void abort();
     // A worker starts without a cancel that nobody noticed.
     static void clearCancel();
+    // Whether a cancel or the exit waits to be noticed: what a worker does between transfers ends on it too.
+    static bool cancelPending();
 
 private:
     // Opens the internet handle that the client's connections belong to.
@@ -53,6 +57,8 @@ private:
     public:
         InternetLock();
         HINTERNET handle() const { return m_handle.get(); }
+        // Keeps the handle open until the exit.
+        void leave() { m_handle.release(); }
 
     private:
         UniqueInternet m_handle;
@@ -61,11 +67,24 @@ private:
     static void CALLBACK statusCallback(HINTERNET, DWORD_PTR context, DWORD status, void* info, DWORD length);
     void addReceived(int64_t bytes);
     bool transfer(HINTERNET remote, FILE* local, const char* remoteName);
+    // The size the server gives for the file, or -1.
+    int64_t sizeOnServer(const char* remoteName);
+    // Closes the file's handle and reads the server's final reply; false when it tells of an error.
+    bool closeRemote(HINTERNET remote);
+    // Whether the connection is there and no call on it was given up.
+    bool connected() const;
+    class BlockingCalls;
+    // Runs one blocking call with the time-out and the cancel; false, and the client given up, when it did not
+    // end in time.
+    bool waitFor(const std::function<void()>& call);
 
     InternetLock m_internet;
-    UniqueInternet m_connection;
+    HINTERNET m_connection = nullptr;
+    std::string m_lastReply;
+    std::unique_ptr<BlockingCalls> m_calls;
+    bool m_abandoned = false;
     ProgressFn m_progress;
-    int64_t m_expectedSize = 0;
+    int64_t m_expectedSize = -1; // -1 while the server tells no size
     int64_t m_received = 0;
     bool m_statusReports = false; // the system reports received bytes itself
 };

@@ -4,6 +4,9 @@
 
 #include "prog/_launcher/ftpClient/unzip.h"
 
+#include "prog/_launcher/ftpClient/fileNames.h"
+
+#include <filesystem>
 #include <mutex>
 
 namespace launcher {
@@ -11,8 +14,23 @@ namespace launcher {
 namespace {
 
 std::mutex g_unzipLock;
-// The names of the listing being collected, under the lock.
-std::vector<std::string>* g_listing = nullptr;
+
+struct Listed {
+    std::string name;
+    uint64_t size;
+};
+// The entries of the listing being collected, under the lock.
+std::vector<Listed>* g_listing = nullptr;
+
+// The unpack that runs, under the lock: what it may still write, and who may stop it.
+struct Unpack {
+    const UnzipLimits* limits;
+    const std::function<bool()>* stopped;
+    uint64_t bytes = 0;
+    uint64_t entries = 0;
+    bool refused = false;
+};
+Unpack* g_unpack = nullptr;
 
 int WINAPI printNothing(LPSTR, unsigned long)
 {
@@ -29,27 +47,36 @@ int WINAPI noPassword(LPSTR, int, LPCSTR, LPCSTR)
     return IZ_PW_CANCELALL;
 }
 
-int WINAPI neverStop(LPCSTR, z_uint8)
+// Asked at each entry of an unpack: a nonzero answer ends it.
+int WINAPI serviceEntry(LPCSTR, z_uint8 size)
 {
-    return 0;
+    Unpack* unpack = g_unpack;
+    if (!unpack)
+        return 0;
+    unpack->bytes += size;
+    ++unpack->entries;
+    if (unpack->bytes > unpack->limits->bytes || unpack->entries > unpack->limits->entries ||
+        (*unpack->stopped && (*unpack->stopped)()))
+        unpack->refused = true;
+    return unpack->refused ? 1 : 0;
 }
 
-void collect(LPCSTR name)
+void collect(LPCSTR name, uint64_t size)
 {
     if (g_listing && name)
-        g_listing->emplace_back(name);
+        g_listing->push_back({name, size});
 }
 
-void WINAPI onEntry(z_uint8, z_uint8, unsigned, unsigned, unsigned, unsigned, unsigned, unsigned, char, LPCSTR name,
-                    LPCSTR, unsigned long, char)
+void WINAPI onEntry(z_uint8 size, z_uint8, unsigned, unsigned, unsigned, unsigned, unsigned, unsigned, char,
+                    LPCSTR name, LPCSTR, unsigned long, char)
 {
-    collect(name);
+    collect(name, size);
 }
 
-void WINAPI onEntry32(unsigned long, unsigned long, unsigned long, unsigned long, unsigned, unsigned, unsigned,
-                      unsigned, unsigned, unsigned, char, LPCSTR name, LPCSTR, unsigned long, char)
+void WINAPI onEntry32(unsigned long sizeLow, unsigned long sizeHigh, unsigned long, unsigned long, unsigned, unsigned,
+                      unsigned, unsigned, unsigned, unsigned, char, LPCSTR name, LPCSTR, unsigned long, char)
 {
-    collect(name);
+    collect(name, (uint64_t(sizeHigh) << 32) | sizeLow);
 }
 
 USERFUNCTIONS callbacks()
@@ -60,7 +87,7 @@ USERFUNCTIONS callbacks()
     functions.password = noPassword;
     functions.SendApplicationMessage = onEntry;
     functions.SendApplicationMessage_i32 = onEntry32;
-    functions.ServCallBk = neverStop;
+    functions.ServCallBk = serviceEntry;
     return functions;
 }
 
@@ -76,20 +103,28 @@ DCL options(const char* archive, const char* folder)
     return dcl;
 }
 
+std::vector<Listed> listEntries(const char* archive)
+{
+    std::vector<Listed> entries;
+    const std::lock_guard lock(g_unzipLock);
+    DCL dcl = options(archive, nullptr);
+    dcl.nvflag = 1;
+    USERFUNCTIONS functions = callbacks();
+    g_listing = &entries;
+    const int result = Wiz_SingleEntryUnzip(0, nullptr, 0, nullptr, &dcl, &functions);
+    g_listing = nullptr;
+    if (result != PK_OK && result != PK_WARN)
+        entries.clear();
+    return entries;
+}
+
 } // namespace
 
 std::vector<std::string> listArchive(const char* archive)
 {
     std::vector<std::string> names;
-    const std::lock_guard lock(g_unzipLock);
-    DCL dcl = options(archive, nullptr);
-    dcl.nvflag = 1;
-    USERFUNCTIONS functions = callbacks();
-    g_listing = &names;
-    const int result = Wiz_SingleEntryUnzip(0, nullptr, 0, nullptr, &dcl, &functions);
-    g_listing = nullptr;
-    if (result != PK_OK && result != PK_WARN)
-        names.clear();
+    for (Listed& entry : listEntries(archive))
+        names.push_back(std::move(entry.name));
     return names;
 }
 
@@ -117,25 +152,50 @@ bool isSafeEntryName(std::string_view name)
             if (c != '/' && c != '\\')
                 continue;
         }
-        if (name.substr(start, i - start) == "..")
+        // Each part names a file or folder of its own: no climbing out, and nothing the file system would change
+        // into another name or take as a device. A folder entry ends in a separator, which leaves an empty part.
+        const std::string_view part = name.substr(start, i - start);
+        if (!part.empty() && !isPlainFileName(part))
             return false;
         start = i + 1;
     }
     return true;
 }
 
-bool unzipToFolder(const char* archive, const char* folder)
+bool unzipToFolder(const char* archive, const char* folder, const std::function<bool()>& stopped,
+                   const UnzipLimits& limits)
 {
-    const std::vector<std::string> entries = listArchive(archive);
-    if (entries.empty())
+    std::error_code error;
+    const std::filesystem::path target(folder);
+    if (std::filesystem::exists(target, error) && !std::filesystem::is_empty(target, error))
         return false;
-    for (const std::string& entry : entries)
-        if (!isSafeEntryName(entry))
+    const std::vector<Listed> entries = listEntries(archive);
+    if (entries.empty() || entries.size() > limits.entries)
+        return false;
+    uint64_t bytes = 0;
+    for (const Listed& entry : entries) {
+        if (!isSafeEntryName(entry.name))
             return false;
-    const std::lock_guard lock(g_unzipLock);
-    DCL dcl = options(archive, folder);
-    USERFUNCTIONS functions = callbacks();
-    return Wiz_SingleEntryUnzip(0, nullptr, 0, nullptr, &dcl, &functions) == PK_OK;
+        bytes += entry.size;
+        if (bytes > limits.bytes)
+            return false;
+    }
+    std::filesystem::create_directories(target, error);
+    int result = PK_OK;
+    Unpack unpack{&limits, &stopped};
+    {
+        const std::lock_guard lock(g_unzipLock);
+        DCL dcl = options(archive, folder);
+        USERFUNCTIONS functions = callbacks();
+        g_unpack = &unpack;
+        result = Wiz_SingleEntryUnzip(0, nullptr, 0, nullptr, &dcl, &functions);
+        g_unpack = nullptr;
+    }
+    if (result == PK_OK && !unpack.refused && !(stopped && stopped()))
+        return true;
+    // Nothing of a failed or stopped unpack stays.
+    std::filesystem::remove_all(target, error);
+    return false;
 }
 
 } // namespace launcher

@@ -2,6 +2,8 @@
 // keeps state of its own, so calls are serialised. Any thread.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +16,15 @@ std::vector<std::string> listArchive(const char* archive);
 bool extractToMemory(const char* archive, const char* entry, std::string& bytes);
 // A relative name that stays below the folder it is unpacked into.
 bool isSafeEntryName(std::string_view name);
-// Unpacks every entry into the folder, replacing files; an archive with an entry that would land outside the
-// folder is refused whole.
-bool unzipToFolder(const char* archive, const char* folder);
+// What one archive may unpack: far above any add-on, far below a disk's worth.
+struct UnzipLimits {
+    uint64_t bytes = uint64_t(1) << 30;
+    uint64_t entries = 10000;
+};
+// Unpacks every entry into the folder, which must be missing or empty. An archive with an entry that would land
+// outside the folder or past the limits is refused whole; `stopped`, asked at each entry, ends the unpack. On any
+// failure the folder is removed with everything in it.
+bool unzipToFolder(const char* archive, const char* folder, const std::function<bool()>& stopped = {},
+                   const UnzipLimits& limits = {});
 
 } // namespace launcher

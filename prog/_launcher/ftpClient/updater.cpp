@@ -25,6 +25,7 @@ namespace {
 sqbind::ScriptObject g_found, g_none, g_updateDone;
 std::optional<UpdateDescription> g_update;
 std::string g_updateProgram;
+UniqueFile g_heldProgram; // from the end of the download through the check to the start
 
 bool downloadUpdateDescription(const std::string& fileName, const std::string& folder)
 {
@@ -66,15 +67,38 @@ void updateCheckWorker(void*)
     finishWorker(Worker::UpdateCheck);
 }
 
+// The program came over plain FTP: it runs only with the publisher's valid signature, checked through the handle
+// that holds it. One that fails is deleted.
+bool isFromPublisher(UniqueFile& held, const std::string& path)
+{
+    const std::wstring program = ansiToWide(path);
+    const std::wstring publisher = utf8ToWide(appSettings().updatePublisher);
+    if (!publisher.empty() && isSignedByPublisher(held.get(), program.c_str(), publisher))
+        return true;
+    outDebugPrintf("update program %s is not signed by the publisher; not started", path.c_str());
+    held.reset();
+    DeleteFileW(program.c_str());
+    return false;
+}
+
 void updateDownloadWorker(void* argument)
 {
     const std::unique_ptr<std::string> fileName(static_cast<std::string*>(argument));
     disableAddonControls(4);
     std::string local;
+    UniqueFile held;
     if (ftpDownloadToTemp(getUpdateFilesFolder().c_str(), fileName->c_str(), local, onFtpProgress)) {
-        g_updateProgram = local;
-        runCallbackFunc(g_updateDone);
+        held = holdProgramFile(ansiToWide(local).c_str());
+        if (!held)
+            outDebugPrintf("update program %s cannot be held for its check", local.c_str());
     }
+    const bool downloaded = held && isFromPublisher(held, local);
+    if (downloaded) {
+        g_heldProgram = std::move(held);
+        g_updateProgram = local;
+    }
+    // The page hears of a failure too, so that it does not show the download as running for good.
+    runCallbackFunc(g_updateDone, downloaded ? 1 : 0);
     enableAddonControls();
     finishWorker(Worker::UpdateDownload);
 }
@@ -161,16 +185,14 @@ void runUpdate(sqbind::ScriptObject progress, sqbind::ScriptObject done)
 
 void startDownloadedUpdate()
 {
-    if (g_updateProgram.empty())
+    if (g_updateProgram.empty() || !g_heldProgram)
         return;
-    const std::wstring program = ansiToWide(g_updateProgram);
-    const std::wstring publisher = utf8ToWide(appSettings().updatePublisher);
-    // The program came over plain FTP: it runs only with the publisher's valid signature.
-    if (publisher.empty() || !isSignedByPublisher(program.c_str(), publisher)) {
-        outDebugPrintf("update program %s is not signed by the publisher; not started", g_updateProgram.c_str());
+    // Checked again at the start, through the handle held since the download, so that the program that starts is
+    // the one checked.
+    UniqueFile held = std::move(g_heldProgram);
+    if (!isFromPublisher(held, g_updateProgram))
         return;
-    }
-    std::wstring line = L"\"" + program + L"\"";
+    std::wstring line = L"\"" + ansiToWide(g_updateProgram) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

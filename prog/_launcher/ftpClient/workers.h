@@ -2,10 +2,12 @@
 // script's closures, which run on the UI thread while the worker waits. The natives run on the UI thread.
 #pragma once
 
+#include "prog/_launcher/ftpClient/serverDescription.h"
 #include "prog/engine2/bindSquirrel/sqBind.h"
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 class DataBlock;
 
@@ -51,7 +53,10 @@ void runAddonDownload(sqbind::ScriptObject progress, sqbind::ScriptObject done);
 void stopAddonDownload();
 void deleteAddon();
 void createPath(const char* path);
-// A description from the server: a load that fails, or one that would read other files, leaves the block empty.
-bool loadServerDescription(const char* path, DataBlock& description);
+// A name the add-on folders may hold: a plain file name that does not begin with '~', which the folders of a
+// replacement under way begin with.
+bool isAddonName(std::string_view name);
+// At a start: finishes or undoes what a replacement that was killed left in the local add-ons or mods folder.
+void tidyAddonFolder(const char* folder, bool mod);
 
 } // namespace launcher

@@ -153,8 +153,10 @@ int withProfile(Step step)
     if (!com.usable())
         return 0;
     ComPtr<INetFwProfile> profile;
-    if (FAILED(WindowsFirewallInitialize(profile.put())))
+    if (const HRESULT hr = WindowsFirewallInitialize(profile.put()); FAILED(hr)) {
+        traceFailure("WindowsFirewallInitialize", hr);
         return 0;
+    }
     step(profile.get());
     return 0;
 }

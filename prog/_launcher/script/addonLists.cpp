@@ -4,10 +4,12 @@
 #include "prog/_launcher/appWnd/guiTasks.h"
 #include "prog/_launcher/debugOut.h"
 #include "prog/_launcher/ftpClient/fileNames.h"
+#include "prog/_launcher/ftpClient/workers.h"
 #include "prog/_launcher/script/elementNatives.h"
 #include "prog/_launcher/script/htmlEscape.h"
 #include "prog/_launcher/script/scriptHost.h"
 #include "prog/_launcher/textConv.h"
+#include "prog/velkaInclude/coreUtil/vel_localization.h"
 #include "prog/velkaInclude/ioSys/vel_dataBlock.h"
 #include "prog/velkaInclude/ioSys/vel_fileIo.h"
 #include "prog/velkaInclude/util/vel_fileUtils.h"
@@ -38,6 +40,13 @@ struct Entry {
 struct NameLess {
     bool operator()(const std::string& a, const std::string& b) const { return _stricmp(a.c_str(), b.c_str()) < 0; }
 };
+
+// A text of the launcher's table, UTF-8.
+std::string localText(const char* key)
+{
+    const char* text = get_localized_text(get_localized_text_id(key));
+    return text ? text : "";
+}
 
 // Every entry the lists have shown, under its name.
 std::map<std::string, Entry, NameLess> g_entries;
@@ -135,7 +144,7 @@ void addAddonOption(bool installed, bool mod, const std::string& optionId, const
 void addModOption(const std::string& name, const std::string& title)
 {
     const std::string selectId = g_handlers.modsSelectId;
-    const std::wstring id = ansiToWide("mod_" + name);
+    const std::wstring id = ansiToWide(entryId("mod_", name));
     const std::wstring text = utf8ToWide(title);
     const std::wstring value = ansiToWide(name);
     queueWork([selectId, id, text, value] {
@@ -192,6 +201,11 @@ void setControlDisabled(const std::string& id, bool disabled)
 
 } // namespace
 
+std::string entryId(const char* prefix, const std::string& name)
+{
+    return prefix + std::string(1, kEntryIdSeparator) + name;
+}
+
 AddonTexts addonTextsOf(const DataBlock& description)
 {
     return {description.getStr("caption", ""), description.getStr("description", ""), description.getStr("title", "")};
@@ -202,11 +216,11 @@ std::string addonBlockHtml(const std::string& name, const AddonTexts& texts, boo
     const std::string n = escapeHtml(name);
     const std::string modText = mod ? "1" : "0";
     auto button = [&](const char* prefix, const std::string& handler, const std::string& text) {
-        return "<button id=\"" + std::string(prefix) + n + "\" mod=\"" + modText + "\" onClick=\"" +
-               escapeHtml(handler) + "\">" + escapeHtml(text) + "</button>";
+        return "<button id=\"" + entryId(prefix, n) + "\" mod=\"" + modText + "\" onClick=\"" + escapeHtml(handler) +
+               "\">" + escapeHtml(text) + "</button>";
     };
-    std::string html = "<b id=\"capt_" + n + "\">" + escapeHtml(texts.caption) + "</b><p><span id=\"descr_" + n +
-                       "\">" + escapeHtml(installed ? texts.title : texts.description) +
+    std::string html = "<b id=\"" + entryId("capt_", n) + "\">" + escapeHtml(texts.caption) + "</b><p><span id=\"" +
+                       entryId("descr_", n) + "\">" + escapeHtml(installed ? texts.title : texts.description) +
                        "</span><div align=\"right\" style=\"width:100%%;flow:horizontal;\">";
     if (installed)
         html += button("addon_load_", g_handlers.download, getInstalledButtonText()) + "&nbsp;&nbsp;&nbsp;" +
@@ -224,20 +238,31 @@ void fillAddonsList(const char* containerId, const char* modsSelectId, const cha
                   deleteHandler ? deleteHandler : ""};
     for (const bool mod : {false, true}) {
         const std::string folder = mod ? getModsFolder() : getAddonsFolder();
+        tidyAddonFolder(folder.c_str(), mod);
         FindData find;
         if (!base_find_first(combine_path(folder.c_str(), "*.blk"), 0, find))
             continue;
         do {
             const String name = get_file_name_no_ext(find.name);
-            if (!isPlainFileName(name.str()))
-                continue;
-            DataBlock description(mem_temp);
-            if (!description.load(combine_path(folder.c_str(), find.name)))
-                continue;
-            addToAddonLists(name.str(), addonTextsOf(description), mod, true);
+            if (isAddonName(name.str()))
+                listInstalledAddon(name.str(), mod);
         } while (base_find_next(find));
         base_find_close(find);
     }
+}
+
+void listInstalledAddon(const std::string& name, bool mod)
+{
+    // The description came from the server: it is read as the server's are. One that does not load still lists
+    // the add-on, by its name and marked damaged, so that it can be deleted or installed again.
+    DataBlock description(mem_temp);
+    if (description.load(getLocalAddonBlkPath(name.c_str(), mod).c_str(), DataBlock::kLoadNoIncludes)) {
+        addToAddonLists(name, addonTextsOf(description), mod, true);
+        return;
+    }
+    outDebugPrintf("description of %s is damaged", name.c_str());
+    const std::string marked = name + " (" + localText("addons_damaged") + ")";
+    addToAddonLists(name, {marked, marked, marked}, mod, true);
 }
 
 void addToAddonLists(const std::string& name, const AddonTexts& texts, bool mod, bool installed)
@@ -249,12 +274,12 @@ void addToAddonLists(const std::string& name, const AddonTexts& texts, bool mod,
     if (!installed)
         entry.server = texts;
     const std::string html = addonBlockHtml(name, texts, mod, installed);
-    const std::string optionId = "addon_opt_" + name;
+    const std::string optionId = entryId("addon_opt_", name);
     if (const HELEMENT old = findElementUnder(optionId.c_str(), listId(!installed, mod))) {
         queueRemoveElement(old, true);
         addAddonOption(installed, mod, optionId, texts.title);
     }
-    const std::string blockId = "addon_" + name;
+    const std::string blockId = entryId("addon_", name);
     if (findElementById(blockId.c_str())) {
         setHtmlRaw(blockId.c_str(), html.c_str());
     } else if (const HELEMENT current = findElementById("CUR_ADDON")) {
@@ -269,24 +294,27 @@ void showStopButton(const std::string& name)
 {
     if (!onUiThread())
         return void(runOnUiThread([&] { showStopButton(name); }));
-    const std::string id = "addon_load_" + name;
-    if (!findElementById(id.c_str()))
+    // The button is looked for inside the entry's own block.
+    const std::string id = entryId("addon_load_", name);
+    if (!findElementUnder(id.c_str(), entryId("addon_", name).c_str()))
         return;
     setHtmlRaw(id.c_str(), escapeHtml(getStopButtonText()).c_str());
     setAttribute(id.c_str(), "onClick", g_handlers.stop.c_str());
-    setAttribute(id.c_str(), "id", ("stop_addon_load_" + name).c_str());
+    setAttribute(id.c_str(), "id", entryId("stop_addon_load_", name).c_str());
 }
 
-void restoreDownloadButton(const std::string& name)
+void restoreDownloadButton(const std::string& name, bool backToServer)
 {
     if (!onUiThread())
-        return void(runOnUiThread([&] { restoreDownloadButton(name); }));
-    const std::string id = "stop_addon_load_" + name;
-    if (!findElementById(id.c_str()))
+        return void(runOnUiThread([&] { restoreDownloadButton(name, backToServer); }));
+    const std::string id = entryId("stop_addon_load_", name);
+    if (!findElementUnder(id.c_str(), entryId("addon_", name).c_str()))
         return;
     setHtmlRaw(id.c_str(), escapeHtml(getDownloadButtonText()).c_str());
     setAttribute(id.c_str(), "onClick", g_handlers.download.c_str());
-    setAttribute(id.c_str(), "id", ("addon_load_" + name).c_str());
+    setAttribute(id.c_str(), "id", entryId("addon_load_", name).c_str());
+    if (!backToServer)
+        return;
     // The entry's own record keeps its mod flag and title; the page holds only escaped copies of its texts.
     const auto found = g_entries.find(name);
     const Entry entry = found != g_entries.end() ? found->second : Entry{};
@@ -294,9 +322,19 @@ void restoreDownloadButton(const std::string& name)
     addToAddonLists(name, entry.server, entry.mod, false);
 }
 
+void showAddonFailure(const std::string& name, const char* textKey)
+{
+    if (!onUiThread())
+        return void(runOnUiThread([&] { showAddonFailure(name, textKey); }));
+    // After the changes queued before, which may have rebuilt the entry's block.
+    const std::string id = entryId("descr_", name);
+    const std::string text = localText(textKey);
+    queueWork([id, text] { setTextRaw(id.c_str(), text.c_str()); });
+}
+
 void removeModEntry(const std::string& name)
 {
-    queueRemoveElement(findElementById(("mod_" + name).c_str()), true);
+    queueRemoveElement(findElementById(entryId("mod_", name).c_str()), true);
     if (const HELEMENT select = findElementById(g_handlers.modsSelectId.c_str())) {
         HL_VALUE value{};
         if (HTMLayoutControlGetValue(select, &value) == HLDOM_OK && value.t == HL_T_STRING && value.d &&
@@ -308,9 +346,9 @@ void removeModEntry(const std::string& name)
 
 void removeAddonEntries(const std::string& name)
 {
-    queueRemoveElement(findElementById(("addon_" + name).c_str()), true);
+    queueRemoveElement(findElementById(entryId("addon_", name).c_str()), true);
     removeModEntry(name);
-    queueRemoveElement(findElementById(("addon_opt_" + name).c_str()), true);
+    queueRemoveElement(findElementById(entryId("addon_opt_", name).c_str()), true);
     g_entries.erase(name);
     queueHeadingsUpdate();
 }
@@ -327,7 +365,7 @@ void disableAddonControls(int flags, const std::string& name)
         setControlDisabled(getUpdateRunControlId(), true);
     // The buttons are those the page has when the earlier changes are done.
     queueWork([name] {
-        const std::string own = "addon_load_" + name;
+        const std::string own = entryId("addon_load_", name);
         for (const char* prefix : {"addon_load_", "addon_del_"})
             for (HELEMENT button : addonButtons(prefix))
                 if (name.empty() || _stricmp(wideToAnsi(attributeOf(button, "id")).c_str(), own.c_str()) != 0)

@@ -28,6 +28,12 @@ std::string g_defaultResolution;
 
 } // namespace
 
+bool isWideMode(unsigned width, unsigned height)
+{
+    // In whole numbers, so that an exact 7:5 is wide whatever precision the floating-point unit keeps.
+    return 5ull * width >= 7ull * height;
+}
+
 ScreenModes listScreenModes()
 {
     ScreenModes modes;
@@ -44,7 +50,7 @@ ScreenModes listScreenModes()
                 continue;
             if (mode.Width < 800 || mode.Height < 600 || !taken.insert({mode.Width, mode.Height}).second)
                 continue;
-            const bool wide = float(mode.Width) / float(mode.Height) > 1.4f;
+            const bool wide = isWideMode(mode.Width, mode.Height);
             (wide ? modes.wide : modes.standard).push_back(modeText(mode.Width, mode.Height));
         }
         d3d->Release();

@@ -15,9 +15,11 @@ struct ScreenModes {
     std::vector<std::string> standard;
     std::vector<std::string> wide;
 };
-// The modes of at least 800 x 600, each size once, split at a width-to-height ratio above 1.4; a fixed list when
-// Direct3D 9 is missing, and "640 x 480" when there is no standard mode.
+// The modes of at least 800 x 600, each size once, split into standard and wide ones; a fixed list when Direct3D 9
+// is missing, and "640 x 480" when there is no standard mode.
 ScreenModes listScreenModes();
+// Wide from a width-to-height ratio of 7:5 on, exactly, whatever the floating-point mode.
+bool isWideMode(unsigned width, unsigned height);
 std::string screenModesHtml(const ScreenModes& modes);
 
 } // namespace launcher

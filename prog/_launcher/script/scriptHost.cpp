@@ -61,11 +61,22 @@ void scriptPrint(HSQUIRRELVM, const SQChar* format, ...)
     outDebugText(line);
 }
 
+// The VM's error handlers have printed the error where it arose, a run-time one with the call stack and locals
+// while they still stood; this line says what failed, with the error's own text. The stack is not printed again here:
+// after the call it is the caller's, not the failed one's.
 void reportError(const char* text)
 {
     outDebugPrintf("Squirrel error %s", text);
-    if (g_vm)
-        sqstd_printcallstack(g_vm);
+}
+
+// The text of the error the VM holds last.
+std::string lastErrorText()
+{
+    sq_getlasterror(g_vm);
+    const SQChar* text = nullptr;
+    std::string error = SQ_SUCCEEDED(sq_getstring(g_vm, -1, &text)) && text ? text : "";
+    sq_pop(g_vm, 1);
+    return error;
 }
 
 // Compiles the bytes as one buffer and runs them once; false only when they do not compile.
@@ -76,6 +87,7 @@ bool compileAndRun(MemGeneralLoadCB& file)
     text.push_back('\0');
     const SQInteger top = sq_gettop(g_vm);
     if (SQ_FAILED(sq_compilebuffer(g_vm, text.data(), SQInteger(file.size()), "", SQTrue))) {
+        reportError(lastErrorText().c_str());
         sq_settop(g_vm, top);
         return false;
     }
@@ -132,10 +144,8 @@ bool init_script(FileManager* fm)
     g_vm = sqbind::open_vm(scriptPrint, scriptPrint);
     registerScriptApi(g_vm);
     register_datablock_class(g_vm);
-    if (!compileAndRun(*script)) {
-        reportError("the script does not compile");
+    if (!compileAndRun(*script))
         return false;
-    }
     return true;
 }
 

@@ -71,12 +71,12 @@ public:
         out.append(&terminator, 1);
     }
 
-    // Skips what is left of the row and its line break.
+    // Skips what is left of the row and its line break. The fields skipped go through one buffer for the whole
+    // text, not a new one for each row.
     void endRow()
     {
-        Tab<char> rest(mem_temp);
         while (!atRowEnd())
-            field(rest, false);
+            field(m_rest, false);
         if (!atEnd() && m_text[m_pos] == '\r') {
             ++m_pos;
             if (!atEnd() && m_text[m_pos] == '\n')
@@ -90,6 +90,7 @@ private:
     const char* m_text;
     int m_end;
     int m_pos = 0;
+    Tab<char> m_rest{mem_temp};
 };
 
 int fieldLength(const Tab<char>& field)
@@ -148,42 +149,59 @@ LocalizationTable::~LocalizationTable()
     }
 }
 
+// The slots come in pairs, the entry and its key's hash, so that a probe passes other keys without reading them:
+// in a large table every key read is a cache miss, and a new key's probe would read one at each occupied slot.
+namespace {
+
+constexpr int kSlotInts = 2;
+
+int slotCount(const Tab<int>& slots)
+{
+    return slots.count() / kSlotInts;
+}
+
+void place(Tab<int>& slots, int entry, unsigned hash)
+{
+    const int mask = slotCount(slots) - 1;
+    int s = int(hash) & mask;
+    while (slots[s * kSlotInts] >= 0)
+        s = (s + 1) & mask;
+    slots[s * kSlotInts] = entry;
+    slots[s * kSlotInts + 1] = int(hash);
+}
+
+} // namespace
+
 void LocalizationTable::rehash(int size)
 {
-    m_slots.resize(size);
-    for (int& slot : m_slots)
-        slot = -1;
-    for (int i = 0; i < table.count(); ++i) {
-        if (!table[i].key)
-            continue;
-        int s = int(hashOf(table[i].key)) & (size - 1);
-        while (m_slots[s] >= 0)
-            s = (s + 1) & (size - 1);
-        m_slots[s] = i;
-    }
+    Tab<int> grown(mem_localization);
+    grown.resize(size * kSlotInts);
+    for (int s = 0; s < size; ++s)
+        grown[s * kSlotInts] = -1;
+    // The hashes stored are moved over; no key is read again.
+    for (int s = 0; s < slotCount(m_slots); ++s)
+        if (m_slots[s * kSlotInts] >= 0)
+            place(grown, m_slots[s * kSlotInts], unsigned(m_slots[s * kSlotInts + 1]));
+    m_slots.swap(grown);
 }
 
 void LocalizationTable::index(int entry)
 {
-    if (m_slots.count() < 2 * (table.count() + 1)) {
-        rehash(m_slots.count() ? m_slots.count() * 2 : 64);
-        return;
-    }
-    const int mask = m_slots.count() - 1;
-    int s = int(hashOf(table[entry].key)) & mask;
-    while (m_slots[s] >= 0)
-        s = (s + 1) & mask;
-    m_slots[s] = entry;
+    if (slotCount(m_slots) < 2 * (table.count() + 1))
+        rehash(slotCount(m_slots) ? slotCount(m_slots) * 2 : 64);
+    place(m_slots, entry, hashOf(table[entry].key));
 }
 
 int LocalizationTable::find(const char* key) const
 {
     if (!key || m_slots.count() == 0)
         return -1;
-    const int mask = m_slots.count() - 1;
-    for (int s = int(hashOf(key)) & mask; m_slots[s] >= 0; s = (s + 1) & mask) {
-        if (std::strcmp(table[m_slots[s]].key, key) == 0)
-            return m_slots[s];
+    const unsigned hash = hashOf(key);
+    const int mask = slotCount(m_slots) - 1;
+    for (int s = int(hash) & mask; m_slots[s * kSlotInts] >= 0; s = (s + 1) & mask) {
+        const int entry = m_slots[s * kSlotInts];
+        if (unsigned(m_slots[s * kSlotInts + 1]) == hash && std::strcmp(table[entry].key, key) == 0)
+            return entry;
     }
     return -1;
 }

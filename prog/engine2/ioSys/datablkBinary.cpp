@@ -1,6 +1,7 @@
 // The binary form of a DataBlock tree, and the recognition of what a stream or file holds.
 #include "prog/engine2/ioSys/datablkInternal.h"
 #include "prog/velkaInclude/ioSys/vel_fileStreams.h"
+#include "prog/velkaInclude/util/vel_fileUtils.h"
 #include "prog/velkaInclude/util/vel_nameMap.h"
 #include "prog/velkaInclude/util/vel_string.h"
 
@@ -281,7 +282,7 @@ public:
     }
 };
 
-bool DataBlock::loadFromStream(IGenLoad& stream, const char* fileName)
+bool DataBlock::loadFromStream(IGenLoad& stream, const char* fileName, unsigned options)
 {
     reset();
     recordFileName(fileName, "", 0);
@@ -293,7 +294,7 @@ bool DataBlock::loadFromStream(IGenLoad& stream, const char* fileName)
         stream.moveTo(0);
         char text[sizeof(header)];
         const int again = stream.readUpTo(text, sizeof(text));
-        return loadText(text, again, fileName);
+        return loadText(text, again, fileName, options);
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(header);
 
@@ -359,7 +360,7 @@ bool DataBlock::loadFromStream(IGenLoad& stream, const char* fileName)
             setValid(false);
             return false;
         }
-        return loadText(text, fileName);
+        return loadText(text, fileName, options);
     }
 
     Tab<char> text(mem_temp);
@@ -372,10 +373,10 @@ bool DataBlock::loadFromStream(IGenLoad& stream, const char* fileName)
         if (read < kTextChunk)
             break;
     }
-    return loadText(text, fileName);
+    return loadText(text, fileName, options);
 }
 
-bool DataBlock::load(const char* fileName)
+bool DataBlock::load(const char* fileName, unsigned options)
 {
     reset();
     if (!fileName || !*fileName) {
@@ -411,7 +412,7 @@ bool DataBlock::load(const char* fileName)
         blk_report(abortOnLoadError, "Bad BLK file: '%s'", chosen->str());
         return false;
     }
-    return loadFromStream(stream, chosen->str());
+    return loadFromStream(stream, chosen->str(), options);
 }
 
 void DataBlock::saveToStream(IGenSave& stream, bool littleEndian) const
@@ -457,14 +458,16 @@ void DataBlock::saveToStream(IGenSave& stream, bool littleEndian) const
 
 bool DataBlock::saveToBinaryFile(const char* fileName, bool littleEndian) const
 {
-    NamedFileSaveCB stream(fileName);
-    if (!stream.handle())
+    // Written beside the file and renamed over it once whole: a failed save leaves the old file as it was.
+    ReplacingFileWriter replacing;
+    file_ptr_t file = replacing.begin(fileName);
+    if (!file)
         return false;
+    FileHandleSaveCB stream(file);
     try {
         saveToStream(stream, littleEndian);
     } catch (const IGenSave::SaveException&) {
-        stream.close();
-        return false;
+        return replacing.commit(false);
     }
-    return stream.close();
+    return replacing.commit(true);
 }

@@ -35,8 +35,8 @@ int typeOfSuffix(const char* suffix)
 
 } // namespace
 
-DataBlockParser::DataBlockParser(Tab<char>& text, int end, const char* fileName)
-    : m_text(text), m_end(end), m_fileName(mem_temp), m_includes(mem_temp)
+DataBlockParser::DataBlockParser(Tab<char>& text, int end, const char* fileName, bool includesAllowed)
+    : m_text(text), m_end(end), m_includesAllowed(includesAllowed), m_fileName(mem_temp), m_includes(mem_temp)
 {
     m_fileName = fileName;
     m_includes.append(m_fileName);
@@ -89,7 +89,7 @@ void DataBlockParser::skipBlockComment()
     }
 }
 
-void DataBlockParser::skipWhite()
+void DataBlockParser::skipWhite(bool crossIncludeEnd)
 {
     while (m_pos < m_end) {
         const char c = peek();
@@ -112,7 +112,7 @@ void DataBlockParser::skipWhite()
                 ++m_pos;
         } else if (c == '/' && at(m_pos + 1) == '*') {
             skipBlockComment();
-        } else if (c == 0) {
+        } else if (c == 0 && crossIncludeEnd) {
             ++m_pos;
             endInclude();
         } else {
@@ -152,7 +152,9 @@ void DataBlockParser::readQuoted(String& out)
         }
         out.append(&c, 1);
     }
-    skipWhite();
+    // The end of an included text stays where it is: an include's name must not carry the reader back into the
+    // file that holds it, whose name the next include is resolved against.
+    skipWhite(false);
     if (!atEnd() && peek() == ';')
         ++m_pos;
 }
@@ -312,6 +314,8 @@ void DataBlockParser::parseBlock(DataBlock& block, bool top, int depth)
         }
         if (str_compare_nocase(name.str(), "include") != 0)
             fail("syntax error");
+        if (!m_includesAllowed)
+            fail("includes not allowed");
         include(nameStart);
     }
 }

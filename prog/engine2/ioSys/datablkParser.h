@@ -13,7 +13,8 @@ public:
     };
 
     // `text` holds the prepared text: the scanned range, then two guard bytes.
-    DataBlockParser(Tab<char>& text, int end, const char* fileName);
+    // Without `includesAllowed` an include directive is a syntax error.
+    DataBlockParser(Tab<char>& text, int end, const char* fileName, bool includesAllowed = true);
 
     // Throws SyntaxErrorException.
     void parse(DataBlock& root);
@@ -25,7 +26,8 @@ private:
     bool atEnd() const { return m_pos >= m_end; }
     [[noreturn]] void fail(const char* message);
 
-    void skipWhite();
+    // Also steps over the end of an included text, back into the file that holds it, unless told not to.
+    void skipWhite(bool crossIncludeEnd = true);
     void skipBlockComment();
     void endInclude();
     void readName(String& out, const char* failure);
@@ -39,6 +41,7 @@ private:
     Tab<char>& m_text;
     int m_pos = 0;
     int m_end;
+    bool m_includesAllowed;
     int m_line = 1;
     int m_lineStart = 0;
     String m_fileName;

@@ -2,6 +2,7 @@
 #include "prog/engine2/ioSys/datablkInternal.h"
 #include "prog/engine2/ioSys/datablkParser.h"
 #include "prog/velkaInclude/ioSys/vel_fileStreams.h"
+#include "prog/velkaInclude/util/vel_fileUtils.h"
 #include "prog/velkaInclude/util/vel_nameMap.h"
 
 #include <cstdio>
@@ -172,15 +173,15 @@ int DataBlock::addParam(const char* name, int type, const char* text, int line, 
     }
 }
 
-bool DataBlock::loadText(const char* text, int length, const char* fileName)
+bool DataBlock::loadText(const char* text, int length, const char* fileName, unsigned options)
 {
     Tab<char> buffer(mem_temp);
     if (text && length > 0)
         buffer.append(text, length);
-    return loadText(buffer, fileName);
+    return loadText(buffer, fileName, options);
 }
 
-bool DataBlock::loadText(Tab<char>& text, const char* fileName)
+bool DataBlock::loadText(Tab<char>& text, const char* fileName, unsigned options)
 {
     reset();
     int length = 0;
@@ -195,7 +196,7 @@ bool DataBlock::loadText(Tab<char>& text, const char* fileName)
             c = ' ';
     }
 
-    DataBlockParser parser(text, length + 1, fileName);
+    DataBlockParser parser(text, length + 1, fileName, !(options & kLoadNoIncludes));
     try {
         parser.parse(*this);
     } catch (const DataBlockParser::SyntaxErrorException& error) {
@@ -323,11 +324,11 @@ bool DataBlock::saveToTextFile(const char* fileName) const
     // Checked before the file is opened, so that a refused tree leaves an existing file as it was.
     if (!writableAsText(*this))
         return false;
-    file_ptr_t file = file_open(fileName, DF_WRITE | DF_CREATE);
+    // Written beside the file and renamed over it once whole: a failed save leaves the old file as it was.
+    ReplacingFileWriter replacing;
+    file_ptr_t file = replacing.begin(fileName);
     if (!file)
         return false;
     FileHandleSaveCB stream(file);
-    bool written = saveText(stream);
-    written = std::fflush(file) == 0 && written;
-    return file_close(file) == 0 && written;
+    return replacing.commit(saveText(stream));
 }

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <io.h>
 
 namespace {
 
@@ -233,7 +234,14 @@ bool copy_file(const char* source, const char* target, bool overwrite)
     FILE* in = std::fopen(from, "rb");
     if (!in)
         return false;
-    FILE* out = std::fopen(target, "wb");
+    // The copy goes into a new file beside the target and takes its place only once it is whole on disk: a full
+    // disk or a kill leaves the target as it was.
+    char written[MAX_PATH + 32];
+    if (std::snprintf(written, sizeof(written), "%s.~%lu", target, GetCurrentProcessId()) >= int(sizeof(written))) {
+        std::fclose(in);
+        return false;
+    }
+    FILE* out = std::fopen(written, "wb");
     if (!out) {
         std::fclose(in);
         return false;
@@ -253,9 +261,57 @@ bool copy_file(const char* source, const char* target, bool overwrite)
         }
     }
     ok = std::fclose(in) == 0 && ok;
+    ok = std::fflush(out) == 0 && _commit(_fileno(out)) == 0 && ok;
     ok = std::fclose(out) == 0 && ok;
+    ok = ok && MoveFileExA(written, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!ok)
-        std::remove(target);
+        std::remove(written);
+    return ok;
+}
+
+ReplacingFileWriter::~ReplacingFileWriter()
+{
+    commit(false);
+}
+
+file_ptr_t ReplacingFileWriter::begin(const char* target)
+{
+    commit(false);
+    char beside[MAX_PATH + 32];
+    if (!target || std::snprintf(beside, sizeof beside, "%s.~%lu", target, GetCurrentProcessId()) >= int(sizeof beside))
+        return nullptr;
+    m_file = file_open(beside, DF_WRITE | DF_CREATE);
+    if (!m_file)
+        return nullptr;
+    // Where the name was placed among the base paths: the target is the same name in the same folder.
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(m_file)));
+    char full[MAX_PATH + 32];
+    const DWORD length = GetFinalPathNameByHandleA(handle, full, sizeof full, FILE_NAME_NORMALIZED);
+    if (length == 0 || length >= sizeof full) {
+        std::fclose(m_file);
+        m_file = nullptr;
+        std::remove(beside);
+        return nullptr;
+    }
+    const char* path = std::strncmp(full, "\\\\?\\", 4) == 0 ? full + 4 : full;
+    std::snprintf(m_path, sizeof m_path, "%s", path);
+    return m_file;
+}
+
+bool ReplacingFileWriter::commit(bool written)
+{
+    if (!m_file)
+        return false;
+    bool ok = written && std::fflush(m_file) == 0 && _commit(_fileno(m_file)) == 0;
+    ok = std::fclose(m_file) == 0 && ok;
+    m_file = nullptr;
+    char target[sizeof m_path];
+    std::snprintf(target, sizeof target, "%s", m_path);
+    if (char* suffix = std::strrchr(target, '.'))
+        *suffix = 0;
+    ok = ok && MoveFileExA(m_path, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok)
+        DeleteFileA(m_path);
     return ok;
 }
 
@@ -291,6 +347,17 @@ bool read_text_file(const char* name, String& text)
     return true;
 }
 
+namespace {
+
+void clearReadOnly(const char* path)
+{
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesA(path, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+}
+
+} // namespace
+
 bool remove_dir_tree(const char* folder)
 {
     if (!folder || !*folder)
@@ -302,14 +369,23 @@ bool remove_dir_tree(const char* folder)
     }
     const String root(folder);
     const String mask = combine_path(root.str(), "*.*");
+    // A read-only entry (archives made elsewhere carry the mark) loses the mark first; an entry that still cannot
+    // go does not stop the rest, and the tree then stays with what could not be removed.
+    clearReadOnly(root.str());
     FindData find;
     bool ok = true;
-    for (int found = base_find_first(mask.str(), FIND_WITH_FOLDERS, find); found && ok; found = base_find_next(find)) {
+    for (int found = base_find_first(mask.str(), FIND_WITH_FOLDERS, find); found; found = base_find_next(find)) {
         if (std::strcmp(find.name, ".") == 0 || std::strcmp(find.name, "..") == 0)
             continue;
         const String entry = combine_path(root.str(), find.name);
-        ok = (find.attributes & FIND_ATTR_FOLDER) ? remove_dir_tree(entry.str()) : base_erase_file(entry.str());
+        if (find.attributes & FIND_ATTR_FOLDER) {
+            ok = remove_dir_tree(entry.str()) && ok;
+        } else {
+            if (find.attributes & FIND_ATTR_READONLY)
+                clearReadOnly(entry.str());
+            ok = base_erase_file(entry.str()) && ok;
+        }
     }
     base_find_close(find);
-    return ok && base_remove_dir(root.str());
+    return base_remove_dir(root.str()) && ok;
 }

@@ -35,6 +35,8 @@ public:
     // Deeper nesting of blocks or includes is a load error.
     static constexpr int kMaxDepth = 200;
     static constexpr int kMaxIncludeDepth = 32;
+    // Load options: a text from outside that must not make the reader open other files refuses includes.
+    static constexpr unsigned kLoadNoIncludes = 1;
 
     static const char* typeName(int type);
     static bool isComplexType(int type) { return (type >= TYPE_POINT2 && type <= TYPE_IPOINT3) || type == TYPE_MATRIX; }
@@ -171,15 +173,15 @@ public:
 
     // Text form. `loadText` replaces the content; false after a syntax error. The savers are false, and write
     // nothing, for a tree with a name starting with '@', which would read back as a directive.
-    bool loadText(const char* text, int length, const char* fileName);
-    bool loadText(Tab<char>& text, const char* fileName);
+    bool loadText(const char* text, int length, const char* fileName, unsigned options = 0);
+    bool loadText(Tab<char>& text, const char* fileName, unsigned options = 0);
     bool saveText(IGenSave& stream) const;
     void saveText(IGenSave& stream, int depth) const;
     bool saveToTextFile(const char* fileName) const;
 
     // Binary form and the recognition of what a stream holds.
-    bool loadFromStream(IGenLoad& stream, const char* fileName);
-    bool load(const char* fileName);
+    bool loadFromStream(IGenLoad& stream, const char* fileName, unsigned options = 0);
+    bool load(const char* fileName, unsigned options = 0);
     void saveToStream(IGenSave& stream, bool littleEndian) const;
     bool saveToBinaryFile(const char* fileName, bool littleEndian) const;
 

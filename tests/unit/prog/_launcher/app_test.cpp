@@ -116,7 +116,32 @@ TEST_F(Application, AStartFailsWithoutSettingsOrAScriptThatCompiles)
 {
     m_data.write("script.nut", "function broken( {\n");
     EXPECT_FALSE(start());
-    EXPECT_TRUE(traced("Squirrel error")) << "the compiler's complaint is traced";
+    EXPECT_TRUE(traced("Squirrel error expected 'IDENTIFIER'")) << "the compiler's own complaint is traced";
+    shutdown_script();
+
+    // A function that fails has its stack printed where it failed, and not again once the call is over.
+    m_data.write("script.nut", "function fails() { local depth = 7; return null.field; }\n");
+    ASSERT_TRUE(start());
+    {
+        const std::lock_guard lock(g_traceLock);
+        g_trace.clear();
+    }
+    EXPECT_FALSE(callScriptFunction("fails", nullptr, true));
+    std::vector<std::string> lines;
+    {
+        const std::lock_guard lock(g_traceLock);
+        lines = g_trace;
+    }
+    std::string all;
+    for (const std::string& line : lines)
+        all += line + "\n";
+    const std::size_t frame = all.find("fails");
+    const std::size_t failed = all.find("Squirrel error SquirrelFunction<> call failed");
+    EXPECT_NE(frame, std::string::npos) << all;
+    EXPECT_NE(all.find("depth"), std::string::npos) << "the failed call's locals: " << all;
+    ASSERT_NE(failed, std::string::npos) << all;
+    EXPECT_LT(frame, failed);
+    EXPECT_EQ(all.find("CALLSTACK", failed), std::string::npos) << "no stack after the call: " << all;
     shutdown_script();
     m_data.write("script.nut", "local x = null; x.field = 1;\n");
     EXPECT_TRUE(start()) << "a failure while the top level runs does not stop the start";

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -127,4 +128,51 @@ TEST_F(LauncherData, UnpackingRefusesAnArchiveThatClimbsOut)
     EXPECT_FALSE(fs::exists(m_folder / "escape.txt"));
     EXPECT_FALSE(launcher::unzipToFolder((m_folder / "none.zip").string().c_str(),
                                          (m_folder / "addons" / "a").string().c_str()));
+}
+
+// An unpack that is refused, passes a limit, meets a damaged entry or is stopped leaves no folder and no file;
+// one into a folder that already holds files does not start.
+TEST_F(LauncherData, AFailedOrStoppedUnpackLeavesNothing)
+{
+    const auto archive = [&](std::initializer_list<std::pair<const char*, std::string>> entries) {
+        ZipWriter zip;
+        for (const auto& [name, data] : entries)
+            zip.add(name, data);
+        return zip.finish();
+    };
+    std::string badCrc = archive({{"a/first.txt", "first"}, {"a/second.txt", "second"}});
+    badCrc[badCrc.find("second", badCrc.find("second") + 1)] ^= 0x20; // the second entry's data, not its name
+    const auto never = [] { return false; };
+    const struct {
+        const char* what;
+        std::string zip;
+        std::function<bool()> stopped;
+        launcher::UnzipLimits limits;
+    } cases[] = {
+        {"bytes past the limit", archive({{"a.txt", "12345"}, {"b/c.txt", "123456"}}), never, {10, 100}},
+        {"entries past the limit", archive({{"a/", ""}, {"a/1", ""}, {"a/2", ""}, {"a/3", ""}}), never, {1000, 3}},
+        {"a stop", archive({{"a/1.txt", "1"}, {"a/2.txt", "2"}}), [] { return true; }, {}},
+        {"a damaged entry", badCrc, never, {}},
+        {"a device name", archive({{"maps/ok.txt", "ok"}, {"maps/con.txt", "x"}}), never, {}},
+        {"a trailing dot", archive({{"alpha./x.txt", "x"}}), never, {}},
+    };
+    for (const auto& c : cases) {
+        writeFile(m_folder / "in.zip", c.zip);
+        const fs::path target = m_folder / "addons" / "~new~a";
+        EXPECT_FALSE(launcher::unzipToFolder((m_folder / "in.zip").string().c_str(), target.string().c_str(), c.stopped,
+                                             c.limits))
+            << c.what;
+        EXPECT_FALSE(fs::exists(target)) << c.what;
+    }
+
+    writeFile(m_folder / "in.zip", archive({{"a.txt", "new"}}));
+    writeFile(m_folder / "addons" / "b" / "kept.txt", "old");
+    EXPECT_FALSE(
+        launcher::unzipToFolder((m_folder / "in.zip").string().c_str(), (m_folder / "addons" / "b").string().c_str()));
+    EXPECT_TRUE(fs::exists(m_folder / "addons" / "b" / "kept.txt"));
+    EXPECT_FALSE(fs::exists(m_folder / "addons" / "b" / "a.txt"));
+    const launcher::UnzipLimits exact{3, 1};
+    EXPECT_TRUE(launcher::unzipToFolder((m_folder / "in.zip").string().c_str(),
+                                        (m_folder / "addons" / "c").string().c_str(), never, exact))
+        << "an archive at its limits unpacks";
 }

@@ -28,6 +28,24 @@ TEST(ServerNames, OnlyPlainFileNamesPass)
         {"line\nbreak", false},
         {"tab\there", false},
         {"del\x7f", false},
+        // What the file system would change into another name, or take as a device.
+        {"alpha.", false},
+        {"alpha..", false},
+        {"alpha ", false},
+        {"alpha. ", false},
+        {"NUL", false},
+        {"nul.exe", false},
+        {"Com3.txt", false},
+        {"lpt9", false},
+        {"con .txt", false},
+        {"aux.tar.gz", false},
+        {"prn", false},
+        {"COM0", true},
+        {"COM10", true},
+        {"console.txt", true},
+        {"nul_x.exe", true},
+        {"LPT", true},
+        {"a.nul", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isPlainFileName(c.name), c.plain) << c.name;
@@ -52,6 +70,13 @@ TEST(ServerNames, ArchiveEntriesStayBelowTheirFolder)
         {"C:/Windows/x", false},
         {"a/..", false},
         {"file:stream", false},
+        {"maps/", true},
+        {"maps/con.txt", false},
+        {"NUL/x", false},
+        {"alpha./x", false},
+        {"dir /x", false},
+        {"maps/lpt1", false},
+        {"maps/x.", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isSafeEntryName(c.name), c.safe) << c.name;

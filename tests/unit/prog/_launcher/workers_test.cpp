@@ -47,7 +47,6 @@ TEST(ServerDescriptions, LoadAsTextsButNeverReadOtherFiles)
     LauncherDataFolder folder;
     folder.write("secret.blk", "caption:t=\"secret\"\n");
     folder.write("good.blk", "caption:t=\"Beta Ruins\"\ndescription:t=\"include more maps\"\n");
-    folder.write("sneaky.blk", "include \"secret.blk\"\ntitle:t=\"x\"\n");
     folder.write("old.blk", std::string("blk \0"
                                         "1.1",
                                         8) +
@@ -57,9 +56,14 @@ TEST(ServerDescriptions, LoadAsTextsButNeverReadOtherFiles)
     DataBlock good(mem_temp);
     EXPECT_TRUE(loadServerDescription(path("good.blk").c_str(), good));
     EXPECT_STREQ(good.getStr("description", ""), "include more maps") << "the word in a text is no directive";
-    DataBlock sneaky(mem_temp);
-    EXPECT_FALSE(loadServerDescription(path("sneaky.blk").c_str(), sneaky));
-    EXPECT_STREQ(sneaky.getStr("caption", "none"), "none");
+    // However the directive is written, the reader refuses it and the description counts as failed.
+    for (const char* sneaky : {"include \"secret.blk\"\ntitle:t=\"x\"\n", "\"include\" \"secret.blk\"\n",
+                               "title:t=\"x\"\n'INCLUDE' secret.blk", "b{ \"include\" 'secret.blk' }"}) {
+        folder.write("sneaky.blk", sneaky);
+        DataBlock loaded(mem_temp);
+        EXPECT_FALSE(loadServerDescription(path("sneaky.blk").c_str(), loaded)) << sneaky;
+        EXPECT_STREQ(loaded.getStr("caption", "none"), "none") << sneaky;
+    }
     DataBlock old(mem_temp);
     EXPECT_FALSE(loadServerDescription(path("old.blk").c_str(), old)) << "an obsolete header fails, the process lives";
 }

@@ -96,6 +96,24 @@ TEST(Localization, FallsBackToTheFirstColumnAndRefusesATableWithoutRows)
     EXPECT_EQ(longKey.text("short"), "fine");
 }
 
+// Enough keys for the index to grow many times over; a later row of an earlier key replaces its text, and every key
+// is found after the growth.
+TEST(Localization, FindsEveryKeyOfALargeTable)
+{
+    std::string csv = "key;<English>\n";
+    for (int i = 0; i < 5000; ++i)
+        csv += "k" + std::to_string(i) + ";first " + std::to_string(i) + "\n";
+    for (int i = 0; i < 5000; i += 7)
+        csv += "k" + std::to_string(i) + ";second " + std::to_string(i) + "\n";
+    const Table large(csv, "English");
+    ASSERT_TRUE(large.loaded);
+    EXPECT_EQ(large.table.count(), 5000);
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ(large.text(("k" + std::to_string(i)).c_str()), (i % 7 ? "first " : "second ") + std::to_string(i))
+            << i;
+    EXPECT_EQ(large.text("k5000"), "<missing>");
+}
+
 TEST(Localization, ServesLookupsFromTheProgramsTable)
 {
     CapturedLog log;

@@ -216,6 +216,24 @@ TEST_F(DataBlockBinary, LoadsFilesByTheirUsualNames)
     DataBlock longName;
     longName.addInt(std::string(40000, 'n').c_str(), 1);
     EXPECT_FALSE(longName.saveToBinaryFile("long.blk", true));
+
+    // A save that fails leaves the file it would have replaced as it was, and nothing beside it.
+    ASSERT_TRUE(blk.saveToBinaryFile("kept.blk", true));
+    EXPECT_FALSE(tooLong.saveToBinaryFile("kept.blk", true));
+    DataBlock kept;
+    EXPECT_TRUE(kept.load("kept.blk"));
+    EXPECT_STREQ(kept.getStr("caption", nullptr), "Harrow");
+    ASSERT_TRUE(blk.saveToTextFile("kept.blk"));
+    DataBlock named;
+    named.addInt("@x", 1);
+    EXPECT_FALSE(named.saveToTextFile("kept.blk"));
+    EXPECT_TRUE(kept.load("kept.blk"));
+    EXPECT_STREQ(kept.getStr("caption", nullptr), "Harrow");
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA("kept.blk.~*", &found);
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE);
+    if (search != INVALID_HANDLE_VALUE)
+        FindClose(search);
 }
 
 TEST(DataBlockBinaryDeathTest, LoadErrorsAreFatalOnlyUnderTheirSwitch)

@@ -171,6 +171,63 @@ TEST_F(DataBlockText, SplicesIncludesRelativeToTheFileThatHoldsThem)
     EXPECT_TRUE(log.contains("includes nested too deep")) << log.text();
 }
 
+// A quoted include name and a plain one are found alike: beside the file that holds the include, also when it is
+// the last thing in an included file; and a file that includes itself ends as too deep, whichever way it is named.
+TEST_F(DataBlockText, QuotedAndPlainIncludesResolveAlikeAndLoopsEnd)
+{
+    TempFolder folder;
+    useWorkingFolderAsBasePath();
+    CreateDirectoryA("cfg", nullptr);
+    CreateDirectoryA("cfg/sub", nullptr);
+    TempFolder::write("cfg/sub/c.blk", "deep:t=\"beside b\"");
+    TempFolder::write("cfg/c.blk", "deep:t=\"beside main\"");
+    struct Case {
+        const char* included; // the text of cfg/sub/b.blk
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"b:i=1\ninclude \"c.blk\"", "beside b"}, {"b:i=1\ninclude \"c.blk\"\n", "beside b"},
+        {"b:i=1\ninclude 'c.blk';", "beside b"},  {"b:i=1\ninclude c.blk", "beside b"},
+        {"b:i=1\ninclude c.blk\n", "beside b"},   {"include \"c.blk\" // last\n", "beside b"},
+    };
+    for (const Case& c : cases) {
+        TempFolder::write("cfg/sub/b.blk", c.included);
+        TempFolder::write("cfg/main.blk", "include \"sub/b.blk\"\nafter:i=2\n");
+        DataBlock blk("cfg/main.blk");
+        ASSERT_TRUE(blk.isValid()) << c.included << log.text();
+        EXPECT_STREQ(blk.getStr("deep", ""), c.expected) << c.included;
+        EXPECT_EQ(blk.getInt("after", 0), 2) << c.included;
+    }
+    for (const char* self : {"a:i=1\ninclude \"self.blk\"\n", "a:i=1\ninclude \"self.blk\"", "include 'self.blk'"}) {
+        TempFolder::write("cfg/self.blk", self);
+        log.clear();
+        DataBlock blk;
+        EXPECT_FALSE(blk.load("cfg/self.blk")) << self;
+        EXPECT_TRUE(log.contains("includes nested too deep")) << self << log.text();
+    }
+}
+
+// A text from outside loads with includes refused: however the directive is spelled, the load fails.
+TEST_F(DataBlockText, RefusesIncludesWhenTheLoadSaysSo)
+{
+    TempFolder folder;
+    useWorkingFolderAsBasePath();
+    TempFolder::write("local.blk", "secret:t=\"local\"");
+    for (const char* text : {"include local.blk", "\"include\" \"local.blk\"", "x:i=1\n'INCLUDE' 'local.blk'",
+                             "b{ include \"local.blk\" }"}) {
+        TempFolder::write("outside.blk", text);
+        DataBlock allowed;
+        EXPECT_TRUE(allowed.load("outside.blk")) << text << log.text();
+        EXPECT_STREQ(allowed.getStr("secret", allowed.getBlock(0) ? allowed.getBlock(0)->getStr("secret", "") : ""),
+                     "local")
+            << text;
+        log.clear();
+        DataBlock refused;
+        EXPECT_FALSE(refused.load("outside.blk", DataBlock::kLoadNoIncludes)) << text;
+        EXPECT_TRUE(log.contains("includes not allowed")) << text << log.text();
+    }
+}
+
 TEST_F(DataBlockText, RefusesNestingBeyondItsLimit)
 {
     std::string deep;

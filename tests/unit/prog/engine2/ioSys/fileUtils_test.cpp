@@ -120,6 +120,19 @@ TEST(WholeFiles, CopyRefusesToDestroyAndChecksEveryWrite)
     if (GetFileAttributesA("Z:\\dev\\full") != INVALID_FILE_ATTRIBUTES) {
         EXPECT_FALSE(copy_file("source.bin", "Z:\\dev\\full", true));
     }
+
+    // A copy that cannot be finished leaves the target whole and nothing beside it: here the new bytes cannot be
+    // written at all, since a file of the name they go to first is a folder.
+    TempFolder::write("kept.bin", "keep me");
+    char beside[64];
+    std::snprintf(beside, sizeof beside, "kept.bin.~%lu", GetCurrentProcessId());
+    CreateDirectoryA(beside, nullptr);
+    EXPECT_FALSE(copy_file("source.bin", "kept.bin", true));
+    EXPECT_EQ(TempFolder::read("kept.bin"), "keep me");
+    RemoveDirectoryA(beside);
+    EXPECT_TRUE(copy_file("source.bin", "kept.bin", true));
+    EXPECT_EQ(TempFolder::read("kept.bin").size(), 200000u);
+    EXPECT_EQ(GetFileAttributesA(beside), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(WholeFiles, RemoveAFolderTree)
@@ -131,6 +144,11 @@ TEST(WholeFiles, RemoveAFolderTree)
     CreateDirectoryA("addon/maps/empty", nullptr);
     TempFolder::write("addon/readme.txt", "r");
     TempFolder::write("addon/maps/m1.bin", "m");
+    TempFolder::write("addon/maps/a_locked.bin", "l");
+    TempFolder::write("addon/z_locked.txt", "l");
+    // Read-only files and folders, as archives made elsewhere carry them, go as well.
+    for (const char* locked : {"addon/maps/a_locked.bin", "addon/z_locked.txt", "addon/maps/empty"})
+        SetFileAttributesA(locked, GetFileAttributesA(locked) | FILE_ATTRIBUTE_READONLY);
     EXPECT_TRUE(remove_dir_tree("addon"));
     EXPECT_EQ(GetFileAttributesA("addon"), INVALID_FILE_ATTRIBUTES);
     EXPECT_FALSE(remove_dir_tree("addon"));
