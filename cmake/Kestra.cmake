@@ -59,7 +59,10 @@ function(kestra_add_test name)
         set(ARG_TIMEOUT 120)
     endif()
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS unit)
+    # A program that reported a failure fails, whatever its exit code: one that crashes on the way out, after its
+    # report, can leave Wine with a code that says nothing.
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS unit
+                                            FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
     if(ARG_GUI)
         set_tests_properties(${name} PROPERTIES ENVIRONMENT "KESTRA_NEEDS_DISPLAY=1")
     endif()

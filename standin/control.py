@@ -1,6 +1,7 @@
 """The control port for tests, plain HTTP on the loopback address, answering JSON:
 
-  POST /control/fault   {path, kind: slow|cut|404|bytes|none, seconds?, body?, body_base64?, once?}
+  POST /control/fault   {path, kind: slow|cut|404|bytes|silent|redirect|loop|chunk_cut|endless|none, seconds?,
+                         body?, body_base64?, once?, status?}
   GET  /control/log     the request log; ?since=N skips the first N entries
   POST /control/reset   fresh seed data, no faults, an empty log
   GET  /control/state   the whole state document

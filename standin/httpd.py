@@ -13,6 +13,8 @@ from .calls.common import Context
 from .forms import MAX_BODY, BadRequest, Form, multipart_boundary, parse_multipart, parse_urlencoded
 from .replies import ERROR, Refused, Reply, page, word
 
+STREAMED_FAULTS = ("silent", "redirect", "loop", "chunk_cut", "endless")
+
 
 class Service:
     """Everything a request handler needs; one per process, shared by the HTTP and HTTPS servers."""
@@ -84,9 +86,52 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             reply = word(ERROR, status=400)
         else:
+            if fault is not None and fault.kind in STREAMED_FAULTS:
+                self._stream_fault(service, fault, path, query, fields)
+                return
             reply = self._faulted_or_answered(service, fault, path, query, fields)
         service.log.add(self.command, path, fields, reply.status, fault.kind if fault else None)
         self._send(reply, cut=fault is not None and fault.kind == "cut")
+
+    def _stream_fault(self, service, fault, path, query, fields):
+        """The faults that break the reply itself; each but the endless body is logged when the request arrived."""
+        self.close_connection = True
+        if fault.kind == "silent":
+            service.log.add(self.command, path, fields, None, fault.kind)
+            service.stopping.wait(fault.seconds)
+            return
+        if fault.kind in ("redirect", "loop"):
+            location = self.path if fault.kind == "loop" else fault.body.decode("utf-8")
+            service.log.add(self.command, path, fields, fault.status, fault.kind)
+            self.send_response(fault.status)
+            self.send_header("Location", location)
+            self.send_header("Content-Length", "0")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            return
+        if fault.kind == "chunk_cut":
+            reply = service.answer(self.command, path, query, self.headers, fields)
+            service.log.add(self.command, path, fields, reply.status, fault.kind)
+            self.send_response(reply.status)
+            self.send_header("Content-Type", reply.content_type)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            self.wfile.write(b"%x\r\n" % (2 * len(reply.body)) + reply.body)
+            self.wfile.flush()
+            self.connection.shutdown(socket.SHUT_RDWR)
+            return
+        # An endless body is logged when the peer gave up on it.
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        filler = b"x" * 65536
+        try:
+            while not service.stopping.is_set():
+                self.wfile.write(filler)
+        except OSError:
+            pass
+        service.log.add(self.command, path, fields, 200, fault.kind)
 
     def _faulted_or_answered(self, service, fault, path, query, fields):
         if fault is not None and fault.kind == "404":

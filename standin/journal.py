@@ -11,7 +11,12 @@ SECRET_FIELDS = frozenset({"pass", "new_pass", "archive_pass", "token"})
 MAX_LOGGED_TEXT = 2000
 MAX_ENTRIES = 20000
 
-FAULT_KINDS = ("slow", "cut", "404", "bytes")
+# silent: the request is read and nothing comes back for `seconds` (600 when not given), then the connection closes;
+# redirect: a 302 (or `status`) to the address in `body`; loop: a redirect to the request's own address;
+# chunk_cut: the real answer in a chunk announced twice its length, then the connection closes;
+# endless: a 200 without a length whose body never ends.
+FAULT_KINDS = ("slow", "cut", "404", "bytes", "silent", "redirect", "loop", "chunk_cut", "endless")
+REDIRECT_STATUSES = (301, 302, 303, 307, 308)
 
 
 def logged_value(field):
@@ -69,10 +74,11 @@ class Fault:
     seconds: float = 0.0
     body: bytes = b""
     once: bool = False
+    status: int = 302
 
 
 def parse_fault(document):
-    """A fault from its JSON form: {path, kind, seconds?, body?, body_base64?, once?}."""
+    """A fault from its JSON form: {path, kind, seconds?, body?, body_base64?, once?, status?}."""
     path, kind = document.get("path"), document.get("kind")
     if not isinstance(path, str) or not path.startswith("/"):
         raise ValueError("path must be a path starting with /")
@@ -87,7 +93,12 @@ def parse_fault(document):
         body = base64.b64decode(document["body_base64"], validate=True)
     else:
         body = str(document.get("body", "")).encode("utf-8")
-    return path, Fault(kind, seconds, body, bool(document.get("once", False)))
+    status = int(document.get("status", 302))
+    if status not in REDIRECT_STATUSES:
+        raise ValueError(f"status must be one of {', '.join(map(str, REDIRECT_STATUSES))}")
+    if kind == "silent" and "seconds" not in document:
+        seconds = 600.0
+    return path, Fault(kind, seconds, body, bool(document.get("once", False)), status)
 
 
 class Faults:

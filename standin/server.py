@@ -31,7 +31,7 @@ class Settings:
     presence_lifetime: float = 900.0
     programs: Path | None = None
     crl: Path | None = None
-    site_url: str = "http://www.kestra.example"
+    site_url: str = "https://www.kestra.example"
 
 
 def parse_arguments(argv):
@@ -47,7 +47,7 @@ def parse_arguments(argv):
     parser.add_argument("--control-port", type=int, help="loopback HTTP port of the test control interface")
     parser.add_argument("--programs", type=Path, help="folder with the programs that the service hands out")
     parser.add_argument("--presence-lifetime", type=float, default=900.0, help="seconds a published status lives")
-    parser.add_argument("--site-url", default="http://www.kestra.example",
+    parser.add_argument("--site-url", default="https://www.kestra.example",
                         help="site root put before the links that leave the client, such as news pages")
     parser.add_argument("--bind", default="127.0.0.1", help="loopback address to listen on")
     arguments = parser.parse_args(argv)

@@ -45,12 +45,17 @@ double secondsOf(const std::function<void()>& work, int runs)
     return best;
 }
 
+// Every number of the made-up inputs has as many digits as the others, so that ten times the copies are ten times
+// the text: numbered from 0, the larger input's rows would be a digit longer each, and the ratio would count it.
+constexpr int kNumberBase = 100000;
+
 // Add-on descriptions as the launcher keeps them (typed values, a comment, a nested block), in groups of 500.
 std::string settingsText(int copies)
 {
     std::string text;
     char line[256];
     for (int i = 0; i < copies; ++i) {
+        const int n = kNumberBase + i;
         if (i % 500 == 0)
             text += i ? "}\ngroup{\n" : "group{\n";
         std::snprintf(line, sizeof(line),
@@ -65,7 +70,7 @@ std::string settingsText(int copies)
                       "  pos:p3=1.5, %d, -3\n"
                       "  files{ main:t=\"data/addon%d.zip\"; count:i=%d; }\n"
                       "}\n",
-                      i, i, i % 10, i * 1000, i % 5, i % 256, i, i, i % 7);
+                      n, n, i % 10, n * 10, i % 5, 100 + i % 156, n, n, i % 7);
         text += line;
     }
     return text + "}\n";
@@ -76,8 +81,9 @@ std::string localizationCsv(int rows)
     std::string csv = "key;<English>;<German>;<French>;<Russian>\r\n";
     char line[256];
     for (int i = 0; i < rows; ++i) {
-        std::snprintf(line, sizeof(line), "text_%d;Text %d;\"Text %d; mit Semikolon\";Texte %d;\"T\nR %d\"\r\n", i, i,
-                      i, i, i);
+        const int n = kNumberBase + i;
+        std::snprintf(line, sizeof(line), "text_%d;Text %d;\"Text %d; mit Semikolon\";Texte %d;\"T\nR %d\"\r\n", n, n,
+                      n, n, n);
         csv += line;
     }
     return csv;
@@ -86,14 +92,22 @@ std::string localizationCsv(int rows)
 // The ratio of the time for ten units to the time for one.
 void row(const char* name, const std::function<void(int)>& load, int unit)
 {
-    // The larger load first, so that the heap already holds the memory both need, then both in turn.
+    // The larger load first, so that the heap already holds the memory both need, then both in turn. The small
+    // side is timed as ten loads in a row, so that both sides are timed as often and over as long: the best of
+    // many short timings escapes the busy machine's interruptions more often than the best of a few long ones,
+    // and the ratio would count that.
     load(unit * 10);
     double small = 1e9, large = 1e9;
     for (int round = 0; round < 5; ++round) {
-        small = std::min(small, secondsOf([&] { load(unit); }, 8));
+        small = std::min(small, secondsOf(
+                                    [&] {
+                                        for (int i = 0; i < 10; ++i)
+                                            load(unit);
+                                    },
+                                    2));
         large = std::min(large, secondsOf([&] { load(unit * 10); }, 2));
     }
-    std::printf("ROW %s %.2f %.0f\n", name, large / small, kAllowedRatio);
+    std::printf("ROW %s %.2f %.0f\n", name, large / (small / 10), kAllowedRatio);
     std::fflush(stdout);
 }
 

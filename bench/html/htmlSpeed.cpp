@@ -3,9 +3,14 @@
 //   input:  a keystroke, and a hover, against loading a dialog's page (at most 0.1); both include the repaint
 //   repaint: the area a hover repaints against the two tabs it leaves and enters (at most 1.5)
 //   scale:  loading ten times the document against once (at most 12)
+//   fill:   setting 1,000 options into a list, and 2,000 paragraphs into a news box, against loading a page that
+//           holds them (at most 1.5 each); both to the painted frame
+//   pictures: the layouts that 1,000 pictures arriving together cost against one picture (at most 2)
+//   tiles:  painting a 540 pixel box tiled with a 1 by 1 picture against the box in one colour (at most 3)
 // Prints one ROW line per figure for scripts/bench; HTMLBENCH_DETAIL adds a breakdown on stderr.
 #include <windows.h>
 
+#include "platform/html/api/view.h"
 #include "platform/html/include/htmlayout.h"
 
 #include <algorithm>
@@ -247,6 +252,160 @@ double hoverRepaint(HWND hwnd, const RECT& from, const RECT& to)
     return static_cast<double>(repainted) / static_cast<double>(areaOf(from) + areaOf(to));
 }
 
+// The friends window's list and the news window's box, empty and filled by the page itself.
+std::string friendsPage(int options)
+{
+    std::string html = "<html><head><style>body { margin: 0; width: 200px; height: 400px; } "
+                       "widget { display: block; height: 300px; overflow-y: auto; } "
+                       ".chat_online_user { color: green; } .chat_offline_user { color: black; }"
+                       "</style></head><body><widget type=select id=FRIENDS_LIST>";
+    for (int i = 0; i < options; ++i)
+        html += "<option value='u" + std::to_string(1000 + i) + "' class='" +
+                (i % 3 ? "chat_offline_user" : "chat_online_user") + "'>friend_" + std::to_string(i) + "</option>";
+    return html + "</widget></body></html>";
+}
+
+std::string paragraphs(int n)
+{
+    std::string html;
+    for (int i = 0; i < n; ++i)
+        html += "<p>Paragraph " + std::to_string(i) + " of the news item, with a <a href='http://example.invalid/" +
+                std::to_string(i) + "'>link</a> and some words after it.</p>";
+    return html;
+}
+
+std::string newsPage(const std::string& item)
+{
+    return "<html><head><style>body { margin: 0; width: 540px; height: 460px; } a { color: #688996; } "
+           ".frame { margin: 10px; height: 95%; } .browser { height: 100%; overflow: auto; }</style></head><body>"
+           "<div class=frame><div class=browser id=BROWSER>" +
+           item + "</div></div><button id=GO_BACK>Back</button><button id=CLOSE>Close</button></body></html>";
+}
+
+// Setting markup into an element of a loaded page, to the painted frame, against loading a page that holds it.
+double fillVsLoad(HWND hwnd, const std::string& empty, const char* selector, const std::string& content,
+                  const std::string& full)
+{
+    const int rounds = 3;
+    double set = 0, loaded = 0;
+    for (int i = 0; i < rounds; ++i) {
+        load(hwnd, empty);
+        UpdateWindow(hwnd);
+        HELEMENT e = find(hwnd, selector);
+        const double t0 = now();
+        HTMLayoutSetElementHtml(e, reinterpret_cast<LPCBYTE>(content.data()), static_cast<DWORD>(content.size()),
+                                HL_SIH_REPLACE_CONTENT);
+        const double t1 = now();
+        if (getenv("HTMLBENCH_DETAIL")) {
+            RECT r{};
+            HTMLayoutGetElementLocation(e, &r, HL_BORDER_BOX);
+            std::fprintf(stderr, "layout %.2fms\n", (now() - t1) * 1000);
+        }
+        HTMLayoutUpdateElement(e, TRUE);
+        UpdateWindow(hwnd);
+        const double t2 = now();
+        load(hwnd, full);
+        const double t3 = now();
+        UpdateWindow(hwnd);
+        const double t4 = now();
+        set += t2 - t0;
+        loaded += t4 - t2;
+        if (getenv("HTMLBENCH_DETAIL"))
+            std::fprintf(stderr, "%s: set %.2fms + frame %.2fms, load %.2fms + frame %.2fms\n", selector,
+                         (t1 - t0) * 1000, (t2 - t1) * 1000, (t3 - t2) * 1000, (t4 - t3) * 1000);
+    }
+    return set / loaded;
+}
+
+UINT CALLBACK keepHttp(UINT, WPARAM, LPARAM lParam, LPVOID)
+{
+    const auto* header = reinterpret_cast<NMHL_HEADER*>(lParam);
+    if (header->code != HL_LOAD_DATA)
+        return HL_LOAD_OK;
+    // The pictures come later, as a host's fetch delivers them.
+    return HL_LOAD_DISCARD;
+}
+
+// The layouts a page of n pictures costs from their arrival to the painted frame.
+unsigned pictureLayouts(HWND hwnd, int n)
+{
+    HTMLayoutSetCallback(hwnd, keepHttp, nullptr);
+    std::string html = "<html><body>";
+    for (int i = 0; i < n; ++i)
+        html += "<img src='http://pictures.invalid/" + std::to_string(i) + ".bmp'>";
+    load(hwnd, html + "</body></html>");
+    pump();
+    // A 2 by 2 picture as a BMP file.
+    std::vector<BYTE> bmp(54 + 2 * 2 * 4, 0x80);
+    std::fill(bmp.begin(), bmp.begin() + 54, 0);
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    *reinterpret_cast<DWORD*>(&bmp[2]) = static_cast<DWORD>(bmp.size());
+    *reinterpret_cast<DWORD*>(&bmp[10]) = 54;
+    *reinterpret_cast<DWORD*>(&bmp[14]) = 40;
+    *reinterpret_cast<LONG*>(&bmp[18]) = 2;
+    *reinterpret_cast<LONG*>(&bmp[22]) = 2;
+    *reinterpret_cast<WORD*>(&bmp[26]) = 1;
+    *reinterpret_cast<WORD*>(&bmp[28]) = 32;
+    const unsigned before = hl::layoutsDone();
+    for (int i = 0; i < n; ++i) {
+        const std::wstring url = L"http://pictures.invalid/" + std::to_wstring(i) + L".bmp";
+        HTMLayoutDataReadyAsync(hwnd, url.c_str(), bmp.data(), static_cast<DWORD>(bmp.size()), HL_RT_DATA_IMAGE);
+    }
+    pump();
+    UpdateWindow(hwnd);
+    const unsigned layouts = hl::layoutsDone() - before;
+    HTMLayoutSetCallback(hwnd, nullptr, nullptr);
+    return layouts;
+}
+
+UINT CALLBACK serveDot(UINT, WPARAM, LPARAM lParam, LPVOID)
+{
+    auto* request = reinterpret_cast<NMHL_LOAD_DATA*>(lParam);
+    if (request->hdr.code != HL_LOAD_DATA || std::wstring(request->uri) != L"local:dot.bmp")
+        return HL_LOAD_OK;
+    // A 1 by 1 picture as a BMP file.
+    BYTE bmp[54 + 4] = {'B', 'M'};
+    bmp[2] = sizeof bmp;
+    bmp[10] = 54;
+    bmp[14] = 40;
+    bmp[18] = 1;
+    bmp[22] = 1;
+    bmp[26] = 1;
+    bmp[28] = 32;
+    bmp[54] = 0x20;
+    bmp[55] = 0x30;
+    bmp[56] = 0xC0;
+    bmp[57] = 0xFF;
+    HTMLayoutDataReady(request->hdr.hwndFrom, request->uri, bmp, sizeof bmp);
+    return HL_LOAD_OK;
+}
+
+// Painting a 540 pixel box tiled with a 1 by 1 picture against painting it in one colour.
+double tiledVsColour(HWND hwnd)
+{
+    HTMLayoutSetCallback(hwnd, serveDot, nullptr);
+    SetWindowPos(hwnd, nullptr, 0, 0, 640, 640, SWP_NOZORDER | SWP_NOACTIVATE);
+    auto paintCost = [&](const char* background) {
+        load(hwnd, std::string("<html><body style='margin:0'><div style='width:540px; height:540px; background:") +
+                       background + "'></div></body></html>");
+        UpdateWindow(hwnd);
+        const int rounds = 20;
+        const double start = now();
+        for (int i = 0; i < rounds; ++i) {
+            InvalidateRect(hwnd, nullptr, FALSE);
+            UpdateWindow(hwnd);
+        }
+        return (now() - start) / rounds;
+    };
+    paintCost("url(local:dot.bmp) repeat");
+    const double colour = paintCost("#c03020");
+    const double tiled = paintCost("url(local:dot.bmp) repeat");
+    HTMLayoutSetCallback(hwnd, nullptr, nullptr);
+    SetWindowPos(hwnd, nullptr, 0, 0, 640, 480, SWP_NOZORDER | SWP_NOACTIVATE);
+    return tiled / colour;
+}
+
 struct Figure {
     const char* name; // no blanks
     double value;
@@ -349,10 +508,27 @@ int main()
     const double tenfold = loadCost(hwnd, page(1000), 1);
     figures.push_back({"html_load_10x_vs_1x", tenfold / once, 12.0});
 
+    const std::string friends = friendsPage(1000);
+    const std::string options =
+        friends.substr(friends.find("<option"), friends.find("</widget>") - friends.find("<option"));
+    figures.push_back(
+        {"html_set_1000_options_vs_load", fillVsLoad(hwnd, friendsPage(0), "#FRIENDS_LIST", options, friends), 1.5});
+    const std::string item = paragraphs(2000);
+    figures.push_back(
+        {"html_set_2000_paragraphs_vs_load", fillVsLoad(hwnd, newsPage(""), "#BROWSER", item, newsPage(item)), 1.5});
+    const unsigned one = pictureLayouts(hwnd, 1);
+    const unsigned thousand = pictureLayouts(hwnd, 1000);
+    figures.push_back(
+        {"html_1000_pictures_vs_1_layouts", one ? static_cast<double>(thousand) / one : std::nan(""), 2.0});
+
+    figures.push_back({"html_tiled_540px_box_vs_colour", tiledVsColour(hwnd), 3.0});
+
     for (const Figure& f : figures)
         std::printf("ROW %s %.3f %g\n", f.name, f.value, f.limit);
     std::printf("NOTE html: the input figures include the repaint of what changed, on a dialog-sized page, typing into "
                 "a field of a name's length\n");
+    std::printf("NOTE html: the pictures figure counts layouts, not seconds: the pictures arrive together, as a host's "
+                "fetch delivers them between two frames\n");
     std::printf("NOTE html: that painting goes through one buffer has no figure: it shows as the absence of flicker, "
                 "which no timing catches\n");
     DestroyWindow(hwnd);

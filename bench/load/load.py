@@ -2,7 +2,9 @@
 
 1. load: game requests of both channels, mixed, from one game, each answer checked against what the service holds,
    while a second chat user sends lines to the channel and to the player, and dialogs open and close; the client's
-   handles, GDI objects and private memory are read before and after;
+   handles, GDI objects and private memory are read before and after; then two games on the game library at once,
+   each asking for its own replies, one of them a reply of more than 512 bytes, while a game that stops reading
+   holds its replies and a game files its status twice;
 2. faults: the service, the chat server and the game are each killed in the middle of their work and brought back,
    and the client must keep answering and come back to right answers;
 3. exits: the client is started and told to exit at a random moment while a game and the chat keep talking to it,
@@ -25,7 +27,7 @@ ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 sys.path.insert(0, str(ROOT / "tests" / "programs" / "testgame"))
 
-from driver import TESTGAME, Reader, Reply, blob, i64, request, string, text_mapping, u32  # noqa: E402
+from driver import TESTGAME, LibGame, Reader, Reply, blob, i64, request, string, text_mapping, u32  # noqa: E402
 from harness import Timeout, World, wait_for  # noqa: E402
 from harness.irc import InspIRCd, IrcClient  # noqa: E402
 from harness.service import ACCOUNTS, Service  # noqa: E402
@@ -672,6 +674,53 @@ def load_phase(world, product, state, findings, talker, link, size, seed):
     return before, after
 
 
+def games_phase(world, service, link, findings, size):
+    """Two games on the library at once and a game that stops reading, beside the load's game; a status filed
+    twice by one game."""
+    findings.say("games: two on the library at once, one that stops reading, a status filed twice")
+    deaf = subprocess.Popen(["wine", str(TESTGAME), "deaf", "40"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL)
+    games = []
+    try:
+        findings.check("a game that stops reading starts", deaf.stdout.readline().decode().strip() == "deaf")
+        games = [LibGame(), LibGame()]
+        count = max(size["requests"] // 50, 10)
+        for game in games:
+            game.send(f"nick {count}")
+        # The window answers while the deaf game holds its replies and the library games ask.
+        started = time.monotonic()
+        answer, _ = link.sync(3)
+        took = time.monotonic() - started
+        findings.check("window answers beside a game that stops reading", answer == 1 and took < 2,
+                       f"answer {answer} after {took:.1f} s")
+        for number, game in enumerate(games, 1):
+            line = game.wait_line(lambda text: text.startswith("nicks "), HANG_SECONDS, "the nicks")
+            findings.check("library game gets all of its own replies", line == f"nicks {count} of {count}",
+                           f"game {number}: {line}")
+        games[0].send("blob HRW 2000")
+        line = games[0].wait_line(lambda text: text.startswith("blob 2000 "), HANG_SECONDS, "the user data")
+        findings.check("reply over 512 bytes through the library", line == "blob 2000 same 0", line)
+
+        # One game files its status, then files it again: the service comes to hold the second values.
+        filer = subprocess.run(["wine", str(TESTGAME), "status", "20000", "mood=brave", "+", "mood=calm"],
+                               stdin=subprocess.DEVNULL, capture_output=True, timeout=HANG_SECONDS)
+        answers = [line for line in filer.stdout.decode().splitlines() if line.startswith("answer ")]
+        findings.check("status filed twice", answers == ["answer 1", "answer 1"], str(answers))
+
+        def moods():
+            return [value for entry in service.requests("/set_status.php") for name, value in entry["fields"]
+                    if name == "set[mood][]"]
+        try:
+            wait_for(lambda: "calm" in moods(), HANG_SECONDS, "the second status at the service")
+            findings.check("the service holds the status filed last", moods()[-1] == "calm", str(moods()))
+        except Timeout as error:
+            findings.fault("the service holds the status filed last", str(error))
+    finally:
+        deaf.kill()
+        for game in games:
+            game.close()
+
+
 def recovers(link, state, findings, seed, what):
     """After a fault: requests come right again within two minutes, logging in again through the game if the
     client logged out meanwhile."""
@@ -842,6 +891,7 @@ def main():
         settle(world)
 
         load_phase(world, product, state, findings, talker, link, size, seed)
+        games_phase(world, service, link, findings, size)
         link = fault_phase(world, product, service, ircd, state, findings, talker, link, seed)
 
         link.close()

@@ -15,7 +15,7 @@ ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 
 from harness import BUILD, World, wait_for  # noqa: E402
-from harness.irc import InspIRCd  # noqa: E402
+from harness.irc import PORT, TLS_PORT, InspIRCd  # noqa: E402
 from harness.launcher import PROGRAMS, FtpServer, Game, offer  # noqa: E402
 from harness.service import ACCOUNTS, Service  # noqa: E402
 
@@ -82,7 +82,8 @@ def main():
     ftp = start_ftp(world)
     print("The game's FTP server runs, with an update, two add-ons and a mod.")
     chat = InspIRCd(world.prefix.parent / "ircd").start()
-    print("The chat server runs; the client joins it after the login.")
+    print(f"The chat server runs, over TLS on port {TLS_PORT} (plain IRC on {PORT} for other clients); the client "
+          "joins it after the login.")
 
     world.start(dist / "Kestra" / "Kestra.exe")
     wait_for(lambda: (found := world.find_class("Kestra_main_window_class__")) and found[1] & 1, 60,

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Takes the screenshots of scripts/screens inside a sandbox: each dialog of uishow in each language, cropped to its
-window, once the window's page has stopped changing; then a sheet per language."""
+window, once the window's page has stopped changing; then a sheet per language. With a display DPI the prefix is set
+to it first, and every window must fit the smallest screen a user is expected to have."""
 import argparse
 import os
 import re
@@ -35,12 +36,17 @@ DIALOGS = [
     ("progress", ["progress", "--hold"]),
     ("news", ["news"]),
     ("friends", ["friends"]),
+    ("chat", ["chat"]),
     ("profile", ["profile", "--avatar", "http://127.0.0.1/avatars/99.png"]),
     ("popup_user_online", ["popup-online"]),
     ("popup_connection", ["popup-connection"]),
+    ("popup_achievement", ["popup-achievement"]),
+    ("game_items", ["gameitems"]),
+    ("game_items_item", ["gameitems", "--click", "NEXT"]),
 ]
 
 
+SMALL_SCREEN = (1366, 768)
 MISSING_TEXT = re.compile(r"\[\d{4,10}\]")
 
 
@@ -69,6 +75,41 @@ def serve_avatars():
         print(f"screens: no avatars ({error})", file=sys.stderr)
         return
     threading.Thread(target=server.serve_forever, daemon=True).start()
+
+
+def serve_the_service():
+    """The stand-in web service on the HTTPS port, for the windows that ask it for their texts (the achievement
+    popup); its certificate authority is trusted by the prefix. The avatars keep the plain port."""
+    sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+    from harness.service import certificates
+
+    certs = certificates()
+    trusted = subprocess.run(["wine", str(BUILD / "tests" / "programs" / "trustca" / "trustca.exe"),
+                              str(certs / "ca.cer")], stdin=subprocess.DEVNULL, capture_output=True)
+    if trusted.returncode != 0:
+        print("screens: the stand-in's authority could not be trusted", file=sys.stderr)
+        return None
+    folder = Path(os.environ.get("KESTRA_SANDBOX") or tempfile.gettempdir()) / "screens-standin"
+    folder.mkdir(parents=True, exist_ok=True)
+    out = folder / "server.out"
+    process = subprocess.Popen(
+        ["/usr/bin/python3", str(ROOT / "standin" / "server.py"), "--http-port", "8081", "--https-port", "443",
+         "--cert", str(certs / "server.pem"), "--key", str(certs / "server.key"), "--state", str(folder / "state"),
+         "--fresh", "--log", str(folder / "requests.log"), "--control-port", "8089"],
+        stdin=subprocess.DEVNULL, stdout=open(out, "wb"), stderr=subprocess.STDOUT)
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline and b"standin ready" not in out.read_bytes():
+        time.sleep(0.1)
+    return process
+
+
+def set_display_dpi(dpi):
+    """Sets the prefix's display DPI where Wine reads it, the user's desktop setting and the machine's font setting;
+    every program started afterwards reads it."""
+    fonts = r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts"
+    for key in (r"HKCU\Control Panel\Desktop", fonts):
+        subprocess.run(["wine", "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f"],
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
 
 
 def read_layout(path):
@@ -112,7 +153,8 @@ def settle(layout_file, deadline):
     return None
 
 
-def shoot(name, arguments, language, out, work):
+def shoot(name, arguments, language, out, work, fit=None, suffix=""):
+    """The window's screenshot in out/LANGUAGE+SUFFIX; None when it shows none, lacks a text or does not fit `fit`."""
     layout_file = work / f"{name}-{language}.layout"
     record_file = work / f"{name}-{language}.out"
     layout_file.unlink(missing_ok=True)
@@ -138,7 +180,11 @@ def shoot(name, arguments, language, out, work):
             print(f"screens: {name} in {language} shows ids of missing texts: {' '.join(missing)}", file=sys.stderr)
             return None
         left, top, right, bottom = window_box(layout)
-        target = out / language / f"{name}.png"
+        if fit and (right - left > fit[0] or bottom - top > fit[1]):
+            print(f"screens: {name} in {language} is {right - left} x {bottom - top}, larger than a "
+                  f"{fit[0]} x {fit[1]} screen", file=sys.stderr)
+            return None
+        target = out / (language + suffix) / f"{name}.png"
         target.parent.mkdir(parents=True, exist_ok=True)
         subprocess.run(["import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}",
                         "+repage", str(target)], check=True)
@@ -153,26 +199,35 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--lang", default=",".join(LANGUAGES))
     parser.add_argument("--dialog", default="")
+    parser.add_argument("--dpi", type=int, default=0)
     options = parser.parse_args()
     out = Path(options.out)
     work = Path(os.environ.get("KESTRA_SANDBOX") or tempfile.gettempdir()) / "screens"
     work.mkdir(parents=True, exist_ok=True)
     wanted = set(filter(None, options.dialog.split(",")))
+    suffix, fit = "", None
+    if options.dpi:
+        set_display_dpi(options.dpi)
+        suffix, fit = f"-{options.dpi}dpi", SMALL_SCREEN
     serve_avatars()
+    service = serve_the_service()
     failed = 0
     for language in options.lang.split(","):
         shots = []
         for name, arguments in DIALOGS:
             if wanted and name not in wanted:
                 continue
-            shot = shoot(name, arguments, language, out, work)
+            shot = shoot(name, arguments, language, out, work, fit, suffix)
             failed += shot is None
             if shot:
                 shots.append(shot)
         if shots:
             subprocess.run(["montage", *map(str, shots), "-geometry", "+12+12", "-tile", "5x",
-                            "-background", "#d9dfe5", str(out / f"sheet-{language}.png")], check=False)
-        print(f"screens: {language}: {len(shots)} screenshots")
+                            "-background", "#d9dfe5", str(out / f"sheet-{language}{suffix}.png")], check=False)
+        print(f"screens: {language}{suffix}: {len(shots)} screenshots")
+    if service:
+        service.terminate()
+        service.wait(10)
     return 1 if failed else 0
 
 

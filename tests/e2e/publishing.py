@@ -9,9 +9,11 @@ import zlib
 from pathlib import Path
 
 from harness import Window, wait_for
-from harness.service import ACCOUNTS
+from harness.service import ACCOUNTS, PUBLISHER as SIGNER, certificates
 from htmlview import Probe
 from test_client_session import PUBLISHER, Client
+from test_game_updates import ProgramService  # noqa: E402 (it puts the test game's driver on the path)
+from driver import RECORDER, set_publisher, sign  # noqa: E402
 
 def windows_path(path):
     return "Z:" + str(Path(path).resolve()).replace("/", "\\")
@@ -63,6 +65,15 @@ def serving(service):
             return False
 
     wait_for(answers, 20, "the stand-in to answer")
+
+
+def signed_downloader_service(world, folder):
+    """The stand-in handing out the service's signed item downloader, which the client starts after a new item with
+    content; `folder` is where the service takes its programs from, so a test may put another in its place."""
+    folder.mkdir(parents=True, exist_ok=True)
+    sign(RECORDER, folder / "item_downloader.exe", certificates())
+    set_publisher(world.dist, SIGNER)
+    return ProgramService(world, folder).start()
 
 
 def site(path):

@@ -3,15 +3,16 @@ and a private partner who leaves, each checked from a second, independent IRC cl
 
 import re
 import subprocess
-from concurrent.futures import ThreadPoolExecutor
 
 from harness import wait_for
-from harness.irc import IrcClient
+from harness.irc import IrcClient, crowd_in
 from test_chat_window import CHANNEL, ircd, log_in_to_chat, service  # noqa: F401
 from test_client_session import fresh_settings  # noqa: F401
 
 BORDER, ROW, SEPARATOR = 3, 16, 9
 DISABLED = 0x80
+# An invitation's buttons carry the window's own number for it.
+ACCEPT, DECLINE = 'button[id^="CHAT_ACCEPT_"]', 'button[id^="CHAT_DECLINE_"]'
 
 
 def double_click(x, y):
@@ -116,16 +117,16 @@ def test_keys_invitations_and_a_kick_lead_to_real_joins(world, service, ircd):
     carol.join("#party")
     carol.mode("#party", "+i")
     carol.invite("alice", "#party")
-    wait_for(lambda: chat.probe.find("CHAT_DECLINE_#party"), 20, "the invitation's buttons")
+    wait_for(lambda: chat.probe.select(DECLINE), 20, "the invitation's buttons")
     chat.shot("invitation")
-    world.click(*chat.probe.find("CHAT_DECLINE_#party").centre)
-    wait_for(lambda: not chat.probe.find("CHAT_DECLINE_#party"), 10, "the buttons to go")
+    world.click(*chat.probe.select(DECLINE).centre)
+    wait_for(lambda: not chat.probe.select(DECLINE), 10, "the buttons to go")
     carol.invite("alice", "#party")
     synced(chat, carol, "after the second invitation")
-    assert not chat.probe.find("CHAT_ACCEPT_#party") and not joined(carol, "#party")
+    assert not chat.probe.select(ACCEPT) and not joined(carol, "#party")
     carol.join("#games")
     carol.invite("alice", "#games")
-    world.click(*chat.probe.element("CHAT_ACCEPT_#games", 20).centre)
+    world.click(*wait_for(lambda: chat.probe.select(ACCEPT), 20, "the invitation to #games").centre)
     carol.wait_line(lambda p: p[0] == "alice" and p[1] == "JOIN" and p[2][0] == "#games", 20, "alice in #games")
 
     # After a kick, joining again is a real join.
@@ -137,12 +138,7 @@ def test_keys_invitations_and_a_kick_lead_to_real_joins(world, service, ircd):
 
 
 def test_a_crowded_channel_lists_everyone_and_a_partner_who_quits_disables_the_input(world, service, ircd):
-    with ThreadPoolExecutor(16) as pool:
-        crowd = list(pool.map(lambda n: IrcClient(f"user{n:03}"), range(150)))
-    for member in crowd:
-        member.send(f"JOIN {CHANNEL}")
-    for member in crowd:
-        member.wait_line(lambda p: p[1] == "366", 30, "the crowd in the channel")
+    crowd = crowd_in(CHANNEL, 150, 30)
     carol = IrcClient("carol")
     carol.join(CHANNEL)
     client, chat = log_in_to_chat(world, service, carol)

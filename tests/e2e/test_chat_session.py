@@ -4,13 +4,15 @@ shows the exact bytes."""
 
 import random
 import re
+import ssl
+import subprocess
 import time
 
 import pytest
 
 from harness import wait_for
-from harness.irc import IrcClient, ScriptedServer
-from harness.service import ACCOUNTS
+from harness.irc import PORT, IrcClient, ScriptedServer
+from harness.service import ACCOUNTS, certificates
 from test_chat_window import CHANNEL, Chat, ircd, log_in_to_chat, service  # noqa: F401
 from test_client_session import Client, fields_of, fresh_settings  # noqa: F401
 
@@ -62,6 +64,62 @@ def test_offline_parts_and_quits_and_a_closed_port_ends_offline_within_seconds(w
     assert no_fatal_report(world)
 
 
+def server_context(folder, name, host, authority=None):
+    """A TLS server context with a new certificate for `host`: signed by the stand-in's authority, or by itself."""
+    key, cert, ext = (folder / f"{name}.{suffix}" for suffix in ("key", "pem", "ext"))
+    ext.write_text(f"subjectAltName=DNS:{host}\nextendedKeyUsage=serverAuth\n"
+                   "crlDistributionPoints=URI:http://127.0.0.1/crl/ca.crl\n")
+    request = ["openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-subj", f"/CN={host}"]
+    if authority:
+        csr = folder / f"{name}.csr"
+        subprocess.run(request + ["-out", csr], check=True, capture_output=True)
+        subprocess.run(["openssl", "x509", "-req", "-in", csr, "-CA", authority / "ca.pem", "-CAkey",
+                        authority / "ca.key", "-CAserial", folder / f"{name}.srl", "-CAcreateserial", "-days", "30",
+                        "-extfile", ext, "-out", cert], check=True, capture_output=True)
+    else:
+        subprocess.run(request + ["-x509", "-days", "30", "-addext", f"subjectAltName=DNS:{host}", "-out", cert],
+                       check=True, capture_output=True)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    return context
+
+
+def test_a_server_that_is_not_the_chat_host_over_tls_gets_no_password(world, service, tmp_path):
+    # Where the chat server is expected: plain listeners on the TLS and the plain port, where the first gets a TLS
+    # hello and answers as plain IRC does; a certificate for the host from an unknown authority; one from the trusted
+    # authority for another host. Each attempt ends at the client, and not a byte of the session reaches a listener.
+    listeners = [("plain", False),
+                 ("self-signed", server_context(tmp_path, "self", "irc.kestra.example")),
+                 ("another host", server_context(tmp_path, "other", "other.kestra.test", certificates()))]
+    client = chat = None
+    for name, tls in listeners:
+        servers = [ScriptedServer(tls=tls)] + ([] if tls else [ScriptedServer(port=PORT, tls=False)])
+        server = servers[0]
+        try:
+            if client is None:
+                client = Client(world).start()
+                client.log_in(*ACCOUNTS["alice"])
+                chat = Chat(world, client)
+            else:
+                # Offline first drops the pending reconnect, and Online tries again at once.
+                chat.choose("Offline")
+                chat.choose("Online")
+            wait_for(lambda: any(s.connections and (s.received() or s.connections[-1]["closed"]) for s in servers),
+                     60, f"the client at the {name} server")
+            for s in servers:
+                assert b"PASS" not in s.received() and b"kestra-demo1" not in s.received(), (name, s.received())
+            if not tls:
+                assert re.match(rb"\x16\x03", server.received()), server.received()
+                server.send(b":irc.kestra.test NOTICE * :*** Looking up your hostname...\r\n")
+            wait_for(lambda: server.connections[-1]["closed"], 30, f"the client to give up on the {name} server")
+            if tls:
+                assert server.received() == b"", (name, server.received())
+        finally:
+            for s in servers:
+                s.close()
+    assert no_fatal_report(world)
+
+
 def test_garbage_from_the_server_never_stops_the_chat(world, service, scripted):
     client, chat = log_in_to_scripted(world, scripted)
     # The registration as the server gets it: the account's password is the server password.
@@ -91,6 +149,17 @@ def test_garbage_from_the_server_never_stops_the_chat(world, service, scripted):
     scripted.send(b":carol!c@h PRIVMSG #kestra_en :still here\r\n")
     chat.wait_area(CHANNEL, "still here", 30)
     assert no_fatal_report(world)
+
+    # Accepting what a server names as a channel sends nothing that is not one channel: "JOIN 0" leaves them all.
+    for name in (b"0", b"#a,0"):
+        scripted.send(b":mallory!m@h INVITE alice :" + name + b"\r\n")
+        button = 'button[id^="CHAT_ACCEPT_"]'
+        world.click(*wait_for(lambda: (lambda b: b if b and b.visible else None)(chat.probe.select(button)), 20,
+                              "the invitation's Accept").centre)
+        wait_for(lambda: not chat.probe.select(button), 10, "the buttons to go")
+    scripted.send(b":carol!c@h PRIVMSG alice :after the invitations\r\n")
+    chat.wait_area("carol", "after the invitations")
+    assert not re.search(rb"JOIN (0|#a,0)", scripted.received()), scripted.received()[-300:]
     started = time.monotonic()
     assert client.exit(30) == 0
     assert time.monotonic() - started < 20

@@ -180,10 +180,30 @@ def test_a_private_message_to_the_hidden_window_makes_a_tab_and_a_closed_tab_kee
     chat.wait_area("carol", "line 5")
     kept = chat.area("carol")
     assert "line 2" not in kept and all(f"line {n}" in kept for n in (3, 4, 5)), kept
-    world.click(*chat.probe.element("CHAN_CLOSE_carol").centre)
+    world.click(*chat.probe.select("#CHAT_TAB_carol button").centre)
     wait_for(lambda: not chat.probe.find("CHAN_NAME_carol").visible, 10, "the tab to close")
     carol.say("alice", "line 6")
     wait_for(lambda: chat.probe.find("CHAN_NAME_carol").visible, 20, "the tab to come back")
     chat.wait_area("carol", "line 6")
     kept = chat.area("carol")
     assert "line 3" not in kept and all(f"line {n}" in kept for n in (4, 5, 6)), kept
+
+
+def test_a_chat_window_closed_by_the_system_comes_back_with_its_channel(world, service, ircd):
+    carol = IrcClient("carol")
+    carol.join(CHANNEL)
+    client, chat = log_in_to_chat(world, service, carol)
+    window = chat.open()
+    chat.world.click(*chat.probe.element("CHAT_TEXT").centre)
+    chat.world.key("alt+F4")
+    wait_for(lambda: window.hwnd not in [w.hwnd for w in world.windows()], 10, "the window to go")
+    carol.say(CHANNEL, "while it was gone")
+    again = chat.open()
+    # Closed by the system, the window was only hidden: it is the same one, and kept what came meanwhile.
+    assert again.hwnd == window.hwnd
+    carol.say(CHANNEL, "after it came back")
+    chat.wait_area(CHANNEL, "after it came back")
+    assert "while it was gone" in chat.area(CHANNEL)
+    assert "alice" in (chat.text("PEOPLE_LIST") or "")
+    chat.shot("reopened")
+    assert client.exit(30) == 0

@@ -1,11 +1,11 @@
-"""The chat engine against a real IRC server: InspIRCd on the sandbox's loopback, driven by the engine's probe."""
+"""The chat engine against a real IRC server: InspIRCd on the sandbox's loopback, over TLS with the stand-in's
+certificate, driven by the engine's probe."""
 
-import subprocess
 
 import pytest
 
-from harness import BUILD, ROOT
-from harness.irc import InspIRCd
+from harness import BUILD
+from harness.irc import TLS_PORT, InspIRCd
 
 PROBE = BUILD / "tests" / "unit" / "client" / "chatengine" / "server_probe.exe"
 
@@ -18,8 +18,9 @@ def ircd(tmp_path):
     server.stop()
 
 
-def test_two_handles_chat_list_kick_and_part_over_a_real_server(ircd):
-    run = subprocess.run([str(ROOT / "scripts" / "wine-run"), str(PROBE)], capture_output=True, timeout=240)
+def test_two_handles_chat_list_kick_and_part_over_a_real_server(world, service, ircd):
+    # The stand-in trusts its authority in the prefix and serves the revocation list that the certificate names.
+    run = world.run(PROBE, "ircs://irc.kestra.example", TLS_PORT, timeout=240)
     lines = run.stdout.decode("utf-8", "replace").splitlines()
     alice = [l[3:] for l in lines if l.startswith("A: ")]
     bob = [l[3:] for l in lines if l.startswith("B: ")]
@@ -35,4 +36,4 @@ def test_two_handles_chat_list_kick_and_part_over_a_real_server(ircd):
     assert "kick #kestra_en alice bob alice" in bob
     assert "presence bob 1" in alice and "presence nobody 0" in alice
     assert "quit bob Killed (alice (go away))" in alice
-    assert alice[-1] == "disconnected 127.0.0.1 login"
+    assert alice[-1] == "disconnected ircs://irc.kestra.example login"

@@ -2,13 +2,15 @@
 purchases page opened in the browser with a one-time login token; and a change of account that keeps each account's
 options and friends its own."""
 
+import http.client
+import ssl
 import time
 
 import pytest
 
 from harness import wait_for
 from htmlview import Probe
-from harness.service import ACCOUNTS, Service
+from harness.service import ACCOUNTS, Service, certificates
 from test_client_session import (LOGGED_OUT, NON_PUBLISHER, PUBLISHER, Client, fields_of,  # noqa: F401
                                  fresh_settings, start_service)
 
@@ -83,11 +85,19 @@ def test_the_purchases_page_opens_with_a_fresh_token(world, service):
     client.click_row(submenu, ACCOUNT_MENU, "My purchases")
     service.wait_for_request("/get_login_token.php")
     address = wait_for(lambda: opened.exists() and opened.read_text().strip(), 30, "the browser to be asked")
-    assert address.startswith("http://www.kestra.example/kestra/token_login.php?token="), address
+    assert address.startswith("https://www.kestra.example/kestra/token_login.php?token="), address
     token = address.split("token=", 1)[1].split("&", 1)[0]
     assert token, address
     user_id = account_id(service, ACCOUNTS["alice"][0])
     assert address.endswith(f"&ret=/user.php?view=purchases%26login={user_id}"), address
+    # The site serves the link over TLS: the token logs the browser in there, and nowhere in the clear.
+    host, _, path = address.removeprefix("https://").partition("/")
+    context = ssl.create_default_context(cafile=str(certificates() / "ca.pem"))
+    site = http.client.HTTPSConnection(host, 443, context=context, timeout=20)
+    site.request("GET", "/" + path)
+    redeemed = site.getresponse()
+    assert redeemed.status == 302 and redeemed.getheader("Location") == f"/user.php?view=purchases&login={user_id}"
+    site.close()
     client.exit()
 
 

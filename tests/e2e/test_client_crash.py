@@ -1,9 +1,11 @@
 """A crash on one of the client's worker threads, caused from outside as a fault in its code would be: the client
-writes its minidump and the report's text, shows the report, and lives on."""
+writes its minidump and the report's text, shows the report, and lives on; a thread that exhausts its stack is
+reported as well."""
 
 import os
 import re
 import subprocess
+import sys
 from pathlib import Path
 
 import pytest
@@ -11,6 +13,9 @@ import pytest
 from harness import BUILD, wait_for
 from harness.service import ACCOUNTS, Service
 from htmlview import Probe
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "programs" / "testgame"))
+
+from driver import Game  # noqa: E402
 from test_client_session import MAIN_CLASS, Client, fresh_settings, said_goodbye, start_service  # noqa: F401
 
 THREADCRASH = BUILD / "tests" / "programs" / "threadcrash" / "threadcrash.exe"
@@ -54,24 +59,34 @@ def temp_folder():
 
 def test_a_crash_on_a_worker_leaves_its_dump_and_report_and_the_client_lives_on(world, service):
     # A task thread that fetches the friends list, held in its request for a few seconds by a slow reply: found by
-    # its stack, which holds both the task table's thread procedure and the web client's synchronous request.
-    ranges = code_ranges("__ZN12_GLOBAL__N_114taskThreadMainEPv@4",
-                         "__ZN11ktWebClient11sendRequestEPKcPKSt6vectorIh11ktAllocatorIhEEPS5_S1_PFvjjEPv")
+    # its stack, which holds the task table's thread procedure, the web client's synchronous request and the task's
+    # own procedure. Each crash names its task: the login's other tasks may be in their requests as well, and a
+    # friends task left alive would take the second crash in the status task's place, whose slow request then outlasts
+    # the exit's grace period and holds back the goodbye.
+    in_request = ("__ZN12_GLOBAL__N_114taskThreadMainEPv@4",
+                  "__ZN11ktWebClient11sendRequestEPKcPKSt6vectorIh11ktAllocatorIhEEPS5_S1_PFvjjEPv")
+    friends_task = code_ranges(*in_request, "__Z16fetchFriendsTaskPv")
+    status_task = code_ranges(*in_request, "__Z13setStatusTaskPv")
     dump = temp_folder() / "ktcrush.bin"
     dump.unlink(missing_ok=True)
     service.fault("/friends.php", "slow", seconds=8, once=True)
     client = Client(world).start()
     client.log_in(*ACCOUNTS["alice"])
 
-    def crash():
-        return world.run(THREADCRASH, MAIN_CLASS, *ranges, timeout=30).returncode == 0
+    def crash(ranges, *how):
+        return world.run(THREADCRASH, *how, MAIN_CLASS, *ranges, timeout=30).returncode == 0
 
-    wait_for(crash, 30, "a task thread waiting in a request", interval=0.5)
+    wait_for(lambda: crash(friends_task), 30, "the friends task waiting in its request", interval=0.5)
     report = world.window(title="Fatal error", cls="ktHTMLBasedDlg", timeout=40)
     shots = Path(os.environ.get("KESTRA_SANDBOX_ARTIFACTS") or os.environ["KESTRA_SANDBOX"])
     world.screenshot(shots / "fatal-report.png")
 
     assert dump.exists() and dump.read_bytes()[:4] == b"MDMP", "no minidump was written"
+    # Every copy of the password that the request was made from was wiped or never lay on a stack.
+    password = ACCOUNTS["alice"][1]
+    held = dump.read_bytes()
+    for form in (password.encode(), password.encode("utf-16-le"), password.replace("-", "%2d").encode()):
+        assert form not in held, f"the dump holds the password as {form!r}"
     probe = Probe(world, title="Fatal error")
     # The probe gives the text on one line, its line ends as blanks.
     text = " ".join(probe.element("FATAL_REPORT").value.split())
@@ -91,6 +106,21 @@ def test_a_crash_on_a_worker_leaves_its_dump_and_report_and_the_client_lives_on(
     menu = client.open_menu()
     assert menu.bottom - menu.top > 100
     client.dismiss_menu()
+
+    # A thread that runs out of stack: the status task, held in its request by a game's filing.
+    dump.unlink()
+    service.fault("/set_status.php", "slow", seconds=8, once=True)
+    game = Game(world).file_status(1000, {"mood": "brave"})
+    wait_for(lambda: crash(status_task, "--overflow"), 30, "the status task waiting in its request", interval=0.5)
+    game.wait(30)
+    report = world.window(title="Fatal error", cls="ktHTMLBasedDlg", timeout=40)
+    assert dump.exists() and dump.read_bytes()[:4] == b"MDMP", "no minidump was written"
+    text = " ".join(Probe(world, title="Fatal error").element("FATAL_REPORT").value.split())
+    assert re.search(r" Stack overflow Call stack: \S+ \(", text), text
+    world.click(*Probe(world, title="Fatal error").element("EXIT").centre)
+    wait_for(lambda: not [w for w in world.windows() if w.hwnd == report.hwnd], 15, "the report to close")
+    assert client.process.poll() is None
+
     before = len(service.requests("/set_status.php"))
     assert client.exit() == 0
     assert said_goodbye(service, before)

@@ -9,6 +9,7 @@ import ssl
 import stat
 import subprocess
 import threading
+import time
 from pathlib import Path
 
 import pytest
@@ -212,3 +213,51 @@ def test_a_server_that_nobody_trusts_is_refused(world, service):
     finally:
         listener.shutdown(socket.SHUT_RDWR)
         listener.close()
+
+
+def test_a_service_that_stalls_loops_redirects_or_cuts_its_reply_logs_nobody_in(world, service):
+    """The remembered login at each start meets one fault of the service; the client stays logged out, answers, and
+    exits. Then a friends list that never ends is given up on at its bound, and the client lives on."""
+    client = Client(world).start()
+    client.log_in(*ACCOUNTS["alice"])
+    service.wait_for_request("/friends.php")
+    assert client.exit() == 0
+
+    faults = [
+        ({"kind": "silent"}, 1),
+        ({"kind": "loop"}, 4),
+        ({"kind": "redirect", "status": 307, "body": "http://www.kestra.example/check_login.php", "once": True}, 1),
+        ({"kind": "chunk_cut"}, 1),
+    ]
+    for fault, most in faults:
+        service.fault("/check_login.php", **fault)
+        before = len(service.requests())
+        client = Client(world)
+        client.process = world.start(client.exe)
+        service.wait_for_request("/check_login.php", count=1, timeout=30)
+        checks = lambda: [r for r in service.requests()[before:] if r["path"] == "/check_login.php"]  # noqa: E731
+        window = wait_for(client.main_window, 30, "the client's main window")
+        # The check runs beside the UI thread: while the service holds its reply, the window answers, and a close
+        # ends the client at once, the check's worker given only the exit's grace period.
+        held = fault["kind"] == "silent"
+        if held:
+            asked = time.monotonic()
+            world.wintool("send", window[0], 0, 0, 0)
+            assert time.monotonic() - asked < 3, "the UI thread is held by the login check"
+        closed = time.monotonic()
+        world.wintool("post", window[0], 0x0010, 0, 0)
+        client.process.wait(30)
+        assert time.monotonic() - closed < (10 if held else 25), fault
+        assert client.process.returncode == 0, fault
+        seen = service.requests()[before:]
+        assert len(checks()) <= most, (fault, len(checks()))
+        assert not [r for r in seen if r["path"] in ("/userinfo.php", "/friends.php")], (fault, "logged in")
+
+    service.fault("/check_login.php", "none")
+    service.fault("/friends.php", "endless")
+    lists = len(service.requests("/friends.php"))
+    client = Client(world).start()
+    # The stand-in logs an endless reply once the client has given up on it.
+    service.wait_for_request("/friends.php", timeout=120, count=lists + 1)
+    assert client.main_window(), "the client ended on an endless reply"
+    assert client.exit() == 0

@@ -255,6 +255,22 @@ def test_exit_ends_in_seconds_while_a_request_stalls(world, service):
     assert said_goodbye(service, before)
 
 
+def test_exit_during_a_silent_login_check_ends_at_once(world, service):
+    # The service takes the check and never answers: the tray still answers, and its Exit does not wait for the
+    # check's time-outs or the tasks' grace period.
+    service.fault("/check_login.php", "silent")
+    client = Client(world).start()
+    client.log_in(*ACCOUNTS["alice"])
+    service.wait_for_request("/check_login.php")
+    menu = client.open_menu()
+    started = time.monotonic()
+    client.world.click((menu.left + menu.right) // 2, menu.bottom - BORDER - ROW // 2)
+    client.process.wait(20)
+    assert time.monotonic() - started < 4
+    assert client.process.returncode == 0
+    assert not service.requests("/userinfo.php"), "logged in without an answer"
+
+
 def menu_width(client, picture=None):
     menu = client.open_menu()
     if picture:

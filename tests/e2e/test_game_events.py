@@ -7,7 +7,7 @@ import pytest
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "programs" / "testgame"))
 
-from driver import MAIN_CLASS, Client, Game, request  # noqa: E402
+from driver import MAIN_CLASS, Client, Game, LibGame, request  # noqa: E402
 from harness import wait_for  # noqa: E402
 from harness.service import ACCOUNTS  # noqa: E402
 from test_client_session import Client as SessionClient  # noqa: E402
@@ -73,3 +73,31 @@ def test_a_game_asks_for_the_login(world, service, session):
     # Asked again once logged in, it is answered at once.
     session.send(request(3, 24))
     assert session.wait_reply(lambda r: r.request_id == 24).status == 0
+
+
+def test_two_games_on_the_library_each_get_their_own_replies_and_every_event(world, service):
+    Client(world).start()
+    games = [LibGame(), LibGame()]
+    try:
+        # A login of the account before makes no new one: log out first, so that the login is one both see.
+        player = Game(world)
+        assert player.sync(0x11, 0)[0] == 1
+        logins = [game.events().count(3) for game in games]
+        assert player.login(*ALICE) == 0
+        for game, before in zip(games, logins):
+            wait_for(lambda game=game, before=before: game.events().count(3) > before, 20,
+                     "the login event in each game")
+        # Both ask at the same time, with the same request ids.
+        for game in games:
+            game.send("nick 10")
+        for game in games:
+            assert game.wait_line(lambda line: line.startswith("nicks "), 60) == "nicks 10 of 10"
+        # Replies of more than one read and of far more, through the library's listener: 600 and 600,000 bytes.
+        first = games[0]
+        for size in (600 - 16, 600000 - 16):
+            first.send(f"blob HRW {size}")
+            assert first.wait_line(lambda line, size=size: line.startswith(f"blob {size} "), 90) == \
+                f"blob {size} same 0"
+    finally:
+        for game in games:
+            game.close()

@@ -74,6 +74,9 @@ class Image:
 
 @pytest.fixture
 def overlay(world, service):
+    # The client stores the account at its login: each test starts without the one that the test before logged in.
+    subprocess.run(["wine", "reg", "delete", r"HKCU\Software\Kestra", "/f"], stdin=subprocess.DEVNULL,
+                   capture_output=True, timeout=60)
     Client(world).start()
     game = OverlayGame()
     yield game
@@ -141,18 +144,23 @@ def test_the_login_dialog_shows_in_the_game_and_takes_its_input(world, service, 
     assert overlay.command("shutdown") == "shutdown 1"
 
 
-def test_a_killed_game_ends_its_session(world, service, overlay):
+@pytest.mark.parametrize("dies", [True, False], ids=["killed", "holding"])
+def test_a_game_that_keeps_its_image_costs_the_client_no_more_than_its_share(world, service, overlay, dies):
+    """With a dialog in the overlay every frame waits for the game's image. A game that dies holding it ends its
+    session; one that lives on but never gives it back finds every frame taken, and costs only its share of each."""
     game = Game(world)
     session = game.listen()
     try:
-        # With a dialog in the overlay every frame waits for the game's image, which a dying game still holds.
         session.send(request(3, 41))
         world.window(title="Log in please", cls="ktHTMLBasedDlg", timeout=30)
         assert overlay.command("hold") == "held"
-        overlay.close()
+        if dies:
+            overlay.close()
+        answers = []
         for _ in range(5):
             started = time.monotonic()
             assert game.sync(3)[0] == 0
-            assert time.monotonic() - started < 5, "the client waits for a game that is gone"
+            answers.append(time.monotonic() - started)
+        assert max(answers) < (5 if dies else 2), answers
     finally:
         session.close()

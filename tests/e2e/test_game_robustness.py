@@ -81,10 +81,49 @@ def test_a_writer_that_stalls_does_not_block_exit(world, service, client):
                                stderr=subprocess.DEVNULL)
     try:
         assert staller.stdout.readline().decode().strip() == "stalling"
-        hwnd, _ = world.find_class(MAIN_CLASS)
-        started = time.monotonic()
-        world.wintool("post", hwnd, 0x10, 0, 0)
-        client.wait_gone(30)
-        assert time.monotonic() - started < 25
+        assert closing_time(world, client) < 25
     finally:
         staller.kill()
+
+
+def closing_time(world, client):
+    """Seconds from a close posted to the client's main window to the client's end."""
+    hwnd, _ = world.find_class(MAIN_CLASS)
+    posted = time.monotonic()
+    world.wintool("post", hwnd, 0x10, 0, 0)
+    client.wait_gone(30)
+    return time.monotonic() - posted
+
+
+def started(world, *args, line):
+    """A test game with its arguments, once it has printed its first line."""
+    process = subprocess.Popen(["wine", str(TESTGAME), *map(str, args)], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    assert process.stdout.readline().decode().strip().startswith(line)
+    return process
+
+
+def test_games_that_stop_reading_flood_or_stall_hold_neither_the_window_nor_the_exit(world, service, client):
+    # A game that takes its replies' connections and never reads them, one that writes requests without pause, a
+    # writer that connects and stalls, and writers that come all at once, each signalling the event only once.
+    session = Game(world).listen()
+    others = [started(world, "deaf", 20, line="deaf"), started(world, "stall", line="stalling")]
+    flood = subprocess.Popen(["wine", str(TESTGAME), "flood", "10000"], stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    burst = subprocess.Popen(["wine", str(TESTGAME), "burst", "16"], stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    try:
+        # Meanwhile the window answers at once, and another game's request is answered.
+        times = [session.sync(3)[1] for _ in range(5)]
+        assert max(times) < 1.5, times
+        session.send(request(5, 77))
+        asked = time.monotonic()
+        session.wait_reply(lambda r: r.request_id == 77, timeout=10)
+        assert time.monotonic() - asked < 3
+        assert burst.stdout.readline().decode().strip() == "burst 16 of 16"
+
+        assert closing_time(world, client) < 8
+    finally:
+        for process in others + [flood, burst]:
+            process.kill()
+        session.close()

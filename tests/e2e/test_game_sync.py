@@ -10,7 +10,7 @@ import pytest
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "programs" / "testgame"))
 
-from driver import Client, Game, Reader, i64, text_mapping, u32  # noqa: E402
+from driver import TESTGAME, Client, Game, LibGame, Reader, i64, text_mapping, u32  # noqa: E402
 from harness import wait_for  # noqa: E402
 from harness.service import ACCOUNTS  # noqa: E402
 
@@ -161,3 +161,27 @@ def test_the_uninstaller_of_the_clients_folder_closes_it(game, world):
     size = 2 * (len(text) + 1)
     game.sync(0x17, size, {"exchange": text_mapping(text, size)})
     Client(world).wait_gone(30)
+
+
+def test_names_that_another_program_took_first_give_it_nothing(world, service):
+    # It serves the income pipe and holds the login mappings before the client starts.
+    thief = subprocess.Popen(["wine", str(TESTGAME), "thief", "60000"], stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    assert thief.stdout.readline().decode().strip() == "thief"
+    game = None
+    try:
+        Client(world).start()
+        game = LibGame()
+        game.send("ask 11 6 HRW")
+        assert game.wait_line(lambda line: line.startswith("asked "), 60) == "asked 6 of 6"
+        # A game writes no login into a mapping that it did not make.
+        answer, seen = Game(world).sync(0xD, 0, {"login": text_mapping(ALICE[0], 258),
+                                                 "pass": text_mapping(ALICE[1], 258)})
+        assert answer is None
+        said = thief.communicate(timeout=30)[0].decode().splitlines()
+        assert said[0].startswith("stolen ") and said[0].split()[2] == "0", said
+        assert said[1] == "mappings clean"
+    finally:
+        thief.kill()
+        if game:
+            game.close()

@@ -3,6 +3,7 @@ refuse games and ask once), the downloader's setup that a game asks for, and an 
 the recorder, which writes down how it was started; the unsigned, tampered and wrongly signed forms never run."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -69,6 +70,16 @@ def serve(place, name, form):
     shutil.copyfile(place["forms"][form], place["served"] / name)
 
 
+def box_text(world, box):
+    """A message box's text, which runs over several lines."""
+    out = world.wintool("children", box.hwnd)[1].replace("\r\n", "\n")
+    return " ".join(m[1].replace('""', '"') for m in re.finditer(r'^\d+ \S+ "((?:[^"]|"")*)"', out, re.M))
+
+
+def downloaded_programs(world, pattern):
+    return list((world.prefix / "drive_c" / "users").glob(f"*/AppData/Local/Temp/{pattern}"))
+
+
 def message_box(world, title):
     return world.window(title=title, timeout=20)
 
@@ -122,6 +133,11 @@ def test_an_installer_without_the_services_signature_never_runs(world, place, pr
     press(world, message_box(world, "Kestra update"), "Yes")
     wait_for(lambda: any(["act", "update"] in e["fields"] for e in programs.requests("/kestra/update.php")), 30,
              "the installer's download")
+    # The user hears that the update could not be verified, and the download is not left lying about.
+    box = message_box(world, "Kestra update")
+    assert "could not be verified" in box_text(world, box)
+    assert not downloaded_programs(world, "kupdate*.exe")
+    press(world, box, "OK")
     stays_without_record(client, place["record"])
 
 
@@ -143,6 +159,9 @@ def test_the_downloaders_setup_that_a_game_asks_for(world, place, programs, form
             assert session.wait_reply(lambda r: r.request_id == 8).status == 1
         else:
             assert reply.status == 1 and records(place["record"]) == []
+            box = message_box(world, "KESTRA downloader")
+            assert "could not be verified" in box_text(world, box)
+            assert not downloaded_programs(world, "downloader_setup.exe")
     finally:
         session.close()
 
@@ -161,3 +180,4 @@ def test_an_items_downloader(world, place, programs, form):
     else:
         assert answer == 1
         assert records(place["record"]) == []
+        assert not downloaded_programs(world, f"Kestra_{HARROW}.exe"), "a downloader that fails is not left behind"

@@ -3,16 +3,20 @@ hostile or failing server can and cannot do."""
 
 import os
 import re
+import subprocess
+import time
 
 import pytest
 
 from harness import wait_for
-from harness.launcher import CLOSE, FtpServer, Game, description, offer, wine_settled, zipped
+from harness.launcher import CLOSE, FtpServer, Game, HostileFtp, description, offer, wine_settled, zipped
 
 LOOK = (775, 425)
 FIRST_OPTION = (313, 257)
 MAIN_BUTTON = (774, 360)  # Download, Stop or Delete of the entry shown
 REINSTALL = (622, 360)
+# What the launcher puts between the role of an entry's element and the entry's name in the element's id.
+SEP = "-"
 
 
 @pytest.fixture(autouse=True)
@@ -35,7 +39,7 @@ def tree(folder):
 
 def options(game, element, after=0):
     html = game.probed("html " + element, after) or ""
-    return re.findall(r'id="addon_opt_([^"]+)"', html)
+    return re.findall(r'id="addon_opt_' + SEP + r'([^"]+)"', html)
 
 
 def temp_files(world):
@@ -71,7 +75,7 @@ class Player:
         self.game.click(*FIRST_OPTION)
         for _ in range(names.index(name)):
             self.game.world.key("Down")
-        self.game.wait_trace(f"element addon_{name} attr set: display = block")
+        self.game.wait_trace(f"element addon_{SEP}{name} attr set: display = block")
 
     def download(self, name, button=MAIN_BUTTON, wait=True):
         self.select(name)
@@ -98,13 +102,13 @@ def test_the_lists_are_sorted_and_each_entry_shows_its_description(world):
     offer(ftp, "gamma", {"g.map": b"g"}, "Gamma Vault")
     offer(ftp, "redmod", {"red.txt": b"red"}, "Red", mod=True)
     ftp.start()
-    game, player = start(world, ftp, extra='probeIds.extend(["capt_alpha", "descr_alpha"]);\n')
+    game, player = start(world, ftp, extra=f'probeIds.extend(["capt_{SEP}alpha", "descr_{SEP}alpha"]);\n')
     player.look()
     assert options(game, "AVAILABLE_ADDONS") == ["alpha", "beta", "gamma"]
     assert options(game, "AVAILABLE_MODS") == ["redmod"]
     player.select("alpha")
-    assert game.probed("capt_alpha") == "Alpha Keep caption"
-    assert game.probed("descr_alpha") == "Walls & towers"
+    assert game.probed(f"capt_{SEP}alpha") == "Alpha Keep caption"
+    assert game.probed(f"descr_{SEP}alpha") == "Walls & towers"
 
 
 def headings(game):
@@ -125,6 +129,31 @@ def test_a_list_shows_its_heading_only_while_it_has_entries(world):
     assert headings(game) == {"AVAILABLE_ADDONS"}
     player.download("alpha")
     assert headings(game) == {"DOWNLOADED_ADDONS"}, "the add-on moved, and the list it left is empty"
+
+
+def test_a_name_cannot_take_over_another_entrys_buttons(world):
+    ftp = FtpServer(world)
+    offer(ftp, "del_alpha", {"d.map": b"d"}, "Del Alpha", caption="Keep")
+    offer(ftp, "opt_beta", {"o.map": b"o"}, "Opt Beta")
+    offer(ftp, "beta", {"b.map": b"b"}, "Beta")
+    ftp.start()
+    game = Game(world)
+    install_locally(game, "alpha", {"a.map": b"alpha"}, "Alpha")
+    game, player = start(world, ftp, game, extra=f'probeIds.extend(["addon_{SEP}alpha", "addon_{SEP}beta"]);\n')
+    player.look()
+    assert "Keep" not in game.probed(f"addon_{SEP}alpha") and "Delete" in game.probed(f"addon_{SEP}alpha")
+    assert game.probed(f"addon_{SEP}beta").count("Download") == 1, "no other entry's button lands in beta's block"
+
+    player.select("opt_beta")
+    player.game.click(*MAIN_BUTTON)  # opt_beta's own Download
+    wait_for(lambda: (game.folder / "addons" / "opt_beta.blk").exists(), 60, "opt_beta to be installed")
+    assert not (game.folder / "addons" / "beta").exists()
+    player.tick()
+    player.select("alpha")
+    player.game.click(*MAIN_BUTTON)  # alpha's Delete
+    wait_for(lambda: not (game.folder / "addons" / "alpha.blk").exists(), 20, "alpha to be deleted")
+    assert not (game.folder / "addons" / "del_alpha.blk").exists()
+    assert sorted(options(game, "AVAILABLE_ADDONS")) == ["beta", "del_alpha"]
 
 
 def test_a_big_addon_unpacks_whole_survives_a_restart_and_delete_removes_just_its_tree(world):
@@ -193,12 +222,12 @@ def test_hostile_names_entries_and_texts_stay_where_they_belong(world):
     offer(ftp, "markup", {"m.txt": b"m"}, '<b onCreate="exit">Markup</b>',
           caption='<button onCreate="exit" onClick="exit">x</button>', text="\"><p onCreate=\"exit\">p</p>")
     ftp.start()
-    game, player = start(world, ftp, extra='probeIds.extend(["capt_markup", "descr_markup"]);\n')
+    game, player = start(world, ftp, extra=f'probeIds.extend(["capt_{SEP}markup", "descr_{SEP}markup"]);\n')
     player.look()
     assert sorted(options(game, "AVAILABLE_ADDONS")) == ["climber", "markup"]
     player.select("markup")
-    assert game.probed("capt_markup") == '<button onCreate="exit" onClick="exit">x</button>'
-    assert game.probed("descr_markup") == "\"><p onCreate=\"exit\">p</p>"
+    assert game.probed(f"capt_{SEP}markup") == '<button onCreate="exit" onClick="exit">x</button>'
+    assert game.probed(f"descr_{SEP}markup") == "\"><p onCreate=\"exit\">p</p>"
 
     player.download("climber")
     assert not (game.folder / "outside.txt").exists() and not (game.folder / "addons" / "outside.txt").exists()
@@ -229,3 +258,132 @@ def test_a_server_that_is_down_or_drops_a_transfer_gives_a_failure_and_no_half_f
     assert not (game.folder / "addons" / "bigpack.blk").exists()
     assert not any("bigpack" in p.name for p in temp_files(world) if p.suffix == ".zip")
     assert game.process.poll() is None
+
+
+def damaged_crc(archive, data):
+    """The archive with one byte of an entry's stored data changed, so that its check sum no longer matches."""
+    at = archive.index(data, archive.index(data) + 1) if archive.count(data) > 1 else archive.index(data)
+    return archive[:at] + bytes([archive[at] ^ 0x20]) + archive[at + 1:]
+
+
+def test_a_hostile_server_can_neither_break_an_installed_addon_nor_hold_the_launcher(world):
+    ftp = HostileFtp(world)
+    game = Game(world)
+    installed = {"a.map": b"the installed copy", "old.txt": b"the old version's"}
+    install_locally(game, "alpha", installed, "Alpha Keep")
+    before = (game.folder / "addons" / "alpha.blk").read_bytes()
+    offer(ftp, "alpha", {"a.map": b"NEWER COPY"}, "Alpha Keep")
+    ftp.put("addons/files/alpha.zip", damaged_crc(zipped({"a.map": b"NEWER COPY", "b.map": b"SECOND ENTRY"}),
+                                                  b"SECOND ENTRY"))
+    # A description that includes itself: the reader would splice it in again and again.
+    ftp.put("addons/info/sneaky.blk", 'caption:t="Sneaky"\ntitle:t="Sneaky"\n"include" "sneaky.blk"\n')
+    ftp.put("addons/files/sneaky.zip", zipped({"s.txt": b"s"}))
+    for name in ("stalled", "cut", "refused", "good"):
+        offer(ftp, name, {f"{name}.map": os.urandom(300_000)}, name.capitalize())
+    ftp.stall["stalled.zip"] = 1000
+    ftp.cut["cut.zip"] = 150_000
+    ftp.listed_size["cut.zip"] = 0
+    ftp.final["refused.zip"] = "451 Local error in processing"
+    ftp.start()
+    said = [f"descr_{SEP}{name}" for name in ("alpha", "sneaky", "cut", "refused")]
+    game, player = start(world, ftp, game, extra=f"probeIds.extend({said!r});\n".replace("'", '"'))
+    player.look()
+    assert sorted(player.all_options()) == ["alpha", "cut", "good", "refused", "sneaky", "stalled"]
+    assert len(ftp.asked("LIST")) == 1, "the folder of descriptions is listed once, and no file on its own"
+    assert "stalled.blk" in ftp.asked("SIZE")
+
+    for name, failed in (("sneaky", "Its description on the server is damaged."), ("cut", "The download failed."),
+                         ("refused", "The download failed.")):
+        player.download(name)
+        assert not (game.folder / "addons" / f"{name}.blk").exists(), name
+        assert not (game.folder / "addons" / name).exists(), name
+        assert name in options(game, "AVAILABLE_ADDONS"), name
+        assert game.probed(f"descr_{SEP}{name}") == failed, "the entry says what failed"
+
+    player.download("stalled", wait=False)
+    wait_for(lambda: "stalled.zip" in ftp.asked("RETR"), 60, "the stalling transfer to start")
+    mark = game.mark()
+    asked = time.monotonic()
+    game.click(*MAIN_BUTTON)  # now the stop button
+    wait_for(lambda: "PROBE event onAddonDownloaded" in game.trace()[mark:], 10, "the stop to end the transfer")
+    assert time.monotonic() - asked < 10
+    player.tick()
+    assert not (game.folder / "addons" / "stalled").exists()
+    assert not any(p.name.startswith(("stalled", "cut", "refused", "sneaky")) for p in temp_files(world))
+
+    player.download("good")
+    assert (game.folder / "addons" / "good.blk").exists()
+
+    player.download("alpha", REINSTALL)
+    assert tree(game.folder / "addons" / "alpha") == installed, "a damaged archive leaves the installed copy whole"
+    assert (game.folder / "addons" / "alpha.blk").read_bytes() == before
+    assert "alpha" in options(game, "DOWNLOADED_ADDONS")
+    assert game.probed(f"descr_{SEP}alpha").startswith("Its archive could not be unpacked")
+    assert game.process.poll() is None
+
+
+def test_a_server_that_stalls_times_out_and_frees_the_page(world):
+    ftp = HostileFtp(world)
+    offer(ftp, "slow", {"s.map": os.urandom(200_000)}, "Slow")
+    ftp.stall["slow.zip"] = 5000
+    ftp.start()
+    game, player = start(world, ftp)
+    player.look()
+    started = time.monotonic()
+    player.download("slow")
+    assert time.monotonic() - started < 60, "a silent server is given up on"
+    assert not (game.folder / "addons" / "slow").exists()
+    assert not any(p.name.startswith("slow") for p in temp_files(world))
+    assert "slow" in options(game, "AVAILABLE_ADDONS")
+
+
+def test_installed_addons_survive_a_kill_a_full_disk_a_damaged_description_and_read_only_files(world):
+    game = Game(world)
+    addons = game.folder / "addons"
+    addons.mkdir(parents=True, exist_ok=True)
+    # A small file system that a reinstall cannot fit into.
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=400k", "tmpfs", str(addons)], check=True)
+    try:
+        installed = {"a.map": b"alpha"}
+        install_locally(game, "alpha", installed, "Alpha Keep")
+        # What a kill in the middle of replacing leaves: an unpack not finished, an installed copy moved aside, an
+        # old copy on its way out.
+        install_locally(game, "beta", {"b.map": b"beta"})
+        (addons / "beta").rename(addons / "~old~beta")
+        (addons / "~new~alpha").mkdir()
+        (addons / "~new~alpha" / "half.map").write_bytes(b"half")
+        (addons / "~del~gamma").mkdir()
+        (addons / "~del~gamma" / "g.map").write_bytes(b"g")
+        # A description that does not load, and an add-on with read-only files.
+        install_locally(game, "broken", {"x.map": b"x"})
+        (addons / "broken.blk").write_text('caption:t="unclosed\n', encoding="utf-8")
+        install_locally(game, "locked", {"r.map": b"r", "maps/s.map": b"s"})
+        for path in (addons / "locked").rglob("*"):
+            path.chmod(0o555 if path.is_dir() else 0o444)
+
+        ftp = FtpServer(world)
+        offer(ftp, "alpha", {"a.map": os.urandom(600_000)}, "Alpha Keep")
+        ftp.start()
+        game, player = start(world, ftp, game)
+        player.tick()
+        assert sorted(options(game, "DOWNLOADED_ADDONS")) == ["alpha", "beta", "broken", "locked"]
+        assert sorted(p.name for p in addons.iterdir()) == [
+            "alpha", "alpha.blk", "beta", "beta.blk", "broken", "broken.blk", "locked", "locked.blk"]
+        assert tree(addons / "beta") == {"b.map": b"beta"}
+
+        player.look()
+        player.download("alpha", REINSTALL)
+        assert tree(addons / "alpha") == installed, "a disk too full for the new copy keeps the old one"
+        assert "alpha" in options(game, "DOWNLOADED_ADDONS")
+
+        for name in ("locked", "broken"):
+            player.select(name)
+            game.click(*MAIN_BUTTON)  # Delete
+            wait_for(lambda: not (addons / f"{name}.blk").exists(), 20, f"{name}'s description to go")
+            assert not (addons / name).exists(), name
+        player.tick()
+        assert sorted(options(game, "DOWNLOADED_ADDONS")) == ["alpha", "beta"]
+    finally:
+        game.click(*CLOSE)
+        game.wait_exit()
+        subprocess.run(["umount", "-l", str(addons)])

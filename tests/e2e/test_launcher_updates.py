@@ -47,7 +47,8 @@ def serve(world, program, version="1.2.0.15"):
     return ftp.start()
 
 
-def run_update(world, game):
+def check_for_update(world, game):
+    """Starts the launcher with the update program's log beside the prefix and has it find the update; the log."""
     data = game.use_data_folder()
     log = world.prefix.parent / "updater.log"
     log.unlink(missing_ok=True)
@@ -56,10 +57,21 @@ def run_update(world, game):
     game.tab("updates")
     game.click(*CHECK)
     game.wait_trace("PROBE event onUpdateFound", 60)
-    assert game.probed("UPDATE_INFO") == DESCRIPTION
+    return log
+
+
+def download_update(game):
+    """Downloads the update that was found; the trace's mark from before the download."""
     mark = game.mark()
     game.click(*DOWNLOAD)
     wait_for(lambda: "PROBE event onUpdateDownloaded" in game.trace()[mark:], 60, "the update's download")
+    return mark
+
+
+def run_update(world, game):
+    log = check_for_update(world, game)
+    assert game.probed("UPDATE_INFO") == DESCRIPTION
+    download_update(game)
     game.click(*CLOSE)
     assert game.wait_exit() == 0
     return log
@@ -74,14 +86,53 @@ def test_check_shows_the_versions_description_and_the_signed_update_runs_at_the_
     assert line.startswith("ran ") and "harrow_update_1.3.exe" in line
 
 
-@pytest.mark.parametrize("kind", ["unsigned", "tampered"])
+@pytest.mark.parametrize("kind", ["unsigned", "tampered", "missing"])
 def test_an_update_without_the_publishers_valid_signature_does_not_run(world, signed, kind):
-    serve(world, tampered(signed) if kind == "tampered" else (PROGRAMS / "updater" / "updater.exe").read_bytes())
+    """The page says that the update failed, rather than showing its download as running for good."""
+    program = {"unsigned": (PROGRAMS / "updater" / "updater.exe").read_bytes(), "tampered": tampered(signed),
+               "missing": None}[kind]
+    ftp = serve(world, program or signed)
+    if program is None:
+        (ftp.root / "updates" / "files" / "harrow_update_1.3.exe").unlink()
     game = Game(world)
     game.ftp_account()
     log = run_update(world, game)
-    assert game.traced("is not signed by the publisher; not started")
+    assert game.probed("UPDATE_STATUS") == "The update could not be downloaded or verified. Please try again later."
+    if program is not None:
+        assert game.traced("is not signed by the publisher; not started")
     assert not log.exists()
+
+
+def test_an_update_swapped_on_disk_while_it_waits_never_runs(world, signed):
+    """A program of the same user renames one program after another over the downloaded update, from the end of its
+    download to the launcher's end: the update that runs is the one that was checked, and the swapped one never."""
+    serve(world, signed)
+    game = Game(world)
+    game.ftp_account()
+    log = check_for_update(world, game)
+    mark = download_update(game)
+    assert game.probed("UPDATE_STATUS", mark).startswith("The update is downloaded")
+    target = next((world.prefix / "drive_c" / "users").rglob("harrow_update_1.3.exe"))
+
+    # The swapped-in program is the game's stand-in: it leaves its log beside itself when it runs.
+    sources = world.prefix.parent / "swaps"
+    sources.mkdir(exist_ok=True)
+    (sources / "same.exe").write_bytes(signed)
+    (sources / "other.exe").write_bytes((PROGRAMS / "hrgame" / "hrgame.exe").read_bytes())
+    swapper = subprocess.Popen(["wine", str(PROGRAMS / "updater" / "swapper.exe"), windows_path(target),
+                                windows_path(sources / "same.exe"), windows_path(sources / "other.exe"), "40"],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    world.processes.append(swapper)
+    assert swapper.stdout.readline().strip() == "started"
+    # Held while it waits: every rename the swapper tries now fails, as the file shows.
+    assert target.read_bytes() == signed
+    game.click(*CLOSE)
+    assert game.wait_exit() == 0
+    line = wait_for(lambda: log.exists() and log.read_text(encoding="utf-8").strip(), 30, "the update program")
+    assert line.startswith("ran ") and "harrow_update_1.3.exe" in line
+    swapper.kill()
+    swapper.wait()
+    assert not (target.parent / "hrgame.log").exists(), "the swapped program ran"
 
 
 def test_without_a_description_for_the_version_or_the_fallback_nothing_is_offered(world):

@@ -2,13 +2,16 @@
 desktop, translated on request, and starting the game with the saved choices."""
 
 import os
+import re
 import subprocess
 from pathlib import Path
 
 import pytest
 
 from harness import wait_for
-from harness.launcher import CLOSE, PLAY, Game, wine_settled
+from harness.launcher import CLOSE, PLAY, Game, description, patient, wine_settled
+from publishing import children as box_children
+from test_launcher_addons import MAIN_BUTTON as ENTRY_BUTTON, start as start_with_lists
 
 SETTINGS = {"fullscreen": (460, 253), "language": (562, 313), "save": (812, 425)}
 
@@ -119,3 +122,111 @@ def test_play_starts_the_game_with_the_saved_choices(world):
     assert "-lang English" in line
     assert "-width 1280 -height 800" in line
     assert line.endswith("| " + "Z:" + str(game.folder).replace("/", "\\")), "it runs in its own folder"
+
+
+def test_two_quick_starts_open_one_window_and_one_ends_with_0(world):
+    game = Game(world)
+    first = game.start()
+    # A double click: the second start comes long before the first has read its data. Either may come first.
+    second = subprocess.Popen(["wine", str(game.folder / "launcher.exe")], cwd=game.folder,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    world.processes.append(second)
+    ended = wait_for(lambda: next((p for p in (first, second) if p.poll() is not None), None), 60,
+                     "one of the two to end")
+    assert ended.returncode == 0
+    staying = second if ended is first else first
+    wait_for(lambda: patient(lambda: launchers(world)), 60, "the launcher's window")
+    assert len(launchers(world)) == 1
+    assert staying.poll() is None
+    game.click(*CLOSE, window=launchers(world)[0])
+    assert staying.wait(30) == 0
+
+
+def message_text(world, box):
+    return " ".join(child.title for child in box_children(world, box))
+
+
+@pytest.mark.parametrize("damage", ["empty", "cut", "random"])
+def test_a_damaged_package_says_which_file_and_to_reinstall(world, damage):
+    game = Game(world)
+    package = game.folder / "launcherr.dat"
+    whole = package.read_bytes()
+    package.write_bytes({"empty": b"", "cut": whole[:len(whole) // 2], "random": os.urandom(len(whole))}[damage])
+    game.start()
+    box = wait_for(lambda: patient(lambda: next((w for w in world.windows() if w.title == "Harrow"), None)), 60,
+                   "the launcher's message")
+    text = message_text(world, box)
+    assert "launcherr.dat" in text and "reinstall" in text, text
+    ok = next(c for c in world.children(box) if c.title.replace("&", "") == "OK")
+    world.click(*ok.centre)
+    assert game.wait_exit() == 1
+
+
+def plant(world, **values):
+    """Saved settings as anyone who can write the user's registry leaves them."""
+    for name, value in values.items():
+        kind = "REG_DWORD" if isinstance(value, int) else "REG_SZ"
+        subprocess.run(["wine", "reg", "add", r"HKCU\Software\Corvane\Harrow", "/v", name, "/t", kind, "/d",
+                        str(value), "/f"], check=True, capture_output=True)
+
+
+def test_planted_settings_reach_the_game_only_as_the_page_offers_them(world):
+    plant(world, resolution="800 x 600 -connect evil.example:1", fullscreen=7, language="Klingon",
+          mod='x" -exec "calc.exe')
+    game = Game(world)
+    (game.folder / "mods").mkdir()
+    (game.folder / "mods" / "alpha.blk").write_text('caption:t="Alpha"\n', encoding="utf-8")
+    game_program = game.folder / "hrgame.exe"
+    kept = game_program.read_bytes()
+    game_program.unlink()
+    game.start(data=game.use_data_folder())
+    game.window()
+    game.wait_probed("STATUS", lambda text: text == "Ready")
+
+    # Without the game's program the page says so, and the launcher stays.
+    mark = game.mark()
+    game.click(*PLAY)
+    assert "hrgame.exe is missing" in game.wait_probed("STATUS", lambda text: text != "Ready", after=mark)
+    assert game.process.poll() is None
+
+    game_program.write_bytes(kept)
+    game.click(*PLAY)
+    assert game.wait_exit() == 0
+    log = game.folder / "hrgame.log"
+    line = wait_for(lambda: log.exists() and log.read_text(encoding="utf-8").strip(), 20, "the game to start")
+    arguments = line.split(" | ")[0]
+    assert "evil" not in arguments and "calc" not in arguments and "-mod" not in arguments, arguments
+    assert "-lang English -fullscreen 1 -width 1280 -height 800" in arguments, arguments
+
+    # A resolution that the list offers and an installed mod, once saved, go to the game.
+    log.unlink()
+    plant(world, resolution="640 x 480", fullscreen=0, mod="alpha")
+    game.start(data=game.use_data_folder())
+    game.window()
+    game.wait_probed("STATUS", lambda text: text == "Ready")
+    game.click(*PLAY)
+    assert game.wait_exit() == 0
+    line = wait_for(lambda: log.exists() and log.read_text(encoding="utf-8").strip(), 20, "the game to start")
+    assert '-lang English -fullscreen 0 -width 640 -height 480 -mod "alpha"' in line, line
+
+
+def saved(name):
+    out = subprocess.run(["wine", "reg", "query", r"HKCU\Software\Corvane\Harrow", "/v", name], capture_output=True,
+                         text=True, timeout=60).stdout
+    found = re.search(rf"^\s*{name}\s+REG_\w+\s+(.*?)\s*$", out, re.M)
+    return found[1] if found else None
+
+
+def test_a_saved_mod_is_forgotten_when_it_is_deleted(world):
+    plant(world, mod="redmod")
+    game = Game(world)
+    mods = game.folder / "mods"
+    (mods / "redmod").mkdir(parents=True)
+    (mods / "redmod" / "red.txt").write_bytes(b"red")
+    (mods / "redmod.blk").write_text(description("Red", "installed", "Red"), encoding="utf-8")
+    game, player = start_with_lists(world, None, game)
+    player.tick()
+    player.select("redmod")
+    game.click(*ENTRY_BUTTON)  # Delete
+    wait_for(lambda: not (mods / "redmod").exists(), 20, "the mod's folder to go")
+    wait_for(lambda: saved("mod") == "<none>", 20, "the saved mod to be forgotten")

@@ -8,13 +8,21 @@ import re
 import pytest
 
 from harness import wait_for
-from publishing import Publisher, mp3_format, mp3_track, png, site
+from publishing import Publisher, mp3_format, mp3_track, png, signed_downloader_service, site
 from test_client_session import fresh_settings  # noqa: F401 (each test starts without the settings before)
 
 SUCCESS = ("XML file processed", "XML file successfully processed.")
 PUBLISHING = {"check_root.php", "known_title.php", "check_item_add.php", "mp3_upload.php", "add_torrent.php",
               "reload_torrents.php"}
 GUID = re.compile(r"<guid>([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})</guid>")
+
+
+@pytest.fixture
+def service(world, tmp_path_factory):
+    """The stand-in with the service's signed item downloader, as the service hands it out."""
+    running = signed_downloader_service(world, tmp_path_factory.mktemp("programs"))
+    yield running
+    running.stop()
 
 
 @pytest.fixture

@@ -73,3 +73,27 @@ def test_the_exit_code_and_the_world_are_the_sandboxs_own():
     result = run_sandbox("bash", "-c", 'test -n "$WINEPREFIX" && test "$DISPLAY" = :0 && ip -o link | wc -l; exit 7')
     assert result.returncode == 7
     assert result.stdout.strip() == "1", "only the loopback device is in the sandbox's network"
+
+
+def test_a_tree_and_a_cache_under_tmp_stay_where_they_were():
+    # A new user who clones into /tmp: the sandbox's own /tmp must not hide the tree, nor a cache kept beside it.
+    real_cache = Path(os.environ.get("KESTRA_CACHE") or Path.home() / ".cache" / "kestra").resolve()
+    with tempfile.TemporaryDirectory(dir="/tmp") as outside:
+        tree, cache = Path(outside) / "tree", Path(outside) / "cache"
+        tree.mkdir()
+        cache.mkdir()
+        subprocess.run(["cp", "-a", str(ROOT / "scripts"), str(tree / "scripts")], check=True)
+        # The Wine trees and the sandboxes' folders stay in the real cache: a clone is made of hard links, which
+        # cannot cross from one mount to another.
+        (real_cache / "sandbox").mkdir(exist_ok=True)
+        for made in ("wine-prefix", "wine-emulated", "sandbox"):
+            if (real_cache / made).exists():
+                (cache / made).symlink_to(real_cache / made)
+        result = subprocess.run(
+            [str(tree / "scripts" / "sandbox"), "--no-dist", "bash", "-c",
+             'test -x "$KESTRA_ROOT/scripts/sandbox" && test -d "$KESTRA_CACHE/wine-prefix" && echo "$KESTRA_ROOT"'
+             ' && wine cmd /c echo from-wine'],
+            capture_output=True, text=True, timeout=120, env={**os.environ, "KESTRA_CACHE": str(cache)})
+        assert result.returncode == 0, result.stderr
+        assert result.stdout.split()[0] == str(tree)
+        assert "from-wine" in result.stdout

@@ -9,6 +9,7 @@ import re
 import select
 import socket
 import subprocess
+import time
 
 import pytest
 
@@ -365,15 +366,16 @@ def test_the_caret_waits_in_the_first_field_to_type_in(world, name, field):
 
 def test_an_own_password_must_be_strong_and_confirmed(world):
     dialog = Dialog(world, "pass-own")
-    # The hidden fields leave no hole: the buttons sit under the choices, and the window grows to show the fields.
-    assert dialog.element("OK").top - dialog.element("PASS_USER").bottom < 40
-    _, top, _, bottom = dialog.window()
+    # The own-password part keeps its room while hidden: the window is 360 x 302 and nothing moves when it shows.
+    left, top, right, bottom = dialog.window(page=True)
+    assert (right - left, bottom - top) == (360, 302)
+    ok = dialog.element("OK")
+    assert not dialog.element("USER_PASS_FRAME").visible
     dialog.click("PASS_USER")
     dialog.until("USER_PASS_FRAME", lambda e: e.visible, "the own-password part")
     frame = dialog.element("USER_PASS_FRAME")
-    dialog.until("OK", lambda e: e.top > frame.bottom, "the buttons under the own-password part")
-    wait_for(lambda: dialog.window()[1] == top and dialog.window()[3] > bottom + frame.bottom - frame.top, 10,
-             "the window grown downwards by the fields")
+    assert dialog.element("OK").top == ok.top > frame.bottom
+    assert dialog.window(page=True) == (left, top, right, bottom)
     dialog.focus("PASS")
     world.type("kestrel42x")
     dialog.focus("PASS2")
@@ -486,3 +488,142 @@ def test_a_profile_shows_its_rows_swaps_its_buttons_and_closes_while_the_avatar_
     # The avatar's server never answers; OK still ends the dialog at once.
     dialog.click("OK")
     assert dialog.finished(timeout=5)["result"] == "1"
+
+
+# ---- Keys alone
+
+
+# Each dialog worked from the keyboard from the moment it opens: the control the focus starts on, then the keys (a
+# "see:ID" step waits until that element is in sight, "click:ID" presses it), and what the dialog returned and stored.
+KEYS_ALONE = [
+    # Enter presses the focused button; the default button takes it only from what is no button.
+    ("pass", [], "PASS_GENERATE", ["Tab", "Tab", "Return"], {"result": "2", "generate": "1"}),
+    ("login", [], "LOGIN", ["type:bob@example.com", "Tab", "Tab", "Tab", "Return"],
+     {"result": "4", "login": "bob@example.com"}),
+    # No key reaches a page that went out of sight: Space after Ctrl+Tab ticks nothing on the page left behind.
+    ("options", [], "COMMON_OPTIONS", ["Tab", "ctrl+Tab", "ctrl+Tab", "see:NET_PROXY_NONE", "space", "Return"],
+     {"result": "1", "autorun": "0", "proxy_mode": "0"}),
+    ("fatal", ["--logged-in"], "FATAL_ERROR_DESC", ["Tab", "ctrl+Tab", "see:FATAL_REPORT", "space", "Tab", "Return"],
+     {"result": "1", "attach_email": "0"}),
+    # A click on another tab takes the focus out of the field left behind, so typing and Enter change nothing there.
+    ("options", ["--proxy-mode", "4"], "COMMON_OPTIONS",
+     ["click:NETWORK_DESC", "click:NET_PROXY_SERVER", "click:GUI_DESC", "type:zz", "Return"],
+     {"result": "1", "proxy": "10.0.0.5:3128"}),
+    # Ctrl+Tab turns the tabs from outside the tab set, and the arrows move along a focused strip.
+    ("options", [], "COMMON_OPTIONS", ["shift+Tab", "ctrl+Tab", "see:POPUP_POSITION", "Return"], {"result": "2"}),
+    ("options", [], "COMMON_OPTIONS", ["Down", "Down", "see:NET_PROXY_NONE", "Tab", "Tab", "space", "Return"],
+     {"result": "1", "proxy_mode": "1"}),
+    ("about", [], "ABOUT_PROGRAM_DESC", ["Tab", "Tab", "ctrl+Tab", "see:NOTICES_DESC", "Return"], {"result": "1"}),
+    # The news start on Forward: Enter pages through the items, and Escape still closes once Forward is disabled.
+    ("news", [], "GO_FORVARD", ["Return", "Return", "see:GO_BACK", "Escape"], {"news_read": "n1,n2,n3"}),
+    # Enter on a focused link opens it and leaves the dialog open; Escape then closes it.
+    ("about", [], "ABOUT_PROGRAM_DESC", ["Tab", "Return", "Escape"],
+     {"open_url": "https://www.kestra.example/", "result": "1"}),
+]
+
+
+@pytest.mark.parametrize("name, args, first, keys, expected", KEYS_ALONE)
+def test_keys_alone_act_only_on_what_is_shown_and_focused(world, name, args, first, keys, expected):
+    dialog = Dialog(world, name, *args)
+    dialog.until(first, lambda e: e.focused, f"the focus on {first} as the dialog opens")
+    # The window manager gives the keyboard to a window pressed on; the press on the frame leaves the page alone.
+    left, top, right, bottom = dialog.window(page=True)
+    world.click(left + 4, bottom - 4)
+    for key in keys:
+        if key.startswith("see:"):
+            dialog.until(key[4:], lambda e: e.visible, f"{key[4:]} in sight")
+        elif key.startswith("type:"):
+            world.type(key[5:])
+        elif key.startswith("click:"):
+            dialog.click(key[6:])
+        else:
+            world.key(key)
+    log = dialog.finished()
+    assert {key: log.get(key) for key in expected} == expected
+
+
+def screen_pixels(box):
+    """The screen's pixels inside the box, as rows of RGB bytes."""
+    left, top, right, bottom = box
+    shot = subprocess.run(["import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}",
+                           "+repage", "-depth", "8", "ppm:-"], capture_output=True, check=True).stdout
+    # A binary PPM: "P6", the size and the largest value, each ended by one white space, then the pixels.
+    _, width, height, _ = shot.split(maxsplit=4)[:4]
+    row = int(width) * 3
+    pixels = shot[len(shot) - row * int(height):]
+    return [pixels[i:i + row] for i in range(0, len(pixels), row)]
+
+
+def element_pixels(rows, window, element):
+    left, top = window[0], window[1]
+    return b"".join(row[(element.left - left) * 3:(element.right - left) * 3]
+                    for row in rows[element.top - top:element.bottom - top])
+
+
+# Controls whose focus the user could not see; each dialog's Tab cycle is walked once from its first stop.
+FOCUS_SEEN = [
+    ("login", [], {"REMEMBER", "CHANGE_PASS", "NEW_USER", "OK", "CANCEL"}),
+    ("pass", [], {"PASS_GENERATE", "OK", "CANCEL"}),
+    ("fatal", ["--logged-in"], {"FATAL_ERROR_DESC", "ATTACH_EMAIL", "SEND_REPORT", "EXIT"}),
+    ("friends", [], {"FRIENDS_BY_NAME", "FRIENDS_BY_STATUS", "FRIENDS_RELOAD", "FRIENDS_DESC"}),
+    ("about", [], {"ABOUT_PROGRAM_DESC", "KESTRA_SITE", "OK"}),
+    ("profile", [], {"OK", "USER_URL", "MENU_ADD_FRIEND", "MENU_PROFILE"}),
+]
+
+
+@pytest.mark.parametrize("name, args, wanted", FOCUS_SEEN)
+def test_every_control_that_takes_the_focus_looks_different_with_it(world, name, args, wanted):
+    dialog = Dialog(world, name, *args)
+    box = dialog.window(page=True)
+    world.click(box[0] + 4, box[3] - 4)
+    subprocess.run(["xdotool", "mousemove", "1279", "799"], check=True)
+
+    def painted():
+        """The page once two screenshots in a row agree, with the element that has the focus by then."""
+        seen = []
+
+        def still():
+            focused = [e for e in dialog.snapshot()[1].values() if e.focused]
+            seen.append(screen_pixels(box))
+            return len(seen) > 1 and seen[-1] == seen[-2] and len(focused) == 1 and (focused[0], seen[-1])
+
+        return wait_for(still, 10, "the page painted at rest", interval=0.1)
+
+    focused, rows = painted()
+    first, looks = focused.id, {}
+    while True:
+        looks.setdefault(focused.id, [focused, element_pixels(rows, box, focused), None])
+        world.key("Tab")
+        dialog.until(focused.id, lambda e: not e.focused, f"the focus leaving {focused.id}")
+        looks[focused.id][2] = element_pixels(painted()[1], box, focused)
+        focused, rows = painted()
+        if focused.id == first or len(looks) > 30:
+            break
+    assert wanted <= set(looks), sorted(looks)
+    unmarked = [element_id for element_id, (_, on, off) in looks.items() if on == off]
+    assert not unmarked, f"the focus does not show on {unmarked}"
+
+
+# ---- The game-items wizard
+
+
+def test_the_wizard_goes_on_with_enter_and_its_empty_short_description_shows_no_scroll_bar(world, service):
+    dialog = Dialog(world, "gameitems")
+    dialog.until("GAME_ITEM_NEW", lambda e: e.focused and e.visible, "the first choice focused once the title is read")
+    box = dialog.window(page=True)
+    world.click(box[0] + 4, box[3] - 4)
+    # The choice has the focus, so Enter goes to the default button, Next; the item page starts at its title.
+    world.key("Return")
+    dialog.until("TITLE", lambda e: e.focused and e.visible, "the item page with the caret in the title")
+    subprocess.run(["xdotool", "mousemove", "1279", "799"], check=True)
+    field = dialog.element("SHORT_DESCRIPTION_EN", check=lambda e: e.visible)
+
+    def strip(left):
+        rows = screen_pixels((left, field.top + 4, left + 10, field.bottom - 4))
+        return b"".join(rows)
+
+    # The strip where a scroll bar would stand is as blank as the middle of the empty field.
+    wait_for(lambda: strip(field.right - 14) == strip((field.left + field.right) // 2), 10,
+             "the empty field drawn without a scroll bar")
+    world.key("Escape")
+    assert dialog.finished()["result"] == "2"

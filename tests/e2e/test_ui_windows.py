@@ -3,6 +3,8 @@ and what a dialog leaves behind when it has been opened and closed many times.""
 
 import subprocess
 
+import pytest
+
 
 from harness import wait_for
 from test_ui_dialogs import Dialog
@@ -157,3 +159,27 @@ def test_opening_and_closing_a_dialog_two_hundred_times_leaves_the_counts_flat(w
         assert int(log[name + "_first"]) > 0, f"{name} cannot be counted here"
         assert int(log[name]) - int(log[name + "_first"]) <= slack, name
     assert int(log["private_bytes"]) - int(log["private_bytes_first"]) <= 4 * 1024 * 1024
+
+
+# A stored place or size that would put the window out of sight (a monitor since removed, damaged values): the window
+# opens whole on the 1280 x 800 screen, centred where the stored place lay off every work area.
+@pytest.mark.parametrize("place, centred", [("5000,3000", True), ("-2147483648,-2147483648", True),
+                                            ("1200,700", True), ("40,40,100000,100000", False)])
+def test_a_window_stored_off_the_screen_opens_whole_on_it(world, place, centred):
+    dialog = Dialog(world, "friends", "--place", f"dlg_friends={place}")
+    # The page is what shows: the system's frame around it is cut away.
+    left, top, right, bottom = dialog.window(page=True)
+    assert 0 <= left < right <= 1280 and 0 <= top < bottom <= 800, (left, top, right, bottom)
+    if centred:
+        assert abs((left + right) // 2 - 640) <= 2 and abs((top + bottom) // 2 - 400) <= 12, (left, top, right, bottom)
+
+
+# What the service sends as news may be wider than the window: a long word, a wide table or picture. It scrolls in
+# the news box; the window keeps its width and stays on the screen with Close in reach.
+def test_a_wide_news_item_scrolls_inside_the_news_box(world):
+    wide = "<p>" + "x" * 400 + "</p><table width=2000><tr><td>wide</td></tr></table>"
+    dialog = Dialog(world, "news", "--news-html", wide)
+    left, top, right, bottom = dialog.window(page=True)
+    assert right - left == 540 and 0 <= left and right <= 1280 and bottom <= 800, (left, top, right, bottom)
+    close = dialog.element("CLOSE", check=lambda e: e.visible)
+    assert left < close.left < close.right < right

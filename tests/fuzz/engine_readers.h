@@ -7,6 +7,7 @@
 void prepareEngine();
 void readBlkText(std::span<const std::uint8_t> input);
 void readBlkBinary(std::span<const std::uint8_t> input);
+void readAddonDescription(std::span<const std::uint8_t> input);
 void readCsv(std::span<const std::uint8_t> input);
 void prepareLauncherFiles();
 void readZip(std::span<const std::uint8_t> input);

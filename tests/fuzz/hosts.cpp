@@ -81,7 +81,15 @@ bool postToService(const ktString&, const ktByteBuffer*, ktByteBuffer&, const ch
 
 void showLoginDialog(bool, bool) {}
 void logOutAndClose() {}
+bool sessionChangeRunning()
+{
+    return false;
+}
 std::uint32_t loginWithCredentials(const ktWString&, const ktWString&, bool)
+{
+    return 1;
+}
+std::uint32_t registerAccount(const wchar_t*, ktWString&)
 {
     return 1;
 }

@@ -78,7 +78,7 @@ def test_profile_by_nick_or_id(standin):
 def test_news_leaves_out_read_ids_and_gives_item_notes_by_version(standin):
     news = standin.post("/get_news.php", [("ignore[]", "101")], credentials=BOB, interface=2).text
     assert "<id>102</id>" in news and "<id>101</id>" not in news and "<id>103</id>" not in news
-    assert "<url>http://www.kestra.example/news/102</url>" in news
+    assert "<url>https://www.kestra.example/news/102</url>" in news
     everything_read = [("ignore[]", "101"), ("ignore[]", "102"), ("ignore[]", "104")]
     assert standin.post("/get_news.php", everything_read, credentials=BOB, interface=2).text == "EMPTY"
     guid = "3F2A9C4E-7B1D-4E8A-9C2F-5D6E7A8B9C01"

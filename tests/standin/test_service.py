@@ -1,6 +1,7 @@
 import base64
 import http.client
 import json
+import socket
 import ssl
 import subprocess
 import time
@@ -39,6 +40,43 @@ def test_faults_planted_on_a_path(standin):
     assert [entry.get("fault") for entry in standin.log()] == [
         "slow", None, "404", "404", None, "bytes", "cut"
     ]
+
+
+def test_faults_that_break_the_reply_itself(standin):
+    def raw(path):
+        """The reply's bytes as they came, up to 200,000 or the close."""
+        connection = socket.create_connection(("127.0.0.1", int(standin.ports["http"])), timeout=3)
+        body = urllib.parse.urlencode(dict(zip(("login", "pass"), ALICE))).encode()
+        connection.sendall(f"POST {path}?x=1 HTTP/1.1\r\nHost: api\r\nContent-Type: application/x-www-form-urlencoded"
+                           f"\r\nContent-Length: {len(body)}\r\n\r\n".encode() + body)
+        data = b""
+        try:
+            while len(data) < 200000:
+                chunk = connection.recv(65536)
+                if not chunk:
+                    break
+                data += chunk
+        except socket.timeout:
+            data += b"<silent>"
+        connection.close()
+        return data
+
+    cases = [
+        ({"kind": "silent", "seconds": 5}, lambda d: d == b"<silent>"),
+        ({"kind": "loop"}, lambda d: d.startswith(b"HTTP/1.1 302") and b"Location: /check_login.php?x=1\r\n" in d),
+        ({"kind": "redirect", "status": 307, "body": "http://www.kestra.example/check_login.php"},
+         lambda d: d.startswith(b"HTTP/1.1 307") and b"Location: http://www.kestra.example/check_login.php\r\n" in d),
+        ({"kind": "chunk_cut"}, lambda d: b"Transfer-Encoding: chunked" in d and d.endswith(b"\r\n\r\n8\r\nDONE")),
+        ({"kind": "endless"}, lambda d: len(d) >= 200000 and b"Content-Length" not in d),
+    ]
+    for fault, seen in cases:
+        standin.control("fault", {"path": "/check_login.php", **fault})
+        data = raw("/check_login.php")
+        assert seen(data), (fault, data[:300])
+    standin.control("fault", {"path": "/check_login.php", "kind": "none"})
+    assert [entry.get("fault") for entry in standin.log()] == [c[0]["kind"] for c in cases]
+    with pytest.raises(AssertionError):
+        standin.control("fault", {"path": "/x", "kind": "redirect", "status": 200})
 
 
 def test_request_log_keeps_fields_in_order_and_hides_secrets(standin):

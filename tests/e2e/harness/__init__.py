@@ -149,3 +149,20 @@ class World:
             if process.poll() is None:
                 process.kill()
         subprocess.run(["wineserver", "-k"], capture_output=True)
+        self._forget_client_settings()
+
+    def _forget_client_settings(self):
+        """The client stores its account as soon as a login succeeds, so a test that logged in would log the next
+        test of the file in at its start: the next world starts with no settings of the client's, as a new user does.
+        The Wine server has written the registry by now; its text file is edited while nothing holds it."""
+        hive = self.prefix / "user.reg"
+        if not hive.exists():
+            return
+        kept, skipping = [], False
+        for line in hive.read_text(encoding="utf-8", errors="surrogateescape").splitlines(keepends=True):
+            if line.startswith("["):
+                name = line[1:].split("]", 1)[0].lower()
+                skipping = name == "software\\\\kestra" or name.startswith("software\\\\kestra\\\\")
+            if not skipping:
+                kept.append(line)
+        hive.write_text("".join(kept), encoding="utf-8", errors="surrogateescape")

@@ -1,20 +1,28 @@
 """IRC for end-to-end scenarios: a configured InspIRCd on the sandbox's loopback, a small independent client that
 talks to it as a second user would, and a scripted server for when the exact bytes matter.
 
-The sandbox maps the client's chat host, irc.kestra.example, to loopback, so all three listen on 127.0.0.1:6667.
+The sandbox maps the client's chat host, irc.kestra.example, to loopback. The client reaches the chat over TLS on
+127.0.0.1:6697, where InspIRCd and the scripted server serve the stand-in's certificate; the second user speaks plain
+IRC to InspIRCd on 6667.
 """
 
 import re
+import resource
+import select
 import socket
+import ssl
 import subprocess
 import threading
 import time
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 from . import wait_for
+from .service import certificates
 
 HOST = "127.0.0.1"
 PORT = 6667
+TLS_PORT = 6697
 SERVER_NAME = "irc.kestra.test"
 # The seeded accounts of the stand-in service may become server operators with their own passwords, as the chat
 # engine's OPER sends them: its nick and the account's password.
@@ -26,7 +34,11 @@ CONFIG = """
 <config format="xml">
 <server name="{name}" description="Kestra chat" network="Kestra">
 <admin name="Kestra" nick="kestra" email="chat@kestra.invalid">
+<module name="ssl_gnutls">
+<sslprofile name="chat" provider="gnutls" certfile="{certs}/server.pem" keyfile="{certs}/server.key" dhfile=""
+            cafile="" crlfile="" requestclientcert="no" hash="sha256">
 <bind address="{host}" port="{port}" type="clients">
+<bind address="{host}" port="{tls_port}" type="clients" sslprofile="chat">
 <connect name="main" allow="*" timeout="60" pingfreq="120" hardsendq="1M" softsendq="65536" recvq="65536"
          threshold="100000" commandrate="1000000" fakelag="no" localmax="1000" globalmax="1000" maxchans="100"
          resolvehostnames="no" useident="no" limit="5000">
@@ -53,12 +65,14 @@ def listening(host=HOST, port=PORT):
 
 
 class InspIRCd:
-    """Debian's InspIRCd, configured for the chat and run in the foreground from a folder of its own."""
+    """Debian's InspIRCd, configured for the chat and run in the foreground from a folder of its own: plain IRC on
+    `port`, and TLS with the stand-in's certificate on `tls_port`."""
 
-    def __init__(self, folder, operators=None, port=PORT):
+    def __init__(self, folder, operators=None, port=PORT, tls_port=TLS_PORT):
         self.folder = Path(folder)
         self.operators = OPERATORS if operators is None else operators
         self.port = port
+        self.tls_port = tls_port
         self.process = None
 
     def start(self):
@@ -67,19 +81,23 @@ class InspIRCd:
         operators = "\n".join(f'<oper name="{nick}" password="{password}" host="*@*" type="Admin">'
                               for nick, password in self.operators.items())
         conf = self.folder / "inspircd.conf"
-        conf.write_text(CONFIG.format(name=SERVER_NAME, host=HOST, port=self.port, dir=self.folder,
-                                      operators=operators))
+        conf.write_text(CONFIG.format(name=SERVER_NAME, host=HOST, port=self.port, tls_port=self.tls_port,
+                                      certs=certificates(), dir=self.folder, operators=operators))
+        # With its TLS module loaded, this InspIRCd ends its run with a crash when it is terminated; it leaves no core
+        # file behind.
         self.process = subprocess.Popen(["inspircd", "--runasroot", "--nofork", f"--config={conf}"],
                                         stdin=subprocess.DEVNULL, stdout=open(self.folder / "inspircd.out", "ab"),
-                                        stderr=subprocess.STDOUT)
-        wait_for(lambda: listening(HOST, self.port), 20, "InspIRCd to listen")
+                                        stderr=subprocess.STDOUT, cwd=self.folder,
+                                        preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
+        wait_for(lambda: listening(HOST, self.port) and listening(HOST, self.tls_port), 20, "InspIRCd to listen")
         return self
 
     def stop(self):
         if self.process and self.process.poll() is None:
             self.process.terminate()
             self.process.wait(10)
-        wait_for(lambda: not listening(HOST, self.port), 10, "InspIRCd's port to close")
+        wait_for(lambda: not listening(HOST, self.port) and not listening(HOST, self.tls_port), 10,
+                 "InspIRCd's ports to close")
 
 
 def parse(line):
@@ -223,9 +241,18 @@ class IrcClient:
 class ScriptedServer:
     """A server that says only what the test tells it, for the exact bytes: it accepts connections on the port one
     at a time, keeps every byte each one sent, and sends what the test gives it. Like every server it ends a
-    connection that sent QUIT."""
+    connection that sent QUIT. With `tls` it speaks TLS with the stand-in's certificate, as the chat server does, or
+    with the server context given; the bytes kept are those inside."""
 
-    def __init__(self, host=HOST, port=PORT):
+    # False for a server that takes the QUIT and keeps the connection open, as a stopped one does.
+    closes_on_quit = True
+
+    def __init__(self, host=HOST, port=TLS_PORT, tls=True):
+        self.context = tls if isinstance(tls, ssl.SSLContext) else None
+        if tls is True:
+            certs = certificates()
+            self.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            self.context.load_cert_chain(certs / "server.pem", certs / "server.key")
         self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.listener.bind((host, port))
@@ -240,10 +267,65 @@ class ScriptedServer:
                 conn, _ = self.listener.accept()
             except OSError:
                 return
-            record = {"sock": conn, "data": bytearray(), "times": [], "closed": False}
-            with self._lock:
-                self.connections.append(record)
-            threading.Thread(target=self._read, args=(record,), daemon=True).start()
+            threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
+
+    def _serve(self, conn):
+        record = {"sock": conn, "data": bytearray(), "times": [], "closed": False}
+        if self.context:
+            inside = self._inside_tls(conn)
+            record["sock"] = inside or conn
+            record["closed"] = inside is None
+        with self._lock:
+            self.connections.append(record)
+        if not record["closed"]:
+            self._read(record)
+
+    def _inside_tls(self, conn):
+        """The plain end of a socket pair whose other end one thread carries over TLS on `conn`, so that reads,
+        sends and closes work as on a plain connection and every TLS call is made on that one thread; None when
+        the handshake fails."""
+        try:
+            tls = self.context.wrap_socket(conn, server_side=True)
+        except OSError:
+            conn.close()
+            return None
+        outer, inner = socket.socketpair()
+        threading.Thread(target=self._carry_tls, args=(tls, inner), daemon=True).start()
+        return outer
+
+    @staticmethod
+    def _carry_tls(tls, inner):
+        tls.setblocking(False)
+        pending = b""
+        try:
+            while True:
+                readable, _, _ = select.select([tls, inner], [tls] if pending else [], [], 1)
+                if tls in readable:
+                    while True:
+                        try:
+                            data = tls.recv(65536)
+                        except ssl.SSLWantReadError:
+                            break
+                        if not data:
+                            return
+                        inner.sendall(data)
+                        if not tls.pending():
+                            break
+                if inner in readable:
+                    data = inner.recv(65536)
+                    if not data:
+                        return
+                    pending += data
+                if pending:
+                    try:
+                        pending = pending[tls.send(pending[:16384]):]
+                    except (ssl.SSLWantWriteError, ssl.SSLWantReadError):
+                        pass
+        except OSError:
+            return
+        finally:
+            tls.close()
+            inner.close()
 
     def _read(self, record):
         while True:
@@ -258,7 +340,7 @@ class ScriptedServer:
                 record["data"] += data
                 record["times"].append((time.monotonic(), len(record["data"])))
                 quit = re.search(rb"(^|\r\n)QUIT( [^\r\n]*)?\r\n", bytes(record["data"]))
-            if quit:
+            if quit and self.closes_on_quit:
                 record["sock"].close()
                 record["closed"] = True
                 return
@@ -299,3 +381,15 @@ class ScriptedServer:
                 record["sock"].close()
             except OSError:
                 pass
+
+
+def crowd_in(channel, count, wait, **options):
+    """`count` users, user000 onwards, connected side by side and each in the channel once the server has said so,
+    which it must within `wait` seconds a user; `options` go to each IrcClient."""
+    with ThreadPoolExecutor(16) as pool:
+        crowd = list(pool.map(lambda n: IrcClient(f"user{n:03}", **options), range(count)))
+    for member in crowd:
+        member.send(f"JOIN {channel}")
+    for member in crowd:
+        member.wait_line(lambda p: p[1] == "366", wait, "the crowd in the channel")
+    return crowd

@@ -342,3 +342,165 @@ def wine_settled(world):
     wait_for(answers, 120, "Wine to answer")
     # Each test starts with no saved choices of the game.
     subprocess.run(["wine", "reg", "delete", r"HKCU\Software\Corvane", "/f"], capture_output=True, timeout=60)
+
+
+class HostileFtp:
+    """An FTP server of our own on this sandbox's port 21 that serves a folder as `FtpServer` does, and misbehaves
+    on purpose where a test tells it to: per file, `stall` sends that many bytes and then nothing more while holding
+    the connection, `cut` sends that many bytes and ends the transfer as if complete, `final` is the reply that
+    ends a complete transfer, and `listed_size` is the size its listing shows. `commands` records what the launcher asked, as (command, argument)."""
+
+    def __init__(self, world):
+        import threading
+        self.world = world
+        self.base = world.prefix.parent / "hostile-ftp"
+        self.root = self.base / "root"
+        shutil.rmtree(self.base, ignore_errors=True)
+        self.root.mkdir(parents=True, exist_ok=True)
+        self.stall, self.cut, self.final, self.listed_size = {}, {}, {}, {}
+        self.commands = []
+        self.silent_banner = False
+        self._lock = threading.Lock()
+        self._open = []
+        self._server = None
+        self._stop = threading.Event()
+
+    put = FtpServer.put
+    listening = FtpServer.listening
+
+    def start(self):
+        import threading
+        self._server = socket.create_server(("127.0.0.1", 21), reuse_port=False)
+        self._server.settimeout(0.5)
+        threading.Thread(target=self._accept, daemon=True).start()
+        # The world ends it with the test, as it ends the processes it started.
+        self.world.processes.append(self)
+        wait_for(self.listening, 20, "the FTP server to listen")
+        return self
+
+    def poll(self):
+        return 0 if self._stop.is_set() else None
+
+    def kill(self):
+        self.stop()
+
+    def stop(self):
+        self._stop.set()
+        with self._lock:
+            for s in self._open:
+                try:
+                    s.close()
+                except OSError:
+                    pass
+        if self._server:
+            self._server.close()
+
+    def asked(self, command):
+        with self._lock:
+            return [argument for name, argument in self.commands if name == command]
+
+    def _accept(self):
+        import threading
+        while not self._stop.is_set():
+            try:
+                conn, _ = self._server.accept()
+            except (socket.timeout, OSError):
+                continue
+            with self._lock:
+                self._open.append(conn)
+            threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
+
+    def _serve(self, conn):
+        cwd = Path("/")
+        passive = None
+        reader = conn.makefile("rb")
+
+        def reply(text):
+            conn.sendall((text + "\r\n").encode("utf-8"))
+
+        def local(name):
+            path = (cwd / name) if not name.startswith("/") else Path(name)
+            return self.root / str(path).lstrip("/")
+
+        def data():
+            s, _ = passive.accept()
+            with self._lock:
+                self._open.append(s)
+            return s
+
+        try:
+            if self.silent_banner:
+                self._stop.wait()
+                return
+            reply("220 Harrow files")
+            while not self._stop.is_set():
+                line = reader.readline()
+                if not line:
+                    return
+                command, _, argument = line.decode("utf-8", "replace").strip().partition(" ")
+                command = command.upper()
+                with self._lock:
+                    self.commands.append((command, argument))
+                if command == "USER":
+                    reply("331 Any password")
+                elif command == "PASS":
+                    reply("230 In")
+                elif command in ("TYPE", "MODE", "STRU", "NOOP", "OPTS"):
+                    reply("200 OK")
+                elif command in ("SYST",):
+                    reply("215 UNIX Type: L8")
+                elif command == "PWD":
+                    reply(f'257 "{cwd}"')
+                elif command == "CWD":
+                    target = local(argument)
+                    if target.is_dir():
+                        cwd = Path("/") / target.relative_to(self.root)
+                        reply("250 OK")
+                    else:
+                        reply("550 No such folder")
+                elif command == "PASV":
+                    passive = socket.create_server(("127.0.0.1", 0))
+                    passive.settimeout(20)
+                    port = passive.getsockname()[1]
+                    reply(f"227 Entering Passive Mode (127,0,0,1,{port >> 8},{port & 255})")
+                elif command == "SIZE":
+                    target = local(argument)
+                    reply(f"213 {target.stat().st_size}" if target.is_file() else "550 No such file")
+                elif command in ("LIST", "NLST"):
+                    folder = local(argument) if argument and not argument.startswith("-") else local(".")
+                    entries = sorted(folder.iterdir()) if folder.is_dir() else ([folder] if folder.is_file() else [])
+                    reply("150 Listing")
+                    s = data()
+                    lines = []
+                    for entry in entries:
+                        size = self.listed_size.get(entry.name, entry.stat().st_size if entry.is_file() else 0)
+                        kind = "d" if entry.is_dir() else "-"
+                        lines.append(f"{kind}rw-r--r--    1 0        0        {size:>8} Dec 30 10:00 {entry.name}")
+                    s.sendall(("\r\n".join(lines) + ("\r\n" if lines else "")).encode("utf-8"))
+                    s.close()
+                    reply("226 Listed")
+                elif command == "RETR":
+                    target = local(argument)
+                    if not target.is_file():
+                        reply("550 No such file")
+                        continue
+                    reply("150 Sending")
+                    s = data()
+                    payload = target.read_bytes()
+                    stall = self.stall.get(target.name)
+                    if stall is not None:
+                        s.sendall(payload[:stall])
+                        self._stop.wait()
+                        return
+                    s.sendall(payload[:self.cut.get(target.name, len(payload))])
+                    s.close()
+                    reply(self.final.get(target.name, "226 Sent"))
+                elif command == "QUIT":
+                    reply("221 Bye")
+                    return
+                else:
+                    reply("502 Not here")
+        except OSError:
+            pass
+        finally:
+            conn.close()

@@ -1,5 +1,7 @@
 #include "tests/programs/kestrapeer/peer.h"
 
+#include <tlhelp32.h>
+
 #include <chrono>
 #include <cstring>
 #include <utility>
@@ -164,19 +166,18 @@ bool KestraPeer::loggedIn() const
     return m_loggedIn;
 }
 
-bool KestraPeer::sendToGame(const std::vector<uint8_t>& message)
+namespace {
+
+// One message over one connection of the game's pipe, while the game's event exists.
+bool writeTo(const std::wstring& eventName, const std::wstring& pipeName, const std::vector<uint8_t>& message)
 {
-    const HANDLE event = CreateEventW(nullptr, FALSE, FALSE, kOutcomeEvent);
+    const HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, eventName.c_str());
     if (!event)
         return false;
-    if (GetLastError() != ERROR_ALREADY_EXISTS) {
-        CloseHandle(event);
-        return false;
-    }
     SetEvent(event);
     bool written = false;
-    if (WaitNamedPipeW(kOutcomePipe, NMPWAIT_USE_DEFAULT_WAIT)) {
-        const HANDLE pipe = CreateFileW(kOutcomePipe, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (WaitNamedPipeW(pipeName.c_str(), NMPWAIT_USE_DEFAULT_WAIT)) {
+        const HANDLE pipe = CreateFileW(pipeName.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         if (pipe != INVALID_HANDLE_VALUE) {
             DWORD count = 0;
             written = WriteFile(pipe, message.data(), static_cast<DWORD>(message.size()), &count, nullptr) &&
@@ -186,6 +187,44 @@ bool KestraPeer::sendToGame(const std::vector<uint8_t>& message)
         }
     }
     CloseHandle(event);
+    return written;
+}
+
+std::wstring withProcessId(const wchar_t* name, DWORD processId)
+{
+    return name + std::to_wstring(processId);
+}
+
+bool writeToProcess(DWORD processId, const std::vector<uint8_t>& message)
+{
+    const std::wstring own = withProcessId(kOutcomeEvent, processId);
+    if (const HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, own.c_str())) {
+        CloseHandle(event);
+        return writeTo(own, withProcessId(kOutcomePipe, processId), message);
+    }
+    return writeTo(kOutcomeEvent, kOutcomePipe, message);
+}
+
+} // namespace
+
+bool KestraPeer::sendToGame(const std::vector<uint8_t>& message, DWORD processId)
+{
+    if (processId != 0)
+        return writeToProcess(processId, message);
+    bool written = writeTo(kOutcomeEvent, kOutcomePipe, message);
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return written;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        const std::wstring own = withProcessId(kOutcomeEvent, entry.th32ProcessID);
+        if (const HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, own.c_str())) {
+            CloseHandle(event);
+            written = writeTo(own, withProcessId(kOutcomePipe, entry.th32ProcessID), message) || written;
+        }
+    }
+    CloseHandle(snapshot);
     return written;
 }
 
@@ -256,6 +295,8 @@ LRESULT KestraPeer::onSync(WPARAM code, LPARAM argument)
 {
     SyncCall call{code, argument, {}, {}, {}};
     LRESULT answer = 0;
+    if (m_script.syncDelayMs > 0)
+        WaitForSingleObject(m_stop, static_cast<DWORD>(m_script.syncDelayMs));
     switch (code) {
     case 1: // the login dialog runs inside the call
         if (!loggedIn() && m_script.loginDelayMs >= 0) {
@@ -331,13 +372,17 @@ void KestraPeer::pipeThread()
                 error = ok ? 0 : GetLastError();
             }
             bytes.insert(bytes.end(), piece, piece + read);
-            if (ok || error == ERROR_MORE_DATA)
+            // A whole message is the request; the close of the writer's end need not be awaited.
+            if (error == ERROR_MORE_DATA)
                 continue;
             break;
         }
+        ULONG writer = 0;
+        GetNamedPipeClientProcessId(pipe, &writer);
         DisconnectNamedPipe(pipe);
         if (bytes.size() >= 12) {
             Request request{};
+            request.writer = writer;
             std::memcpy(&request.kind, bytes.data(), 4);
             std::memcpy(&request.second, bytes.data() + 4, 4);
             std::memcpy(&request.id, bytes.data() + 8, 4);
@@ -352,6 +397,7 @@ void KestraPeer::pipeThread()
 
 void KestraPeer::onRequest(Request request)
 {
+    const DWORD writer = request.writer;
     const uint32_t id = request.id;
     const int32_t kind = request.kind;
     {
@@ -364,13 +410,13 @@ void KestraPeer::onRequest(Request request)
     switch (kind) {
     case 5:
         if (loggedIn())
-            sendToGame(Message(id, 5, 0).text(m_script.nick).bytes());
+            sendToGame(Message(id, 5, 0).text(m_script.nick).bytes(), writer);
         else
-            sendToGame(Message(id, 5, 16).bytes());
+            sendToGame(Message(id, 5, 16).bytes(), writer);
         break;
     case 3:
         if (loggedIn()) {
-            sendToGame(Message(id, 3, 0).bytes());
+            sendToGame(Message(id, 3, 0).bytes(), writer);
             break;
         }
         [[fallthrough]];
@@ -383,7 +429,7 @@ void KestraPeer::onRequest(Request request)
                 m_pendingLogin = id;
         }
         if (refused)
-            sendToGame(Message(id, 3, 18).bytes());
+            sendToGame(Message(id, 3, 18).bytes(), writer);
         else
             loginSoon(id);
         break;

@@ -20,6 +20,7 @@ struct Request {
     int32_t second;
     uint32_t id;
     std::vector<uint8_t> bytes;
+    DWORD writer = 0; // the process that wrote it
 };
 
 struct SyncCall {
@@ -52,6 +53,8 @@ public:
         int loginDelayMs = 100;
         // Answers on the pipe as the client does; off, requests are only recorded.
         bool answerRequests = true;
+        // Each synchronous call is answered only after this long, as by a client that hangs.
+        int syncDelayMs = 0;
     };
 
     explicit KestraPeer(Script script);
@@ -67,8 +70,9 @@ public:
     void setLoggedIn(bool loggedIn);
     bool loggedIn() const;
 
-    // Writes one message to the game's outcome pipe, as the client's sender does; false when no game listens.
-    static bool sendToGame(const std::vector<uint8_t>& message);
+    // Writes one message to a game's outcome pipe, as the client's sender does: to that process (on its own names,
+    // else the shared ones), or with 0 to every listening game. False when none took it.
+    static bool sendToGame(const std::vector<uint8_t>& message, DWORD processId = 0);
 
     std::vector<Request> requests() const;
     std::vector<SyncCall> syncCalls() const;

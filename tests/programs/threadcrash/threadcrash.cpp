@@ -2,13 +2,15 @@
 // would: it finds the thread by what its stack holds, suspends it, points its instruction pointer at an address that
 // is never mapped and lets it run on. The program itself is not changed in any way.
 //
-//   threadcrash CLASS RANGE...
+//   threadcrash [--overflow] CLASS RANGE...
 //
 // CLASS is the class of a top-level window of the program. Each RANGE is START-END, two hexadecimal offsets from the
 // base of the program's image: a thread qualifies when its live stack (from its stack pointer to the stack's base)
 // holds a return address inside every range. The thread that owns the window never qualifies. Prints the id of the
 // crashed thread; exit code 0 when one was crashed, 1 when no thread qualified, 2 on a usage or system error. The
 // thread faults when it next returns to its own code, so one that waits in the system faults when its wait ends.
+// With --overflow the thread goes on instead at a few instructions written into the program's memory that take a page
+// of its stack after another, as a recursion without end does, until the stack is exhausted.
 #include <windows.h>
 
 #include <psapi.h>
@@ -25,6 +27,8 @@ namespace {
 
 // Where the crashed thread goes on: below 64 KB, which no Windows process ever maps.
 constexpr DWORD kNowhere = 0x00000BAD;
+// sub esp, 4096; mov [esp], eax; jmp back to the sub.
+constexpr unsigned char kOverflow[] = {0x81, 0xEC, 0x00, 0x10, 0x00, 0x00, 0x89, 0x04, 0x24, 0xEB, 0xF5};
 constexpr size_t kMaxStackRead = 1 << 20;
 
 struct Range {
@@ -100,8 +104,20 @@ bool stackHoldsAll(HANDLE process, std::uintptr_t from, std::uintptr_t to, const
     return true;
 }
 
-// Suspends the thread and, when its stack qualifies, sends it nowhere; the thread runs on in either case.
-bool crashIfQualifies(HANDLE process, DWORD threadId, const std::vector<Range>& ranges)
+// The address of the overflowing instructions in the other process, or 0.
+DWORD writeOverflow(HANDLE process)
+{
+    void* code = VirtualAllocEx(process, nullptr, sizeof kOverflow, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
+    SIZE_T written = 0;
+    if (!code || !WriteProcessMemory(process, code, kOverflow, sizeof kOverflow, &written) ||
+        written != sizeof kOverflow)
+        return 0;
+    return static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(code));
+}
+
+// Suspends the thread and, when its stack qualifies, sends it nowhere or into an overflow; the thread runs on in either
+// case.
+bool crashIfQualifies(HANDLE process, DWORD threadId, const std::vector<Range>& ranges, bool overflow)
 {
     const UniqueHandle thread(OpenThread(THREAD_ALL_ACCESS, FALSE, threadId));
     if (!thread || SuspendThread(thread.get()) == static_cast<DWORD>(-1))
@@ -112,8 +128,8 @@ bool crashIfQualifies(HANDLE process, DWORD threadId, const std::vector<Range>& 
     if (GetThreadContext(thread.get(), &context) &&
         stackHoldsAll(process, context.Esp, stackBase(process, thread.get()), ranges)) {
         context.ContextFlags = CONTEXT_CONTROL;
-        context.Eip = kNowhere;
-        crashed = SetThreadContext(thread.get(), &context) != FALSE;
+        context.Eip = overflow ? writeOverflow(process) : kNowhere;
+        crashed = context.Eip != 0 && SetThreadContext(thread.get(), &context) != FALSE;
     }
     ResumeThread(thread.get());
     return crashed;
@@ -123,6 +139,11 @@ bool crashIfQualifies(HANDLE process, DWORD threadId, const std::vector<Range>& 
 
 int wmain(int argc, wchar_t** argv)
 {
+    const bool overflow = argc > 1 && std::wcscmp(argv[1], L"--overflow") == 0;
+    if (overflow) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3)
         return 2;
     const HWND window = FindWindowW(argv[1], nullptr);
@@ -130,10 +151,12 @@ int wmain(int argc, wchar_t** argv)
     const DWORD windowThread = window ? GetWindowThreadProcessId(window, &processId) : 0;
     if (!processId)
         return 2;
-    const UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
+    const UniqueHandle process(OpenProcess(
+        PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_VM_OPERATION, FALSE, processId));
     const std::uintptr_t base = process ? imageBase(process.get()) : 0;
     if (!base)
         return 2;
+
     std::vector<Range> ranges(static_cast<size_t>(argc - 2));
     for (int i = 2; i < argc; ++i) {
         if (!parseRange(argv[i], base, ranges[static_cast<size_t>(i - 2)]))
@@ -148,7 +171,7 @@ int wmain(int argc, wchar_t** argv)
     do {
         if (entry.th32OwnerProcessID != processId || entry.th32ThreadID == windowThread)
             continue;
-        if (crashIfQualifies(process.get(), entry.th32ThreadID, ranges)) {
+        if (crashIfQualifies(process.get(), entry.th32ThreadID, ranges, overflow)) {
             std::printf("%lu\n", static_cast<unsigned long>(entry.th32ThreadID));
             return 0;
         }

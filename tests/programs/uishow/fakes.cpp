@@ -12,6 +12,7 @@
 #include <psapi.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <thread>
 
 namespace {
@@ -87,6 +88,12 @@ const ktUserMapView& fakeBlacklist()
 {
     static FakeUserMap map(ktUserRows{{21, L"spammer", false}});
     return map;
+}
+
+ktWString& fakeNewsHtml()
+{
+    static ktWString html;
+    return html;
 }
 
 ktWString& fakeAvatarUrl()
@@ -352,6 +359,21 @@ FakeStore g_store;
 ktUiSettings& fakeSettings()
 {
     return g_settings;
+}
+
+void storeWindowPlace(const ktWString& place)
+{
+    const std::size_t equals = place.find(L'=');
+    if (equals == ktWString::npos)
+        return;
+    long long values[4] = {};
+    const int count =
+        swscanf(place.c_str() + equals + 1, L"%lld,%lld,%lld,%lld", &values[0], &values[1], &values[2], &values[3]);
+    const ktWString name = place.substr(0, equals);
+    if (count >= 2)
+        g_positions[name] = POINT{static_cast<LONG>(values[0]), static_cast<LONG>(values[1])};
+    if (count == 4)
+        g_sizes[name] = SIZE{static_cast<LONG>(values[2]), static_cast<LONG>(values[3])};
 }
 
 void installFakeSettings()

@@ -3,7 +3,8 @@
 // asks for, is written to the --out file as key=value lines.
 //
 //   uishow DIALOG [--lang xx] [--out FILE] [--layout FILE] [--logged-in] [--proxy-mode N] [--popups-pos N]
-//          [--reopen N] [--popups N] [--repeat N] [--auto-close MS]
+//          [--reopen N] [--popups N] [--repeat N] [--auto-close MS] [--place NAME=X,Y[,W,H]]
+//          [--news-html HTML]
 #include <winsock2.h>
 #include <windows.h>
 
@@ -11,6 +12,7 @@
 #include "client/base/text/format.h"
 #include "client/base/text/texttable.h"
 #include "client/base/threads/mainthread.h"
+#include "client/publishing/wizard/gameitems.h"
 #include "client/ui/behaviors/behaviors.h"
 #include "client/ui/dialogs/about.h"
 #include "client/ui/dialogs/changepass.h"
@@ -23,6 +25,7 @@
 #include "client/ui/dlg/htmldlg.h"
 #include "client/ui/entry.h"
 #include "client/ui/host.h"
+#include "client/ui/popups/achievement.h"
 #include "client/ui/popups/useronline.h"
 #include "tests/programs/gdi_objects.h"
 #include "tests/programs/uishow/fakes.h"
@@ -174,11 +177,31 @@ int showDialog(const Options& options)
             if (name == L"popup-connection" || (name == L"popups" && i == 1))
                 createConnectionPopup(online);
             else
-                new ktUserOnlinePopup(i == 0 ? ktWString(L"<b>x") : formatWString(L"friend%d", i + 1),
+                createUserOnlinePopup(i == 0 ? ktWString(L"<b>x") : formatWString(L"friend%d", i + 1),
                                       ktWString(L"/avatars/1.png"), online);
+            // The presence task hands its popup to the main thread, which builds it as the client's does.
+            runQueuedTasks();
         }
         runUntilPopupsDone();
         record(L"popups_done", L"1");
+        return 0;
+    }
+    if (name == L"gameitems") {
+        // A game asks to publish a file of its title: the wizard reads the title and the user's items from the
+        // service, then offers its pages.
+        const int result = runGameItemsDialog(owner, ktWString(L"HRW"), ktWString(L"C:\\harrow\\maps\\north.map"));
+        record(L"result", formatWString(L"%d", result));
+        return 0;
+    }
+    if (name == L"popup-achievement") {
+        // As the game's request has it built on the UI thread: it asks the service for its texts, then shows.
+        new ktAchievementPopup(ktWString(L"HRW"), ktWString(L"first_steps"));
+        runUntilPopupsDone();
+        record(L"popups_done", L"1");
+        return 0;
+    }
+    if (name == L"chat") {
+        showChatWindow(options.language);
         return 0;
     }
     if (showWebDialog(name))
@@ -209,6 +232,10 @@ Options parseOptions(int argc, wchar_t** argv)
             options.hold = true;
         else if (argument == L"--value" && hasValue)
             addStartValue(argv[++i]);
+        else if (argument == L"--news-html" && hasValue)
+            fakeNewsHtml() = argv[++i];
+        else if (argument == L"--place" && hasValue)
+            storeWindowPlace(argv[++i]);
         else if (argument == L"--avatar" && hasValue)
             fakeAvatarUrl() = argv[++i];
         else if (argument == L"--reopen" && hasValue)

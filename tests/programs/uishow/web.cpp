@@ -7,6 +7,8 @@
 #include "client/base/threads/mainthread.h"
 #include "client/ui/dialogs/news.h"
 #include "client/ui/dialogs/profile.h"
+#include "client/ui/entry.h"
+#include "client/ui/text/counts.h"
 
 #include <thread>
 
@@ -21,11 +23,13 @@ bool showWebDialog(const ktWString& name)
             L"<h1>Kestra 1.4</h1><p>Friends, chat and achievements in one place.</p>",
         };
         for (int i = 0; i < 3; ++i)
-            list->items.push_back(ktNewsItem{formatWString(L"n%d", i + 1), texts[i],
+            list->items.push_back(ktNewsItem{formatWString(L"n%d", i + 1),
+                                             i == 0 && !fakeNewsHtml().empty() ? fakeNewsHtml() : ktWString(texts[i]),
                                              formatWString(L"http://www.kestra.example/news.php?id=%d", i + 1)});
-        ktNewsDlg* dialog = showNewsWindow(list, false);
+        // As the main window opens the news: the caption counts the items, and the dialog owns itself.
+        openNewsDialog(list, formatLocaleText2("CAPTION_NEWS"_id, 1, 3));
         MSG message{};
-        while (dialog && findOpenDialogByName(ktWString(L"dlg_news.htm")) && GetMessageW(&message, nullptr, 0, 0) > 0) {
+        while (findOpenDialogByName(ktWString(L"dlg_news.htm")) && GetMessageW(&message, nullptr, 0, 0) > 0) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
             runQueuedTasks();
@@ -51,7 +55,7 @@ bool showWebDialog(const ktWString& name)
             HWND window = nullptr;
             for (int i = 0; i < 100 && !window; ++i, Sleep(50))
                 window = FindWindowW(L"ktHTMLBasedDlg", nullptr);
-            if (!window || !PostMessageW(window, WM_KT_PROFILE_DATA, 0, reinterpret_cast<LPARAM>(fields)))
+            if (!postRecordTo(window, WM_KT_PROFILE_DATA, 0, fields))
                 delete fields;
         }).detach();
         const int result =
