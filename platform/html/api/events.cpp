@@ -105,6 +105,21 @@ void collectFocusable(Element* e, std::vector<Element*>& out, int depth)
         collectFocusable(child, out, depth + 1);
 }
 
+// The first Tab stop in the nearest shown and enabled ancestor of an element that went out of sight or was
+// disabled: the shown page of the tab set whose page it was on, or the set's strip where that comes first.
+Element* shownStopNear(Element* lost)
+{
+    for (Element* e = lost->parent(); e; e = e->parent()) {
+        if (!visibleDeep(e) || !enabledDeep(e))
+            continue;
+        std::vector<Element*> stops;
+        collectFocusable(e, stops, 0);
+        if (!stops.empty())
+            return stops.front();
+    }
+    return nullptr;
+}
+
 Element* focusTarget(Element* e)
 {
     for (; e; e = e->parent())
@@ -549,20 +564,31 @@ bool View::traverseKey(HL_KEY_PARAMS& p)
     addRef();
     updateNow();
     Element* target = nullptr;
+    const UINT cmd = p.cmd & 0xFF;
     if (p.target && liveElement(p.target) && reinterpret_cast<Element*>(p.target)->view() == this) {
         target = reinterpret_cast<Element*>(p.target);
     } else {
-        // No key reaches a control that went out of sight or was disabled: the focus leaves it first, and this key
-        // goes to the page. Tab then starts from the top.
-        if (focus && liveElement(focus) && (!visibleDeep(focus) || !enabledDeep(focus))) {
-            std::vector<Element*> all;
-            if (root && !(p.keyCode == VK_TAB && (p.cmd & 0xFF) == HL_KEY_DOWN))
-                collectFocusable(root, all, 0);
-            setFocus(all.empty() ? nullptr : all.front(), false);
-            target = root;
-        } else {
-            target = focus && liveElement(focus) ? focus : root;
+        // The characters, repeats and release of a key that only moved the focus do nothing either.
+        if (m_keyAbsorbed) {
+            if (cmd == HL_KEY_CHAR || p.keyCode == m_keyAbsorbed) {
+                if (cmd == HL_KEY_UP)
+                    m_keyAbsorbed = 0;
+                release();
+                return true;
+            }
+            if (cmd == HL_KEY_DOWN)
+                m_keyAbsorbed = 0;
         }
+        // No key reaches a control that went out of sight or was disabled: the focus moves to what is shown nearest
+        // to it, and that is all the key does. An Enter there must not press the default button unseen.
+        if (focus && liveElement(focus) && (!visibleDeep(focus) || !enabledDeep(focus))) {
+            setFocus(shownStopNear(focus), false);
+            if (cmd == HL_KEY_DOWN)
+                m_keyAbsorbed = p.keyCode;
+            release();
+            return true;
+        }
+        target = focus && liveElement(focus) ? focus : root;
     }
     if (!target) {
         release();

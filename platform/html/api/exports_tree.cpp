@@ -446,11 +446,9 @@ HLDOM_RESULT WINAPI HTMLayoutSetElementHtml(HELEMENT he, LPCBYTE html, DWORD htm
             break;
         }
         Hold keep(e);
-        // Moved from the holder's end, each into the same place: taking them off the front would cost the whole rest
-        // of the holder for each.
+        // All in one move: placed one by one, each would shift those placed before it.
         const std::vector<Element*> added = holder.children();
-        for (size_t k = added.size(); k-- > 0;)
-            parent->insertChild(added[k], index);
+        parent->insertChildren(holder.takeChildren(), index);
         if (where == HL_SOH_REPLACE) {
             if (View* v = e->view())
                 v->removing(e);
@@ -554,6 +552,35 @@ HLDOM_RESULT WINAPI HTMLayoutCloneElement(HELEMENT he, HELEMENT* phe)
     });
 }
 
+namespace {
+
+// Where the index-th element child of parent stands, text nodes counted in; past the last, the end.
+size_t childSlot(const Element* parent, UINT index)
+{
+    const std::vector<Element*>& children = parent->children();
+    const size_t elements = children.size() - parent->textChildren();
+    if (index >= elements)
+        return children.size();
+    if (parent->textChildren() == 0)
+        return index;
+    // From the nearer end: a list grows at its ends.
+    if (index < elements / 2) {
+        size_t seen = 0;
+        for (size_t i = 0; i < children.size(); ++i)
+            if (!children[i]->isText() && seen++ == index)
+                return i;
+    } else {
+        const size_t fromEnd = elements - 1 - index;
+        size_t seen = 0;
+        for (size_t i = children.size(); i-- > 0;)
+            if (!children[i]->isText() && seen++ == fromEnd)
+                return i;
+    }
+    return children.size();
+}
+
+} // namespace
+
 HLDOM_RESULT WINAPI HTMLayoutInsertElement(HELEMENT he, HELEMENT hparent, UINT index)
 {
     return withElement(he, [&](Element* e) -> HLDOM_RESULT {
@@ -566,19 +593,7 @@ HLDOM_RESULT WINAPI HTMLayoutInsertElement(HELEMENT he, HELEMENT hparent, UINT i
                 old->removing(e);
             e->parent()->removeChild(e);
         }
-        // The index counts element children; text nodes between them keep their places.
-        size_t at = parent->children().size();
-        UINT seen = 0;
-        for (size_t i = 0; i < parent->children().size(); ++i) {
-            if (parent->children()[i]->isText())
-                continue;
-            if (seen == index) {
-                at = i;
-                break;
-            }
-            ++seen;
-        }
-        parent->insertChild(e, at);
+        parent->insertChild(e, childSlot(parent, index));
         // Laying the parent out again repaints what the new element moved.
         if (View* v = parent->view())
             v->adopt(e);
@@ -628,22 +643,16 @@ HLDOM_RESULT WINAPI HTMLayoutSortElements(HELEMENT he, UINT firstIndex, UINT las
             c->addRef();
         std::stable_sort(part.begin(), part.end(),
                          [&](Element* a, Element* b) { return cmpFunc(toHandle(a), toHandle(b), cmpFuncParam) < 0; });
-        // Put the sorted ones back into the slots the range held.
-        std::vector<size_t> slots;
-        for (size_t i = 0; i < e->children().size(); ++i)
-            if (!e->children()[i]->isText())
-                slots.push_back(i);
-        View* v = e->view();
+        // The sorted ones go into the slots the range held, text nodes between them staying where they were.
+        std::vector<Element*> order = e->children();
+        size_t k = 0, seen = 0;
+        for (Element*& slot : order)
+            if (!slot->isText() && seen++ >= firstIndex && k < part.size())
+                slot = part[k++];
+        e->reorderChildren(std::move(order));
         for (Element* c : part)
-            e->removeChild(c);
-        for (size_t k = 0; k < part.size(); ++k) {
-            size_t at = std::min(slots[firstIndex + k], e->children().size());
-            e->insertChild(part[k], at);
-        }
-        for (Element* c : part) {
-            c->setViewDeep(v);
             c->release();
-        }
+        View* v = e->view();
         if (v) {
             v->requestLayout();
             v->invalidate(e);

@@ -15,6 +15,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace hl {
@@ -26,6 +27,7 @@ struct Piece {
     std::wstring url;
     std::string data;
     UINT type;
+    bool fetched; // by the engine itself, not handed over by the host
 };
 
 std::mutex& queueLock()
@@ -38,6 +40,22 @@ std::vector<Piece>& queue()
 {
     static std::vector<Piece> pieces;
     return pieces;
+}
+
+bool queuePiece(Piece piece)
+{
+    const HWND hwnd = piece.hwnd;
+    if (!hwnd || !IsWindow(hwnd))
+        return false;
+    {
+        std::lock_guard<std::mutex> guard(queueLock());
+        queue().push_back(std::move(piece));
+    }
+    if (!PostMessageW(hwnd, engineMessage(), 1, 0)) {
+        dropQueued(hwnd);
+        return false;
+    }
+    return true;
 }
 
 constexpr DWORD kMaxFetch = 16u * 1024 * 1024;
@@ -56,6 +74,7 @@ struct FetchJob {
 
 struct Running {
     HWND hwnd;
+    std::wstring url;
     DWORD started;
     HINTERNET session = nullptr;
     HINTERNET request = nullptr;
@@ -383,6 +402,7 @@ DWORD WINAPI fetchThread(LPVOID)
             job = std::move(p.pending.front());
             p.pending.pop_front();
             running.hwnd = job.hwnd;
+            running.url = job.url;
             running.started = GetTickCount();
             p.running.push_back(&running);
         }
@@ -392,7 +412,7 @@ DWORD WINAPI fetchThread(LPVOID)
             std::erase(p.running, &running);
         }
         if (!data.empty())
-            queueData(job.hwnd, job.url, reinterpret_cast<const BYTE*>(data.data()), data.size(), job.type);
+            queuePiece({job.hwnd, job.url, data, job.type, true});
     }
 }
 
@@ -520,17 +540,7 @@ void setFetchDeadline(DWORD ms)
 
 bool queueData(HWND hwnd, const std::wstring& url, const BYTE* data, size_t size, UINT type)
 {
-    if (!hwnd || !IsWindow(hwnd))
-        return false;
-    {
-        std::lock_guard<std::mutex> guard(queueLock());
-        queue().push_back({hwnd, url, std::string(reinterpret_cast<const char*>(data), data ? size : 0), type});
-    }
-    if (!PostMessageW(hwnd, engineMessage(), 1, 0)) {
-        dropQueued(hwnd);
-        return false;
-    }
-    return true;
+    return queuePiece({hwnd, url, std::string(reinterpret_cast<const char*>(data), data ? size : 0), type, false});
 }
 
 void deliverQueued(HWND hwnd)
@@ -568,7 +578,11 @@ void deliverQueued(HWND hwnd)
     for (Piece& p : mine) {
         if (view->destroyed)
             break;
-        view->dataReady(p.url, reinterpret_cast<const BYTE*>(p.data.data()), p.data.size(), p.type, true);
+        const auto* bytes = reinterpret_cast<const BYTE*>(p.data.data());
+        if (p.fetched)
+            view->fetchArrived(p.url, bytes, p.data.size(), p.type);
+        else
+            view->dataReady(p.url, bytes, p.data.size(), p.type, true);
     }
     for (Decoded& picture : pictures) {
         if (view->destroyed)
@@ -599,6 +613,20 @@ void dropQueued(HWND hwnd)
     std::erase_if(p.pending, [&](const FetchJob& j) { return j.hwnd == hwnd; });
     for (Running* r : p.running)
         if (r->hwnd == hwnd)
+            endRunning(*r);
+}
+
+void dropFetches(HWND hwnd, const std::set<std::wstring>& urls)
+{
+    {
+        std::lock_guard<std::mutex> guard(queueLock());
+        std::erase_if(queue(), [&](const Piece& p) { return p.hwnd == hwnd && p.fetched && urls.count(p.url); });
+    }
+    Pool& p = pool();
+    std::lock_guard<std::mutex> guard(p.lock);
+    std::erase_if(p.pending, [&](const FetchJob& j) { return j.hwnd == hwnd && urls.count(j.url); });
+    for (Running* r : p.running)
+        if (r->hwnd == hwnd && urls.count(r->url))
             endRunning(*r);
 }
 

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <set>
 #include <string>
 
 namespace hl {
@@ -24,5 +25,7 @@ bool decodeLater(HWND hwnd, const std::wstring& url, std::string data);
 void deliverQueued(HWND hwnd);
 // Drops what is queued for a window that goes, and ends its fetches.
 void dropQueued(HWND hwnd);
+// Drops the window's own fetches of these URLs, queued, running or done and not yet handed over.
+void dropFetches(HWND hwnd, const std::set<std::wstring>& urls);
 
 } // namespace hl

@@ -111,6 +111,37 @@ void View::removing(Element* e)
         for (Element* child : n->children())
             stack.push_back(child);
     }
+    // What goes costs in proportion to itself: the timers, posted events and pictures of the rest are not walked
+    // once for each element.
+    const std::unordered_set<Element*> gone(all.begin(), all.end());
+    for (auto it = m_timers.begin(); it != m_timers.end();) {
+        if (gone.count(it->second)) {
+            KillTimer(hwnd, it->first);
+            it = m_timers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::vector<std::wstring> unused;
+    for (Element* n : all) {
+        auto pictures = m_picturesOf.find(n);
+        if (pictures == m_picturesOf.end())
+            continue;
+        for (const std::wstring& url : pictures->second) {
+            auto users = m_imageUsers.find(url);
+            if (users != m_imageUsers.end() && users->second.erase(n) && users->second.empty())
+                unused.push_back(url);
+        }
+        m_picturesOf.erase(pictures);
+    }
+    std::set<std::wstring> dropped;
+    for (const std::wstring& url : unused) {
+        if (m_fetched.erase(url))
+            dropped.insert(url);
+        letGoOfPicture(url);
+    }
+    if (!dropped.empty())
+        dropFetches(hwnd, dropped);
     for (Element* n : all) {
         if (n == focus)
             focus = nullptr;
@@ -126,16 +157,6 @@ void View::removing(Element* e)
             hideTip();
         if (n == m_scrollDrag)
             m_scrollDrag = nullptr;
-        for (auto it = m_timers.begin(); it != m_timers.end();) {
-            if (it->second == n) {
-                KillTimer(hwnd, it->first);
-                it = m_timers.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        for (auto& [url, users] : m_imageUsers)
-            std::erase(users, n);
     }
     for (Element* n : all) {
         if (!liveElement(n))
@@ -151,7 +172,7 @@ void View::removing(Element* e)
         n->behaviorHandlers.clear();
     }
     for (auto it = m_posted.begin(); it != m_posted.end();) {
-        if (std::find(all.begin(), all.end(), it->target) != all.end()) {
+        if (gone.count(it->target)) {
             it->target->release();
             if (it->source)
                 it->source->release();
@@ -179,7 +200,7 @@ void View::clearDocument()
         e->release();
     m_repaintAfter.clear();
     m_needLayout = true;
-    m_fetches = 0;
+    m_fetched.clear();
     m_images.clear();
     m_picturePixels = 0;
     dropQueued(hwnd); // what the old document fetched or was handed
@@ -189,6 +210,7 @@ void View::clearDocument()
     styles.sheets.clear();
     m_requested.clear();
     m_imageUsers.clear();
+    m_picturesOf.clear();
     m_display.clear();
 }
 
@@ -227,9 +249,7 @@ void View::processIncludes(Element* e, int depth)
         Element holder("div");
         parseHtmlInto(data, &holder);
         e->removeChild(child);
-        size_t k = i;
-        while (!holder.children().empty())
-            e->insertChild(holder.children().front(), k++);
+        e->insertChildren(holder.takeChildren(), i);
     }
 }
 
@@ -304,8 +324,7 @@ bool View::load(std::string_view html, const std::wstring& base)
         if (own && holder.children().size() <= 3) {
             for (const auto& [name, value] : own->attributes())
                 root->setAttribute(name, value);
-            while (!own->children().empty())
-                root->insertChild(own->children().front(), root->children().size());
+            root->insertChildren(own->takeChildren(), root->children().size());
             for (size_t i = 0; i < holder.children().size();) {
                 Element* c = holder.children()[i];
                 if (c == own || (c->isText() && trim(c->text()).empty())) {
@@ -315,8 +334,7 @@ bool View::load(std::string_view html, const std::wstring& base)
                 root->insertChild(c, c->isText() ? root->children().size() : 0);
             }
         } else {
-            while (!holder.children().empty())
-                root->insertChild(holder.children().front(), root->children().size());
+            root->insertChildren(holder.takeChildren(), root->children().size());
         }
     }
     // A document without a body gets one around its content, so that pages and fragments look alike.
@@ -326,13 +344,13 @@ bool View::load(std::string_view html, const std::wstring& base)
             hasBody = true;
     if (!hasBody) {
         auto* body = new Element("body");
-        std::vector<Element*> move;
-        for (Element* child : root->children())
-            if (child->isText() || child->tag() != "head")
-                move.push_back(child);
-        root->insertChild(body, root->children().size());
-        for (Element* child : move)
-            body->insertChild(child, body->children().size());
+        std::vector<Element*> heads, move;
+        for (Element* child : root->takeChildren())
+            (!child->isText() && child->tag() == "head" ? heads : move).push_back(child);
+        body->insertChildren(std::move(move), 0);
+        body->addRef();
+        heads.push_back(body);
+        root->insertChildren(std::move(heads), 0);
     }
     m_includeBudget = kMaxIncludes;
     processIncludes(root, 0);

@@ -14,6 +14,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace hl {
@@ -99,6 +101,10 @@ public:
     // A picture decoded on another thread, for the URL it was asked for.
     void pictureDecoded(const std::wstring& url, std::shared_ptr<Image> image);
     std::map<std::wstring, std::string> delivered; // data handed over during a request, by URL
+    // Data the engine fetched itself, handed over on the window's thread; dropped when nothing shown wants it now.
+    void fetchArrived(const std::wstring& url, const BYTE* data, size_t size, UINT type);
+    // What is shown gets at most so many fetches of the engine's own at once: a news item is outside markup and may
+    // name thousands. Content that leaves the page gives back its fetches and its share of the picture budget.
     static constexpr unsigned kMaxFetchesPerPage = 200;
 
     // Events: the dispatch of one event from the root down to the target and back up.
@@ -168,13 +174,16 @@ private:
     void layoutDue();
     void updateLayout();
 
-    unsigned m_fetches = 0;        // the engine's own fetches for this document
-    long long m_picturePixels = 0; // what the decoded pictures of this document hold
+    std::set<std::wstring> m_fetched; // URLs of the engine's own fetches for what is shown
+    long long m_picturePixels = 0;    // what the decoded pictures of what is shown hold
+    // A picture that nothing shown uses any more: its data and its share of the budget go.
+    void letGoOfPicture(const std::wstring& url);
     // Decodes now or on another thread; true when the picture is there (or refused) at once.
     bool pictureArrived(const std::wstring& url, const BYTE* data, size_t size);
     std::shared_ptr<Image> admit(std::shared_ptr<Image> image);
     void pictureShows(const std::wstring& url);
     int m_refs = 1;
+    UINT m_keyAbsorbed = 0; // the key whose press only moved a hidden focus, until it is released
     int m_inputDepth = 0;
     bool m_paintAsked = false;
     std::vector<RECT> m_inputParts;
@@ -185,7 +194,8 @@ private:
     std::deque<PostedEvent> m_posted;
     std::map<UINT_PTR, Element*> m_timers;
     std::map<std::wstring, std::shared_ptr<Image>> m_images;
-    std::map<std::wstring, std::vector<Element*>> m_imageUsers;
+    std::map<std::wstring, std::unordered_set<Element*>> m_imageUsers;
+    std::unordered_map<Element*, std::vector<std::wstring>> m_picturesOf; // the other way round
     std::set<std::wstring> m_requested;
     HBITMAP m_buffer = nullptr;
     HDC m_bufferDC = nullptr;

@@ -29,10 +29,9 @@ UINT View::requestData(const std::wstring& url, UINT type, Element* principal)
     if (destroyed)
         return answer;
     const bool got = delivered.count(url) != 0 || (m_images.count(url) && m_images[url]);
-    // A page gets at most so many fetches of its own: a news item is outside markup and may name thousands.
     if (answer == HL_LOAD_OK && !got && (startsWithNoCase(url, L"http://") || startsWithNoCase(url, L"https://")) &&
-        m_fetches < kMaxFetchesPerPage && startFetch(hwnd, url, type))
-        ++m_fetches;
+        (m_fetched.count(url) || m_fetched.size() < kMaxFetchesPerPage) && startFetch(hwnd, url, type))
+        m_fetched.insert(url);
     return answer;
 }
 
@@ -53,6 +52,13 @@ bool View::dataReady(const std::wstring& url, const BYTE* data, size_t size, UIN
         return true;
     pictureShows(url);
     return true;
+}
+
+void View::fetchArrived(const std::wstring& url, const BYTE* data, size_t size, UINT type)
+{
+    // A fetch let go of may still have finished before it was dropped.
+    if (m_fetched.count(url))
+        dataReady(url, data, size, type, true);
 }
 
 bool View::pictureArrived(const std::wstring& url, const BYTE* data, size_t size)
@@ -105,6 +111,13 @@ void View::pictureShows(const std::wstring& url)
     invalidateAll();
 }
 
+void View::letGoOfPicture(const std::wstring& url)
+{
+    m_imageUsers.erase(url);
+    forgetImage(url);
+    delivered.erase(url);
+}
+
 void View::forgetImage(const std::wstring& url)
 {
     auto found = m_images.find(url);
@@ -119,8 +132,8 @@ std::shared_ptr<Image> View::image(const std::wstring& url, Element* user)
     if (url.empty())
         return nullptr;
     auto& users = m_imageUsers[url];
-    if (user && std::find(users.begin(), users.end(), user) == users.end())
-        users.push_back(user);
+    if (user && users.insert(user).second)
+        m_picturesOf[user].push_back(url);
     auto found = m_images.find(url);
     if (found != m_images.end())
         return found->second;

@@ -104,8 +104,54 @@ void Element::insertChild(Element* child, size_t index)
         child->m_parent->removeChild(child);
     index = std::min(index, m_children.size());
     m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(index), child);
+    if (child->m_text)
+        ++m_textChildren;
     child->m_parent = this;
     child->setViewDeep(m_view);
+}
+
+std::vector<Element*> Element::takeChildren()
+{
+    std::vector<Element*> taken = std::move(m_children);
+    m_children.clear();
+    m_textChildren = 0;
+    for (Element* child : taken) {
+        child->m_parent = nullptr;
+        child->setViewDeep(nullptr);
+    }
+    return taken;
+}
+
+void Element::insertChildren(std::vector<Element*> children, size_t index)
+{
+    // A child that has a parent, or would hold this, is refused, and the hold it came with is let go.
+    std::erase_if(children, [&](Element* child) {
+        if (!child)
+            return true;
+        if (child != this && !child->m_parent && !child->isAncestorOf(this))
+            return false;
+        child->release();
+        return true;
+    });
+    index = std::min(index, m_children.size());
+    m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(index), children.begin(), children.end());
+    for (Element* child : children) {
+        if (child->m_text)
+            ++m_textChildren;
+        child->m_parent = this;
+        child->setViewDeep(m_view);
+    }
+}
+
+bool Element::reorderChildren(std::vector<Element*> order)
+{
+    std::vector<Element*> now = m_children, wanted = order;
+    std::sort(now.begin(), now.end());
+    std::sort(wanted.begin(), wanted.end());
+    if (now != wanted)
+        return false;
+    m_children = std::move(order);
+    return true;
 }
 
 void Element::removeChild(Element* child)
@@ -115,6 +161,8 @@ void Element::removeChild(Element* child)
     if (found == m_children.rend())
         return;
     m_children.erase(std::next(found).base());
+    if (child->m_text)
+        --m_textChildren;
     child->m_parent = nullptr;
     child->setViewDeep(nullptr);
     child->release();

@@ -67,6 +67,13 @@ public:
     const std::vector<Element*>& children() const { return m_children; }
     void insertChild(Element* child, size_t index); // takes the child out of its old parent first
     void removeChild(Element* child);               // the child keeps living while held
+    // Many children at once, in one move of those after them. takeChildren hands the caller each child's hold;
+    // insertChildren takes one hold of each, and each must have no parent.
+    std::vector<Element*> takeChildren();
+    void insertChildren(std::vector<Element*> children, size_t index);
+    // The same children in another order; false, changing nothing, when `order` holds any other.
+    bool reorderChildren(std::vector<Element*> order);
+    size_t textChildren() const { return m_textChildren; }
     int indexInParent() const;
     bool isAncestorOf(const Element* other) const;
     Element* root();
@@ -107,6 +114,7 @@ private:
     bool m_text;
     std::vector<std::pair<std::string, std::wstring>> m_attributes;
     std::vector<Element*> m_children;
+    size_t m_textChildren = 0;
     Element* m_parent = nullptr;
     View* m_view = nullptr;
     int m_refs = 0;

@@ -265,6 +265,53 @@ TEST(Elements, CloneInsertAndScrollInfoAreCurrentAtOnce)
     EXPECT_EQ(pos.y, content.cy - (viewRect.bottom - viewRect.top));
 }
 
+namespace {
+
+std::string innerHtml(HELEMENT he)
+{
+    LPBYTE html = nullptr;
+    HTMLayoutGetElementHtml(he, &html, FALSE);
+    return html ? reinterpret_cast<const char*>(html) : "";
+}
+
+int CALLBACK byId(HELEMENT a, HELEMENT b, LPVOID)
+{
+    LPCWSTR x = nullptr, y = nullptr;
+    HTMLayoutGetAttributeByName(a, "id", &x);
+    HTMLayoutGetAttributeByName(b, "id", &y);
+    return wcscmp(x ? x : L"", y ? y : L"");
+}
+
+} // namespace
+
+TEST(Elements, InsertSortAndSetHtmlPlaceByElementIndexAndKeepTextWhereItWas)
+{
+    TestView view(200, 100);
+    ASSERT_TRUE(view.load("<div id=list>x<i id=c></i>y<i id=a></i><i id=b></i></div>"));
+    HELEMENT list = view.find("#list");
+    HTMLayoutSortElements(list, 0, 3, byId, nullptr);
+    EXPECT_EQ(innerHtml(list), R"(x<i id="a"></i>y<i id="b"></i><i id="c"></i>)");
+    // Counted from the front and from the back, and past the end.
+    const struct {
+        const char* id;
+        UINT index;
+    } inserts[] = {{"n1", 1}, {"n2", 3}, {"n3", 99}};
+    for (const auto& insert : inserts) {
+        HELEMENT e = nullptr;
+        HTMLayoutCreateElement("u", nullptr, &e);
+        HTMLayoutSetAttributeByName(e, "id", std::wstring(insert.id, insert.id + 2).c_str());
+        HTMLayoutInsertElement(e, list, insert.index);
+        HTMLayout_UnuseElement(e);
+    }
+    EXPECT_EQ(innerHtml(list),
+              R"(x<i id="a"></i>y<u id="n1"></u><i id="b"></i><u id="n2"></u><i id="c"></i><u id="n3"></u>)");
+    const std::string more = "<s id=p></s>z<s id=q></s>";
+    HTMLayoutSetElementHtml(view.find("#b"), reinterpret_cast<LPCBYTE>(more.data()), static_cast<DWORD>(more.size()),
+                            HL_SOH_INSERT_AFTER);
+    EXPECT_EQ(innerHtml(list), R"(x<i id="a"></i>y<u id="n1"></u><i id="b"></i><s id="p"></s>z<s id="q"></s>)"
+                               R"(<u id="n2"></u><i id="c"></i><u id="n3"></u>)");
+}
+
 TEST(Data, LateDeliveryFromAnotherThreadToAClosedWindowIsRefused)
 {
     HWND gone = nullptr;
@@ -344,6 +391,79 @@ TEST(Focus, TabWalksTheFieldsInOrderSkippingThoseThatCannotTakeIt)
     const RECT skip = view.box("#skip", HL_VIEW_RELATIVE | HL_BORDER_BOX);
     view.click(skip.left + 2, skip.top + 2);
     EXPECT_EQ(focusedId(view), L"skip"); // a click still focuses it
+}
+
+namespace {
+
+// Keys that reach the page, as "down:13:id" with the id of their target.
+struct Keys : htmlEventHandler {
+    Keys() : htmlEventHandler(HL_HANDLE_KEY) {}
+    bool handleKey(HELEMENT he, HL_KEY_PARAMS& p) override
+    {
+        if (!(p.cmd & HL_SINKING))
+            return false;
+        const UINT cmd = p.cmd & 0xFF;
+        LPCWSTR id = nullptr;
+        HTMLayoutGetAttributeByName(p.target, "id", &id);
+        seen.push_back((cmd == HL_KEY_DOWN ? L"down:"
+                        : cmd == HL_KEY_UP ? L"up:"
+                                           : L"char:") +
+                       std::to_wstring(p.keyCode) + L":" + (id ? id : L""));
+        return false;
+    }
+    std::vector<std::wstring> seen;
+};
+
+} // namespace
+
+TEST(Focus, AKeyThatFindsTheFocusHiddenOnlyMovesItToTheNearestShownStop)
+{
+    // A tab set's two pages, with their strip before them or outside their own holder; then a disabled field.
+    const struct {
+        const char* page;
+        const char* change; // what hides the focused field
+        const wchar_t* then;
+    } cases[] = {
+        {"<div id=strip><span id=tab tabindex=0>One</span></div><div id=pages>"
+         "<div id=one><input id=field type=text></div><div id=two style='display:none'><button id=shown>x</button>"
+         "</div></div>",
+         "switch", L"shown"},
+        {"<div id=set><div id=strip><span id=tab tabindex=0>One</span></div>"
+         "<div id=one><input id=field type=text></div><div id=two style='display:none'><button id=shown>x</button>"
+         "</div></div>",
+         "switch", L"tab"},
+        {"<div id=one><button id=before>a</button><input id=field type=text><button id=next>b</button></div>",
+         "disable", L"before"},
+    };
+    for (const auto& c : cases) {
+        TestView view(300, 200);
+        ASSERT_TRUE(view.load(std::string("<button id=top>Top</button>") + c.page +
+                              "<button id=ok accesskey='!RETURN'>OK</button>"));
+        Keys keys;
+        HTMLayoutAttachEventHandlerEx(view.root(), &htmlEventHandler::elementProc, &keys, keys.subscription);
+        const RECT field = view.box("#field", HL_VIEW_RELATIVE | HL_BORDER_BOX);
+        view.click(field.left + 2, field.top + 2);
+        ASSERT_EQ(focusedId(view), L"field") << c.page;
+        if (std::string(c.change) == "switch") {
+            HTMLayoutSetStyleAttribute(view.find("#one"), "display", L"none");
+            HTMLayoutSetStyleAttribute(view.find("#two"), "display", L"block");
+        } else {
+            HTMLayoutSetElementState(view.find("#field"), HL_STATE_DISABLED, 0, TRUE);
+        }
+        // The Enter that finds the focus hidden only moves it: neither the field nor the default button gets it.
+        view.send(WM_KEYDOWN, VK_RETURN, 1);
+        view.send(WM_CHAR, L'\r', 1);
+        view.send(WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC0000001u));
+        view.pump();
+        EXPECT_EQ(focusedId(view), c.then) << c.page;
+        EXPECT_TRUE(keys.seen.empty()) << c.page << ": "
+                                       << (keys.seen.empty() ? ""
+                                                             : std::string(keys.seen[0].begin(), keys.seen[0].end()));
+        // The next key goes where the focus now is.
+        view.key(VK_RETURN);
+        const std::vector<std::wstring> next = {std::wstring(L"down:13:") + c.then, std::wstring(L"up:13:") + c.then};
+        EXPECT_EQ(keys.seen, next) << c.page;
+    }
 }
 
 TEST(Events, LinksAndListsReportWhatWasChosen)

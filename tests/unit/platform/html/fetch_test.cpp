@@ -178,6 +178,13 @@ void deliver(TestView& view, const wchar_t* url, const std::string& bytes)
                        static_cast<DWORD>(bytes.size()));
 }
 
+// A small picture budget for one test: 200 x 200 for one picture, 100,000 pixels for the page.
+struct SmallBudget {
+    hl::PictureBudget saved = hl::pictureBudget();
+    SmallBudget() { hl::pictureBudget() = {200 * 200, 100000}; }
+    ~SmallBudget() { hl::pictureBudget() = saved; }
+};
+
 } // namespace
 
 TEST(Pictures, ABigOneDecodesAwayFromTheWindowsThread)
@@ -197,10 +204,8 @@ TEST(Pictures, ABigOneDecodesAwayFromTheWindowsThread)
 
 TEST(Pictures, StayWithinTheBudgetsOfOnePictureAndOfThePage)
 {
-    hl::PictureBudget& budget = hl::pictureBudget();
-    const hl::PictureBudget saved = budget;
-    budget = {200 * 200, 100000};
     {
+        const SmallBudget budget;
         TestView view(900, 300);
         view.answer = HL_LOAD_DISCARD;
         ASSERT_TRUE(view.load("<body style='margin:0'><img id=a src='http://p.invalid/a'><img id=b "
@@ -225,5 +230,69 @@ TEST(Pictures, StayWithinTheBudgetsOfOnePictureAndOfThePage)
         const RECT r = view.box("#d");
         EXPECT_EQ(r.right - r.left, 200);
     }
-    budget = saved;
+}
+
+namespace {
+
+void setContent(TestView& view, const char* selector, const std::string& html)
+{
+    HTMLayoutSetElementHtml(view.find(selector), reinterpret_cast<LPCBYTE>(html.data()),
+                            static_cast<DWORD>(html.size()), HL_SIH_REPLACE_CONTENT);
+    view.box(selector); // laid out: its pictures are asked for
+}
+
+} // namespace
+
+// The news window shows one item after another in the same box: each gets the fetches and the budget of a page.
+TEST(Pictures, ContentShownInPlaceOfOtherGetsTheWholeBudgetAndFetches)
+{
+    {
+        const SmallBudget budget;
+        TestView view(900, 300);
+        view.answer = HL_LOAD_DISCARD;
+        ASSERT_TRUE(view.load("<body style='margin:0'><div id=item></div><img id=kept src='http://p.invalid/k'>"
+                              "</body>"));
+        deliver(view, L"http://p.invalid/k", bmpFile(150, 150, 0x40404040));
+        setContent(view, "#item", "<img id=a src='http://p.invalid/a'><img id=b src='http://p.invalid/b'>");
+        deliver(view, L"http://p.invalid/a", bmpFile(200, 200, 0x40404040));
+        deliver(view, L"http://p.invalid/b", bmpFile(200, 200, 0x40404040));
+        EXPECT_EQ(view.box("#b").right - view.box("#b").left, 0); // past the budget
+        setContent(view, "#item", "<img id=c src='http://p.invalid/c'><img id=a src='http://p.invalid/a'>");
+        deliver(view, L"http://p.invalid/c", bmpFile(200, 200, 0x40404040));
+        deliver(view, L"http://p.invalid/a", bmpFile(200, 200, 0x40404040));
+        const struct {
+            const char* selector;
+            int width;
+        } expected[] = {{"#c", 200}, {"#kept", 150}, {"#a", 0}}; // what stays in sight keeps its share
+        for (const auto& e : expected) {
+            const RECT r = view.box(e.selector);
+            EXPECT_EQ(r.right - r.left, e.width) << e.selector;
+        }
+    }
+
+    Holder server;
+    {
+        TestView view(300, 200);
+        ASSERT_TRUE(view.load("<body><div id=item></div></body>"));
+        const auto item = [&](const char* name, int pictures) {
+            std::string html;
+            for (int i = 0; i < pictures; ++i)
+                html += "<img src='http://127.0.0.1:" + std::to_string(server.port) + "/" + name + std::to_string(i) +
+                        ".png'>";
+            return html;
+        };
+        setContent(view, "#item", item("first", 300));
+        hl::FetchCounts asked = hl::fetchCounts();
+        EXPECT_EQ(asked.pending + asked.running, hl::View::kMaxFetchesPerPage);
+        // The held fetches of the item that went end, and the new item's are asked for.
+        setContent(view, "#item", item("second", 50));
+        EXPECT_TRUE(waitFor(view, 5000,
+                            [&] {
+                                asked = hl::fetchCounts();
+                                return asked.pending + asked.running == 50;
+                            }))
+            << asked.pending << " + " << asked.running;
+    }
+    TestView other(10, 10);
+    EXPECT_TRUE(waitFor(other, 15000, [] { return hl::fetchCounts().threads == 0; }));
 }
