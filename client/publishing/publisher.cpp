@@ -183,16 +183,17 @@ ktWString publishManifestItem(const TiXmlElement* element, std::uint32_t childIn
     if (!outcome.empty())
         return outcome;
 
-    bool handedOver = true;
-    if (!guid.empty()) {
-        if (!publishItemUpdate(guid, item, handedOver))
-            return L"-";
-        return handedOver ? ktWString() : ktWString(kToldAlready);
-    }
+    // A step that has told the user what went wrong is followed by no second message blaming the server.
+    bool toldAlready = false;
+    const auto outcomeOf = [&toldAlready](bool published) {
+        return toldAlready ? ktWString(kToldAlready) : (published ? ktWString() : ktWString(L"-"));
+    };
+    if (!guid.empty())
+        return outcomeOf(publishItemUpdate(guid, item, toldAlready));
 
     ktWString newGuid;
-    if (!publishNewItem(item, newGuid, handedOver))
-        return L"-";
+    if (!publishNewItem(item, newGuid, toldAlready))
+        return outcomeOf(false);
     if (isGuidText(newGuid)) {
         // Found by the parser's own name and line as well as by its place, or not written at all: a guid written
         // into another element would make the next run overwrite that one with this item's data. Each guid written
@@ -202,7 +203,7 @@ ktWString publishManifestItem(const TiXmlElement* element, std::uint32_t childIn
         if (!commentOutManifestPath(childIndex, newGuid, text, modified, element->Value(), line))
             return formatLocalizedText("XML_WRITE_ERROR_TEXT"_id, recordedList(recorded));
     }
-    return handedOver ? ktWString() : ktWString(kToldAlready);
+    return outcomeOf(true);
 }
 
 bool publishManifestItems(const TiXmlElement* root, bool utf8, ktString& text, bool& modified,

@@ -6,6 +6,7 @@
 #include "client/base/threads/lock.h"
 #include "client/base/threads/stack.h"
 #include "client/system/crash/crash_handler.h"
+#include "client/web/http_rules.h"
 #include "client/web/results.h"
 
 #include <process.h>
@@ -24,9 +25,6 @@ constexpr size_t kFirstReplyBuffer = 4096;
 // ended, and the length check decides whether it was complete.
 constexpr int kEmptyReadRetries = 8;
 constexpr DWORD kFirstFailingStatus = 400;
-// Redirects are followed here, not by WinINet, so that each one can be judged: a few at most, and only within the
-// same scheme, host and port.
-constexpr int kMaxRedirects = 3;
 // A reply is held in memory whole; none that the service or a file host sends comes near this.
 constexpr size_t kMaxReplyBytes = 64u << 20;
 // While a body goes out nothing tells how far it got: the slowest line still worth waiting for sets the allowance.
@@ -36,87 +34,6 @@ constexpr DWORD kSlowestSendBytesPerSecond = 4096;
 // same site take the connection, and its TLS session, that this one leaves, instead of a new handshake each time.
 constexpr DWORD kAlwaysFlags = INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_RESYNCHRONIZE | INTERNET_FLAG_HYPERLINK |
                                INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_KEEP_CONNECTION;
-
-// Connect, send and receive each give up after the request's time-out.
-void setTimeouts(HINTERNET handle)
-{
-    for (const DWORD option :
-         {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT,
-          INTERNET_OPTION_DATA_SEND_TIMEOUT, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT}) {
-        DWORD timeout = kHttpTimeoutMs;
-        InternetSetOptionA(handle, option, &timeout, sizeof timeout);
-    }
-}
-
-struct UrlParts {
-    ktString scheme;
-    ktString host;
-    INTERNET_PORT port = 0;
-    ktString path; // with the query
-    bool secure = false;
-};
-
-bool splitUrl(const char* url, UrlParts& parts)
-{
-    char scheme[32] = {};
-    char host[1024] = {};
-    char path[1024] = {};
-    char extra[1024] = {};
-    URL_COMPONENTSA cracked{};
-    cracked.dwStructSize = sizeof cracked;
-    cracked.lpszScheme = scheme;
-    cracked.dwSchemeLength = sizeof scheme;
-    cracked.lpszHostName = host;
-    cracked.dwHostNameLength = sizeof host;
-    cracked.lpszUrlPath = path;
-    cracked.dwUrlPathLength = sizeof path;
-    cracked.lpszExtraInfo = extra;
-    cracked.dwExtraInfoLength = sizeof extra;
-    if (!InternetCrackUrlA(url, 0, 0, &cracked) || !*host)
-        return false;
-    if (cracked.nScheme != INTERNET_SCHEME_HTTP && cracked.nScheme != INTERNET_SCHEME_HTTPS)
-        return false;
-    parts.scheme = scheme;
-    parts.host = host;
-    parts.secure = cracked.nScheme == INTERNET_SCHEME_HTTPS;
-    parts.port =
-        cracked.nPort ? cracked.nPort : (parts.secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT);
-    parts.path = ktString(path) + extra;
-    if (parts.path.empty())
-        parts.path = "/";
-    return true;
-}
-
-// The place a redirect names, resolved against the request's own address; empty unless it stays on the same scheme,
-// host and port.
-ktString sameSiteTarget(const ktString& from, HINTERNET request)
-{
-    DWORD size = 0;
-    HttpQueryInfoA(request, HTTP_QUERY_LOCATION, nullptr, &size, nullptr);
-    if (size == 0 || size > 4096)
-        return {};
-    ktString location(size, '\0');
-    if (!HttpQueryInfoA(request, HTTP_QUERY_LOCATION, location.data(), &size, nullptr))
-        return {};
-    location.resize(size);
-    char combined[4096] = {};
-    DWORD length = sizeof combined;
-    if (!InternetCombineUrlA(from.c_str(), location.c_str(), combined, &length, ICU_NO_ENCODE))
-        return {};
-    UrlParts origin;
-    UrlParts target;
-    if (!splitUrl(from.c_str(), origin) || !splitUrl(combined, target))
-        return {};
-    if (_stricmp(origin.scheme.c_str(), target.scheme.c_str()) != 0 ||
-        _stricmp(origin.host.c_str(), target.host.c_str()) != 0 || origin.port != target.port)
-        return {};
-    return ktString(combined);
-}
-
-bool isRedirect(DWORD status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
 
 // WinINet hands a chunked body on decoded and reports a connection that ended inside a chunk as the body's end, so
 // a chunked reply cannot be told complete. The requests therefore go as HTTP/1.0, to which a server sends none: its
@@ -390,8 +307,8 @@ void ktHttpRequest::State::transfer()
     if (cancelled.load())
         return;
 
-    UrlParts parts;
-    if (!splitUrl(url.c_str(), parts) || parts.host.size() > 1023 || parts.path.size() > 1023)
+    ktUrlParts parts;
+    if (!splitHttpUrl(url.c_str(), parts) || parts.host.size() > 1023 || parts.path.size() > 1023)
         return;
 
     const bool viaProxy = proxy.configured && !proxy.proxy.empty();
@@ -411,20 +328,20 @@ void ktHttpRequest::State::transfer()
                                             viaProxy && !proxy.bypass.empty() ? proxy.bypass.c_str() : nullptr, 0);
     if (!keep(session, nullptr, nullptr, session))
         return;
-    setTimeouts(session);
+    setHttpTimeouts(session);
     const HINTERNET connection =
         InternetConnectA(session, parts.host.c_str(), parts.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
     if (!keep(session, connection, nullptr, connection)) {
         closeHandles();
         return;
     }
-    setTimeouts(connection);
+    setHttpTimeouts(connection);
 
     ktString address = url;
     ktByteBuffer reply;
     Outcome outcome = Outcome::Failed;
     for (int round = 0; round <= kMaxRedirects; ++round) {
-        if (round > 0 && !splitUrl(address.c_str(), parts))
+        if (round > 0 && !splitHttpUrl(address.c_str(), parts))
             break;
         DWORD flags =
             (isUncachedPath(parts.path.c_str()) ? INTERNET_FLAG_NO_CACHE_WRITE : INTERNET_FLAG_CACHE_IF_NET_FAIL) |
@@ -435,7 +352,7 @@ void ktHttpRequest::State::transfer()
                                                    kHttpVersion, nullptr, nullptr, flags, 0);
         if (!replaceRequest(request))
             break;
-        setTimeouts(request);
+        setHttpTimeouts(request);
         if (viaProxy && !proxy.login.empty()) {
             InternetSetOptionA(request, INTERNET_OPTION_PROXY_USERNAME, const_cast<char*>(proxy.login.c_str()),
                                static_cast<DWORD>(proxy.login.size()));
@@ -473,7 +390,7 @@ ktHttpRequest::State::Outcome ktHttpRequest::State::exchange(HINTERNET request, 
     allowFromNow(kHttpTimeoutMs + kWatchGraceMs);
 
     const DWORD status = queryNumber(request, HTTP_QUERY_STATUS_CODE, 0);
-    if (isRedirect(status)) {
+    if (isRedirectStatus(status)) {
         // Only within the site; a reply that would come from elsewhere is no reply.
         next = sameSiteTarget(from, request);
         return next.empty() ? Outcome::Failed : Outcome::Redirected;

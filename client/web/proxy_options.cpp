@@ -5,13 +5,16 @@
 #include <urlmon.h>
 #include <wininet.h>
 
+#include "client/web/http_rules.h"
+
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
 constexpr DWORD kProxyRecordBytes = 4096;
 constexpr DWORD kProbeFlags = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_RESYNCHRONIZE |
-                              INTERNET_FLAG_HYPERLINK | INTERNET_FLAG_NO_UI;
+                              INTERNET_FLAG_HYPERLINK | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_AUTO_REDIRECT;
 
 // The wide form of the proxy record; the system's headers declare only the one without a character width.
 struct ProxyInfoW {
@@ -19,6 +22,48 @@ struct ProxyInfoW {
     LPCWSTR proxy;
     LPCWSTR bypass;
 };
+
+struct InternetCloser {
+    void operator()(HINTERNET handle) const { InternetCloseHandle(handle); }
+};
+using UniqueInternet = std::unique_ptr<void, InternetCloser>;
+
+// The status of the address's answer, following its redirects within the site; 0 when there is none. Opened handle
+// by handle, as every request is: the time-outs hold only on the connection and request handles they are set on.
+DWORD probeStatus(HINTERNET session, const char* url)
+{
+    ktString address = url;
+    for (int round = 0; round <= kMaxRedirects; ++round) {
+        ktUrlParts parts;
+        if (!splitHttpUrl(address.c_str(), parts))
+            return 0;
+        const UniqueInternet connection(
+            InternetConnectA(session, parts.host.c_str(), parts.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+        if (!connection)
+            return 0;
+        setHttpTimeouts(connection.get());
+        const DWORD flags = kProbeFlags | (parts.secure ? INTERNET_FLAG_SECURE : 0);
+        const UniqueInternet page(
+            HttpOpenRequestA(connection.get(), "GET", parts.path.c_str(), nullptr, nullptr, nullptr, flags, 0));
+        if (!page)
+            return 0;
+        setHttpTimeouts(page.get());
+        if (!HttpSendRequestA(page.get(), nullptr, 0, nullptr, 0))
+            return 0;
+        char status[16] = {};
+        DWORD size = sizeof status;
+        if (!HttpQueryInfoA(page.get(), HTTP_QUERY_STATUS_CODE, status, &size, nullptr))
+            return 0;
+        const DWORD code = strtoul(status, nullptr, 10);
+        if (!isRedirectStatus(code))
+            return code;
+        // Elsewhere, or too many times: no answer of the page's own.
+        address = sameSiteTarget(address, page.get());
+        if (address.empty())
+            return 0;
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -45,22 +90,10 @@ bool queryInternetProxy(bool& useProxy, ktWString& proxyList, ktWString& bypassL
 
 bool openUrlStatus(const char* url)
 {
-    const HINTERNET session = InternetOpenA("Kestra client", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    const UniqueInternet session(InternetOpenA("Kestra client", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
     if (!session)
         return false;
-    const HINTERNET page = InternetOpenUrlA(session, url, nullptr, 0, kProbeFlags, 0);
-    if (!page) {
-        InternetCloseHandle(session);
-        return false;
-    }
-    char status[16] = {};
-    DWORD size = sizeof status;
-    bool answered = false;
-    if (HttpQueryInfoA(page, HTTP_QUERY_STATUS_CODE, status, &size, nullptr)) {
-        const long code = strtol(status, nullptr, 10);
-        answered = code >= 200 && code <= 400;
-    }
-    InternetCloseHandle(page);
-    InternetCloseHandle(session);
-    return answered;
+    setHttpTimeouts(session.get());
+    const DWORD status = probeStatus(session.get(), url);
+    return status >= 200 && status <= 400;
 }

@@ -85,3 +85,13 @@ def test_the_service_list_is_read_as_utf8_without_empty_ids(publisher, service, 
     boxes = publisher.run("achievements", manifest(tmp_path), answers=["No"])
     assert boxes[0] == ("Achievements management", "Are you really want to make inactive achievement \u0436\u0443\u043a?")
     assert boxes[1:] == [SUCCESS]
+
+
+def test_an_icon_past_the_picture_limit_is_named_and_nothing_is_sent(publisher, service, tmp_path):
+    path = manifest(tmp_path)
+    with open(tmp_path / "icons" / "ferry.png", "r+b") as icon:  # sparse: a good header, then nothing up to the size
+        icon.truncate((16 << 20) + 1)
+    boxes = publisher.run("achievements", path)
+    assert boxes == [("XML parsing error", 'The picture "icons/ferry.png" is larger than 16 MB, which no picture the '
+                      "service takes comes near. Choose a smaller file.")], boxes
+    assert not service.requests("achievements.php")

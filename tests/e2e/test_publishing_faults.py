@@ -54,7 +54,9 @@ def test_odd_manifests_and_content_are_refused_by_name_and_publishing_goes_on(wo
         assert manifest.read_bytes() == data, what
     assert not service.requests("add_torrent.php")
 
-    # Content that a torrent cannot carry: refused naming the file or the folder, before the item is added.
+    # Content that a torrent cannot carry: refused naming the file or the folder, before the item is added, and in
+    # that one message: nothing more blames the server. A picture's warning is followed by the screenshots' own
+    # message, as every screenshot that fails its check is.
     (tmp_path / "hollow").mkdir()
     device = make_content(tmp_path, "devices")
     (device / "aux.dat").write_bytes(b"not a device")
@@ -69,15 +71,17 @@ def test_odd_manifests_and_content_are_refused_by_name_and_publishing_goes_on(wo
     shots = ("<screenshots><previews_folder>screens</previews_folder><previews_mask>*.png</previews_mask>"
              "<screenshots_folder>screens/big</screenshots_folder><screenshots_mask>*.png</screenshots_mask>"
              "</screenshots>")
+    screenshots_refused = [("XML parsing error", "Incorrect format, size, weight or number of screenshots.")]
     contents = {
-        "no bytes": (item_xml("Hollow", "hollow"), "File reading error", '\\hollow" holds no bytes'),
-        "a device name": (item_xml("Devices", "devices"), "File reading error", '\\aux.dat" has a name'),
-        "a huge picture": (item_xml("Huge", extra=shots), "Invalid graphical file", '\\1.png" is larger than 16 MB'),
+        "no bytes": (item_xml("Hollow", "hollow"), "File reading error", '\\hollow" holds no bytes', []),
+        "a device name": (item_xml("Devices", "devices"), "File reading error", '\\aux.dat" has a name', []),
+        "a huge picture": (item_xml("Huge", extra=shots), "Invalid graphical file", '\\1.png" is larger than 16 MB',
+                           screenshots_refused),
     }
-    for what, (item, caption, named) in contents.items():
+    for what, (item, caption, named, after) in contents.items():
         write_manifest(tmp_path, [item])
         boxes = publisher.run("items", manifest)
-        assert boxes[0][0] == caption and named in boxes[0][1], (what, boxes)
+        assert boxes[0][0] == caption and named in boxes[0][1] and boxes[1:] == after, (what, boxes)
     assert not service.requests("add_torrent.php")
 
     # A content file that another program holds open is named, not blamed on the server.
@@ -90,7 +94,7 @@ def test_odd_manifests_and_content_are_refused_by_name_and_publishing_goes_on(wo
     write_manifest(tmp_path, [item_xml("Busy", "busy")])
     boxes = publisher.run("items", manifest)
     holder.kill()
-    assert boxes[0] == ("File reading error", f"Unable to read file {windows_path(busy / 'data.bin')}."), boxes
+    assert boxes == [("File reading error", f"Unable to read file {windows_path(busy / 'data.bin')}.")], boxes
     assert not service.requests("add_torrent.php")
 
     # A good manifest after all of them is published, and its guid lands in its own item. Its content takes the
@@ -111,6 +115,12 @@ def test_odd_manifests_and_content_are_refused_by_name_and_publishing_goes_on(wo
     assert took > 3 and len(answers.times) >= 5 and answers.away(usual) < 1.5, (took, answers.times)
     assert len(GUID.findall(manifest.read_text(encoding="utf-8"))) == 1
     reloads = len(service.requests("reload_torrents.php"))
+
+    # An update of that item whose content has no bytes says so once as well.
+    [bridge] = GUID.findall(manifest.read_text(encoding="utf-8"))
+    write_manifest(tmp_path, [item_xml("Bridge", "hollow", extra=f"<guid>{bridge}</guid>")])
+    boxes = publisher.run("items", manifest)
+    assert len(boxes) == 1 and '\\hollow" holds no bytes' in boxes[0][1], boxes
 
     # A downloader that is an error page: the item is registered and recorded, but the run says its content was not
     # handed over, the file server is not asked to reload, and the page is not left behind.

@@ -14,7 +14,7 @@ from driver import Client, Game, request, string  # noqa: E402
 from harness import wait_for  # noqa: E402
 from harness.service import ACCOUNTS  # noqa: E402
 from htmlview import windows_path  # noqa: E402
-from publishing import DISABLED, ClientPage, serving  # noqa: E402
+from publishing import DISABLED, ClientPage, answer, children, serving  # noqa: E402
 from test_client_session import fresh_settings  # noqa: E402,F401 (each test starts without the settings before)
 
 TITLE = "Tom's <marsh> map"
@@ -134,3 +134,27 @@ def test_cancel_answers_the_game_with_one_and_changes_nothing(world, service, ga
     wizard.click("CANCEL")
     assert asked.status() == 1
     assert service.state()["game_items"] == before and not service.requests("game_item_add.php")
+
+
+def test_an_item_file_past_the_limit_is_named_and_never_sent(world, service, game, tmp_path):
+    huge = tmp_path / "huge_map.zip"
+    with open(huge, "wb") as out:  # sparse: an archive's end record, then nothing up to the size
+        out.write(b"PK\x05\x06" + bytes(18))
+        out.truncate((64 << 20) + 1)
+    asked = GameRequest(game, 42, huge)
+    wizard = ClientPage(world)
+    wizard.until("STEP_1", lambda e: e.visible, "the wizard's first page")
+    wizard.click("NEXT")
+    wizard.until("STEP_2", lambda e: e.visible, "the item's page")
+    wizard.type_into("TITLE", "Huge map")
+    wizard.type_into("SHORT_DESCRIPTION_EN", "Too big")
+    wizard.type_into("DESCRIPTION_EN", "More than the service takes.")
+    wizard.click("NEXT")
+    box = world.window(cls="#32770", timeout=30)
+    texts = [c.title for c in children(world, box) if c.cls == "Static" and c.title]
+    assert (box.title, texts[-1]) == ("File reading error", f'The item file "{windows_path(huge)}" is larger than '
+                                      "64 MB, more than the service takes. Choose a smaller file.")
+    answer(world, box, "OK")
+    wizard.click("CANCEL")
+    assert asked.status() == 1
+    assert not service.requests("game_item_add.php")

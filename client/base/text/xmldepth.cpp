@@ -9,10 +9,12 @@ size_t pastMarker(std::string_view text, size_t from, std::string_view marker)
     return at == std::string_view::npos ? text.size() : at + marker.size();
 }
 
-// The parser starts an element at a letter, an underscore or any byte of a multi-byte character.
-bool startsName(unsigned char c)
+// The parser takes a letter, an underscore or any byte from 0x7F up as the start of an element's name, and other
+// bytes as markup it does not know. Counting every "<" that is no end tag, comment, declaration or instruction as an
+// element over-counts the unknown ones, which only odd input holds, and never misses a level the parser recurses into.
+bool opensElement(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+    return c != '/' && c != '!' && c != '?';
 }
 
 } // namespace
@@ -31,7 +33,7 @@ bool xmlNestingWithin(std::string_view text, int limit)
             at = pastMarker(text, at + 9, "]]>");
             continue;
         }
-        if (rest.size() < 2 || !startsName(static_cast<unsigned char>(rest[1]))) {
+        if (rest.size() < 2 || !opensElement(rest[1])) {
             if (rest.size() >= 2 && rest[1] == '/' && depth > 0)
                 --depth;
             at = pastMarker(text, at + 1, ">");

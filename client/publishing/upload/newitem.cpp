@@ -142,13 +142,14 @@ bool hashOffUiThread(ktHashRun& run)
     return run.made;
 }
 
-// The content's own fault, named for the publisher; a folder that cannot be listed says nothing more here.
-void reportTorrentRefusal(const ktTorrentRefusal& refusal)
+// The content's own fault, named for the publisher; false when there is none to name (a folder that cannot be
+// listed says nothing more here).
+bool reportTorrentRefusal(const ktTorrentRefusal& refusal)
 {
     ktTextId text = "COULDNT_READ_FILE_TEXT"_id;
     switch (refusal.kind) {
     case ktTorrentRefusal::Kind::None:
-        return;
+        return false;
     case ktTorrentRefusal::Kind::DeviceName:
         text = "CONTENT_DEVICE_NAME_TEXT"_id;
         break;
@@ -159,6 +160,7 @@ void reportTorrentRefusal(const ktTorrentRefusal& refusal)
         break;
     }
     showWarningText(formatLocalizedText(text, refusal.path), "COULDNT_READ_FILE_CAPTION"_id, MB_OK);
+    return true;
 }
 
 } // namespace
@@ -236,7 +238,8 @@ void buildItemForm(ktByteBuffer& form, ktString& boundary, const ktWString& guid
 }
 
 bool makeItemTorrent(ktByteBuffer& form, const ktWString& rootPath, const ktWString& rootName, const ktWString& guid,
-                     const ktWString& execute, ktByteBuffer& torrent, const char* boundary, ktWStringList& files)
+                     const ktWString& execute, ktByteBuffer& torrent, const char* boundary, ktWStringList& files,
+                     bool* toldAlready)
 {
     if (rootPath.empty())
         return true;
@@ -258,7 +261,8 @@ bool makeItemTorrent(ktByteBuffer& form, const ktWString& rootPath, const ktWStr
         refusal = {ktTorrentRefusal::Kind::NoBytes, folder};
     if (!made || bytes == 0) {
         progress.requestClose();
-        reportTorrentRefusal(refusal);
+        if (reportTorrentRefusal(refusal) && toldAlready)
+            *toldAlready = true;
         return false;
     }
 
@@ -307,7 +311,7 @@ bool reloadTorrents(const ktWString& guid, const ktWString& title, const ktWStri
     return true;
 }
 
-bool publishNewItem(const ktManifestItem& item, ktWString& newGuid, bool& handedOver)
+bool publishNewItem(const ktManifestItem& item, ktWString& newGuid, bool& toldAlready)
 {
     if (wantsExistingItem(item))
         return true;
@@ -320,7 +324,8 @@ bool publishNewItem(const ktManifestItem& item, ktWString& newGuid, bool& handed
     buildItemForm(form, boundary, newGuid, item);
     ktByteBuffer torrent;
     ktWStringList files;
-    if (!makeItemTorrent(form, item.rootPath, item.rootName, newGuid, item.execute, torrent, boundary.c_str(), files))
+    if (!makeItemTorrent(form, item.rootPath, item.rootName, newGuid, item.execute, torrent, boundary.c_str(), files,
+                         &toldAlready))
         return false;
     if (!uploadScreenshots(form, item, boundary.c_str()))
         return false;
@@ -334,6 +339,6 @@ bool publishNewItem(const ktManifestItem& item, ktWString& newGuid, bool& handed
     if (resultOf(reply) != RESULT_DONE)
         return false;
     if (item.upload && !item.rootName.empty())
-        handedOver = reloadTorrents(newGuid, item.title, item.rootPath);
+        toldAlready = !reloadTorrents(newGuid, item.title, item.rootPath);
     return true;
 }

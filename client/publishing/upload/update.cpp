@@ -13,7 +13,7 @@
 #include "client/web/web_client.h"
 
 bool buildUpdateForm(ktByteBuffer& form, ktString& boundary, const ktWString& guid, const ktManifestItem& item,
-                     ktUpdateMode mode)
+                     ktUpdateMode mode, bool* toldAlready)
 {
     ktByteBuffer().swap(form);
     buildItemForm(form, boundary, guid, item);
@@ -21,7 +21,7 @@ bool buildUpdateForm(ktByteBuffer& form, ktString& boundary, const ktWString& gu
     if (mode != ktUpdateMode::KeepFiles) {
         ktByteBuffer torrent;
         ktWStringList files;
-        if (!makeItemTorrent(form, item.rootPath, item.rootName, guid, item.execute, torrent, b, files))
+        if (!makeItemTorrent(form, item.rootPath, item.rootName, guid, item.execute, torrent, b, files, toldAlready))
             return false;
     }
     appendFormString(form, "update", ktString("1"), b);
@@ -37,13 +37,13 @@ bool buildUpdateForm(ktByteBuffer& form, ktString& boundary, const ktWString& gu
     return true;
 }
 
-bool publishItemUpdate(const ktWString& guid, const ktManifestItem& item, bool& handedOver)
+bool publishItemUpdate(const ktWString& guid, const ktManifestItem& item, bool& toldAlready)
 {
     ktUpdateMode mode = ktUpdateMode::First;
     for (;;) {
         ktByteBuffer form;
         ktString boundary;
-        if (!buildUpdateForm(form, boundary, guid, item, mode))
+        if (!buildUpdateForm(form, boundary, guid, item, mode, &toldAlready))
             return false;
         ktByteBuffer reply;
         if (!ktWebClient::instance().sendRequest(apiUrl("add_torrent.php").c_str(), &form, &reply, boundary.c_str(),
@@ -66,7 +66,7 @@ bool publishItemUpdate(const ktWString& guid, const ktManifestItem& item, bool& 
             }
         case RESULT_DONE:
             if (mode != ktUpdateMode::KeepFiles && item.upload && !item.rootName.empty())
-                handedOver = reloadTorrents(guid, item.title, item.rootPath);
+                toldAlready = !reloadTorrents(guid, item.title, item.rootPath);
             return true;
         default:
             return false;

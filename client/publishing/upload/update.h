@@ -14,8 +14,10 @@ enum class ktUpdateMode {
 };
 
 // True when the service took the update, or when the publisher cancelled at the question about files already there.
-bool publishItemUpdate(const ktWString& guid, const ktManifestItem& item, bool& handedOver);
+// `toldAlready` is set as publishNewItem sets it.
+bool publishItemUpdate(const ktWString& guid, const ktManifestItem& item, bool& toldAlready);
 
-// The form of one attempt; false when the torrent, the screenshots or the previews could not be added.
+// The form of one attempt; false when the torrent, the screenshots or the previews could not be added, with
+// `toldAlready` set as makeItemTorrent sets it.
 bool buildUpdateForm(ktByteBuffer& form, ktString& boundary, const ktWString& guid, const ktManifestItem& item,
-                     ktUpdateMode mode);
+                     ktUpdateMode mode, bool* toldAlready = nullptr);

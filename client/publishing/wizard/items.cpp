@@ -4,6 +4,7 @@
 #include "client/base/text/format.h"
 #include "client/base/text/html.h"
 #include "client/base/text/textutil.h"
+#include "client/base/text/xmldepth.h"
 #include "client/web/results.h"
 
 #include <tinyxml.h>
@@ -47,7 +48,7 @@ void readTitleInfoReply(const ktByteBuffer& reply, ktWString& titleName, ktWStri
 {
     const ktByteBuffer text = terminatedCopy(reply);
     const char* bytes = reinterpret_cast<const char*>(text.data());
-    if (getResultCode(bytes) == RESULT_NO_WORD) {
+    if (getResultCode(bytes) == RESULT_NO_WORD && xmlNestingWithin(bytes)) {
         TiXmlDocument document;
         document.Parse(bytes, nullptr, TIXML_ENCODING_UTF8);
         if (const TiXmlElement* root = document.RootElement()) {
@@ -78,7 +79,8 @@ void readItemListReply(const ktByteBuffer& reply, ktGameItems& items, std::atomi
 
     noExistingItems = false;
     TiXmlDocument document;
-    document.Parse(bytes, nullptr, TIXML_ENCODING_UTF8);
+    if (xmlNestingWithin(bytes))
+        document.Parse(bytes, nullptr, TIXML_ENCODING_UTF8);
     const TiXmlElement* root = document.RootElement();
     if (!root) {
         noExistingItems = true;

@@ -1,5 +1,6 @@
 // What the game-items wizard learns from the service: the title's name, tags and whether items may be changed, and
-// the user's own items of the title. The readers run on a request's thread and touch no window.
+// the user's own items of the title. The readers run on a request's thread and touch no window; a reply nested
+// deeper than the outside limit (xmldepth.h) is read as no reply.
 #pragma once
 
 #include "client/base/strings.h"

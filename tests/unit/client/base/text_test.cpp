@@ -444,7 +444,9 @@ TEST(XmlDepth, CountsOnlyWhatOpensAnElement)
         {"<a><b><c/></b></a>", 2, true},
         {"<a><b><c></c></b></a>", 2, false},
         {"<?xml version=\"1.0\"?><a><!-- <b><b><b> --><![CDATA[<b><b>]]></a>", 1, true},
-        {"<a><0/><0><0><0></a>", 1, true},              // "<" before a digit is an unknown node, not an element
+        {"<a><0/><0><0></a>", 3, true},    // "<" before a byte that starts no name may open a level: counted,
+        {"<a><0/><0><0></a>", 2, false},   // so that the count never falls below the parser's
+        {"<a><\x7F><\x7F></a>", 2, false}, // the parser takes 0x7F for a name's first letter
         {"<a x=\"/>\"><b y='>'><c/></b></a>", 2, true}, // quoted ">" and "/>" end nothing
         {"<a x=\"/>\"><b y='>'><c>", 2, false},
         {"<a></a><b></b><c></c>", 1, true}, // siblings do not add up
@@ -454,10 +456,12 @@ TEST(XmlDepth, CountsOnlyWhatOpensAnElement)
     for (const auto& c : cases)
         EXPECT_EQ(xmlNestingWithin(c.text, c.limit), c.within) << c.text;
 
-    std::string deep;
-    for (int i = 0; i < 20000; ++i)
-        deep += "<menu>";
-    EXPECT_FALSE(xmlNestingWithin(deep));
+    for (const char* level : {"<menu>", "<\x7F>", "<0>"}) {
+        std::string deep;
+        for (int i = 0; i < 20000; ++i)
+            deep += level;
+        EXPECT_FALSE(xmlNestingWithin(deep)) << level;
+    }
     std::string flat;
     for (int i = 0; i < 20000; ++i)
         flat += "<item/>";

@@ -11,6 +11,17 @@ ktByteBuffer bytesOf(const std::string& text)
     return ktByteBuffer(text.begin(), text.end());
 }
 
+// A reply the parser could read, nested deeper than any the service writes: read as none.
+std::string nestedPastTheLimit(const std::string& open, const std::string& close)
+{
+    std::string text = open;
+    for (int i = 0; i < 100; ++i)
+        text += "<x>";
+    for (int i = 0; i < 100; ++i)
+        text += "</x>";
+    return text + close;
+}
+
 std::wstring joined(const ktWStringSet& set)
 {
     std::wstring text;
@@ -54,12 +65,13 @@ TEST(WizardTitleInfo, NameAndTagsTogetherUpdatableAlways)
     EXPECT_TRUE(otherName.empty() && otherTags.empty());
     EXPECT_TRUE(otherUpdatable) << "only the element's presence counts";
 
-    for (const char* reply : {"ERROR", "NOITEM", "", "not xml at all"}) {
+    const std::string deep = nestedPastTheLimit("<title_info><title>Game</title><tags>a</tags>", "</title_info>");
+    for (const std::string reply : {"ERROR", "NOITEM", "", "not xml at all", deep.c_str()}) {
         ktWString kept = L"kept";
         bool flag = false;
         readTitleInfoReply(bytesOf(reply), kept, tags, flag);
-        EXPECT_EQ(std::wstring(kept.c_str()), L"kept") << reply;
-        EXPECT_FALSE(flag) << reply;
+        EXPECT_EQ(std::wstring(kept.c_str()), L"kept") << reply.substr(0, 20);
+        EXPECT_FALSE(flag) << reply.substr(0, 20);
     }
 }
 
@@ -95,22 +107,24 @@ TEST(WizardItemList, RepeatedGuidsAndSkippedItems)
 
 TEST(WizardItemList, WordsAndEmptyLists)
 {
+    // Nested past the limit: read as no list, and asked for again.
+    const std::string deep = nestedPastTheLimit("<items><item guid='g' title='T'/>", "</items>");
     const struct {
-        const char* reply;
+        std::string reply;
         bool pending;
         bool none;
     } cases[] = {
-        {"EMPTY", false, true},
-        {"ERROR", true, true},
-        {"", true, true},
-        {"<items><item title='no guid'/></items>", false, true},
+        {"EMPTY", false, true}, {"ERROR", true, true},
+        {"", true, true},       {"<items><item title='no guid'/></items>", false, true},
+        {deep, true, true},
     };
     for (const auto& c : cases) {
         ItemList list;
         list.read(c.reply);
-        EXPECT_EQ(list.pending.load(), c.pending) << c.reply;
-        EXPECT_EQ(list.none, c.none) << c.reply;
-        EXPECT_TRUE(list.items.empty()) << c.reply;
+        const std::string shown = c.reply.substr(0, 40);
+        EXPECT_EQ(list.pending.load(), c.pending) << shown;
+        EXPECT_EQ(list.none, c.none) << shown;
+        EXPECT_TRUE(list.items.empty()) << shown;
     }
 }
 

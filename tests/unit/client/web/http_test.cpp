@@ -1,5 +1,6 @@
 #include "local_server.h"
 
+#include "client/web/proxy_options.h"
 #include "client/web/web_client.h"
 
 #include <tlhelp32.h>
@@ -8,6 +9,8 @@
 
 #include <atomic>
 #include <cctype>
+#include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -87,6 +90,12 @@ int threadsOfThisProcess()
     for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry))
         count += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
     return count;
+}
+
+LocalReply redirectTo(int status, const std::string& to)
+{
+    return LocalReply{"HTTP/1.1 " + std::to_string(status) + " Moved\r\nConnection: close\r\nLocation: " + to +
+                      "\r\nContent-Length: 0\r\n\r\n"};
 }
 
 std::atomic<std::uint32_t> g_lastProgress{0};
@@ -188,20 +197,16 @@ TEST(SyncRequest, RedirectsStayWithinTheSiteAndAreFew)
     LocalServer elsewhere([](const std::string&) { return LocalReply{LocalServer::reply(200, "DONE")}; });
     const std::string foreign = elsewhere.url("/check_login.php");
     LocalServer server([&](const std::string& request) {
-        const auto redirect = [](int status, const std::string& to) {
-            return LocalReply{"HTTP/1.1 " + std::to_string(status) + " Moved\r\nConnection: close\r\nLocation: " + to +
-                              "\r\nContent-Length: 0\r\n\r\n"};
-        };
         if (request.find(" /moved ") != std::string::npos)
-            return redirect(302, "/here");
+            return redirectTo(302, "/here");
         if (request.find(" /here ") != std::string::npos)
             return LocalReply{LocalServer::reply(200, "DONE")};
         if (request.find(" /loop ") != std::string::npos)
-            return redirect(302, "/loop");
+            return redirectTo(302, "/loop");
         if (request.find(" /away ") != std::string::npos)
-            return redirect(307, foreign);
+            return redirectTo(307, foreign);
         if (request.find(" /plain ") != std::string::npos)
-            return redirect(302, "https://127.0.0.1:1/here");
+            return redirectTo(302, "https://127.0.0.1:1/here");
         return LocalReply{LocalServer::reply(404, "")};
     });
     const struct {
@@ -244,6 +249,69 @@ TEST(SyncRequest, ASilentOrEndlessPeerFailsTheRequestInBoundedTimeAndMemory)
         EXPECT_LT(GetTickCount() - started, c.atMostMs) << c.path;
         EXPECT_EQ(text(reply), "before") << c.path;
     }
+    server.release();
+}
+
+namespace {
+
+// The link probe's answer, or none when it took longer than `atMostMs`; a probe that overran ends by itself once the
+// server is gone.
+std::optional<bool> probeWithin(const std::string& url, DWORD atMostMs)
+{
+    const auto answer = std::make_shared<std::atomic<int>>(-1);
+    std::thread([url, answer] { answer->store(openUrlStatus(url.c_str()) ? 1 : 0); }).detach();
+    if (!waitFor([&] { return answer->load() >= 0; }, atMostMs))
+        return std::nullopt;
+    return answer->load() == 1;
+}
+
+} // namespace
+
+TEST(LinkProbe, HoldsToTheTimeOutsAndRedirectsOfEveryRequest)
+{
+    LocalServer elsewhere([](const std::string&) { return LocalReply{LocalServer::reply(200, "")}; });
+    const std::string foreign = elsewhere.url("/review/1");
+    LocalServer server([&](const std::string& request) {
+        const auto is = [&](const char* path) {
+            return request.find(std::string(" ") + path + " ") != std::string::npos;
+        };
+        if (is("/here"))
+            return LocalReply{LocalServer::reply(200, "page")};
+        if (is("/moved"))
+            return redirectTo(301, "/here");
+        if (is("/moved/missing"))
+            return redirectTo(302, "/missing");
+        if (is("/loop"))
+            return redirectTo(302, "/loop");
+        if (is("/away"))
+            return redirectTo(307, foreign);
+        if (is("/silent")) {
+            LocalReply held{LocalServer::reply(200, "page")};
+            held.held = true;
+            return held;
+        }
+        return LocalReply{LocalServer::reply(404, "")};
+    });
+    const struct {
+        const char* path;
+        bool answered;
+        DWORD atMostMs;
+    } cases[] = {
+        {"/here", true, 10000},
+        {"/missing", false, 10000},
+        {"/moved", true, 10000},
+        {"/moved/missing", false, 10000},
+        {"/loop", false, 10000},
+        {"/away", false, 10000},
+        {"/silent", false, kHttpTimeoutMs + kWatchGraceMs + 3000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(probeWithin(server.url(c.path), c.atMostMs), std::optional<bool>(c.answered)) << c.path;
+    EXPECT_TRUE(elsewhere.requests().empty()) << "the probe followed a redirect to another host";
+    size_t loops = 0;
+    for (const std::string& request : server.requests())
+        loops += request.find(" /loop ") != std::string::npos ? 1 : 0;
+    EXPECT_LE(loops, 4u);
     server.release();
 }
 
