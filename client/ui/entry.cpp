@@ -1,6 +1,7 @@
 #include "client/ui/entry.h"
 
 #include "client/base/threads/mainthread.h"
+#include "client/system/settings/protected_values.h"
 #include "client/ui/behaviors/behaviors.h"
 #include "client/ui/dialogs/about.h"
 #include "client/ui/dialogs/changepass.h"
@@ -100,10 +101,10 @@ bool bindHtmlNotifications(HWND window)
 
 int runLoginDialog(HWND owner, const ktWString& caption, ktLoginDialogResult& values)
 {
-    ktLoginDlg dialog(values.login.c_str(), values.password.c_str());
+    ktLoginDlg dialog(values.login.c_str(), values.password);
     const int result = dialog.open(owner, caption, ktWString(L"dlg_login.htm"));
     values.login = dialog.login;
-    values.password = dialog.password;
+    holdSecret(values.password, dialog.password);
     values.remember = dialog.remember;
     return result;
 }
@@ -114,7 +115,7 @@ bool runChangePasswordDialog(HWND owner, const ktWString& caption, bool ownAccou
     ktChangePassDlg dialog(ownAccount);
     const bool accepted = dialog.open(owner, caption, ktWString(L"dlg_pass.htm")) == DLG_RESULT_OK;
     generate = dialog.generatePassword;
-    newPassword = dialog.newPassword;
+    holdSecret(newPassword, dialog.newPassword);
     return accepted;
 }
 

@@ -500,6 +500,13 @@ KEYS_ALONE = [
     ("pass", [], "PASS_GENERATE", ["Tab", "Tab", "Return"], {"result": "2", "generate": "1"}),
     ("login", [], "LOGIN", ["type:bob@example.com", "Tab", "Tab", "Tab", "Return"],
      {"result": "4", "login": "bob@example.com"}),
+    # Enter on Exit sends no report, with "Attach my e-mail" ticked; Enter on Cancel in the options stores nothing.
+    ("fatal", ["--logged-in"], "FATAL_ERROR_DESC", ["Tab", "focus:ATTACH_EMAIL", "space", "Tab", "Tab", "focus:EXIT",
+                                                     "Return"],
+     {"result": "2", "attach_email": "0"}),
+    ("options", [], "COMMON_OPTIONS", ["Tab", "focus:START_WITH_WINDOWS", "space", "shift+Tab", "shift+Tab",
+                                       "focus:CANCEL", "Return"],
+     {"result": "2", "autorun": None, "proxy_mode": None}),
     # No key reaches a page that went out of sight: Space after Ctrl+Tab ticks nothing on the page left behind.
     ("options", [], "COMMON_OPTIONS", ["Tab", "ctrl+Tab", "ctrl+Tab", "see:NET_PROXY_NONE", "space", "Return"],
      {"result": "1", "autorun": "0", "proxy_mode": "0"}),
@@ -514,6 +521,8 @@ KEYS_ALONE = [
     ("options", [], "COMMON_OPTIONS", ["Down", "Down", "see:NET_PROXY_NONE", "Tab", "Tab", "space", "Return"],
      {"result": "1", "proxy_mode": "1"}),
     ("about", [], "ABOUT_PROGRAM_DESC", ["Tab", "Tab", "ctrl+Tab", "see:NOTICES_DESC", "Return"], {"result": "1"}),
+    ("friends", [], "FRIENDS_BY_NAME", ["ctrl+Tab", "see:BLACK_LIST", "ctrl+shift+Tab", "see:FRIENDS_LIST", "Escape"],
+     {"result": "2"}),
     # The news start on Forward: Enter pages through the items, and Escape still closes once Forward is disabled.
     ("news", [], "GO_FORVARD", ["Return", "Return", "see:GO_BACK", "Escape"], {"news_read": "n1,n2,n3"}),
     # Enter on a focused link opens it and leaves the dialog open; Escape then closes it.
@@ -532,6 +541,8 @@ def test_keys_alone_act_only_on_what_is_shown_and_focused(world, name, args, fir
     for key in keys:
         if key.startswith("see:"):
             dialog.until(key[4:], lambda e: e.visible, f"{key[4:]} in sight")
+        elif key.startswith("focus:"):
+            dialog.until(key[6:], lambda e: e.focused, f"the focus on {key[6:]}")
         elif key.startswith("type:"):
             world.type(key[5:])
         elif key.startswith("click:"):

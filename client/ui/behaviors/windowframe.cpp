@@ -142,7 +142,7 @@ void ktWindowFrameBehavior::resizeStep(HELEMENT element)
     request.refX = m_anchorX;
     request.refY = m_anchorY;
     request.proposed = rect;
-    if (SendMessageW(window, WM_KT_SNAP_RECT, m_edgeMask, reinterpret_cast<LPARAM>(&request)) == 0) {
+    if (sendSnapRequest(window, m_edgeMask, request) == 0) {
         m_anchorX = request.refX;
         m_anchorY = request.refY;
         return;

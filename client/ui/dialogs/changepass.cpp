@@ -1,5 +1,6 @@
 #include "client/ui/dialogs/changepass.h"
 
+#include "client/system/settings/protected_values.h"
 #include "client/ui/dom/dom.h"
 
 #include <cwctype>
@@ -25,13 +26,22 @@ ktChangePassDlg::ktChangePassDlg(bool allowOwn)
     : ktHTMLBasedDlg(kChangePassTexts, static_cast<std::int32_t>(std::size(kChangePassTexts)),
                      DLG_MODAL | DLG_BRING_TO_FRONT),
       allowOwnPassword(allowOwn)
-{}
+{
+    holdSecret(newPassword, ktWString());
+}
+
+ktChangePassDlg::~ktChangePassDlg()
+{
+    wipeHeldText(newPassword);
+}
 
 bool ktChangePassDlg::isStrongPassword(const ktWString& password)
 {
     if (password.size() < 8)
         return false;
-    ktWString lower = password;
+    ktWString lower;
+    const ktWipeOnExit wipe{lower};
+    holdSecret(lower, password);
     if (CharLowerBuffW(lower.data(), static_cast<DWORD>(lower.size())) != lower.size())
         return false;
     std::size_t distinct = 0;
@@ -75,15 +85,15 @@ void ktChangePassDlg::finish(std::int32_t code)
         return;
     }
     if (generatePassword) {
-        newPassword.clear();
+        holdSecret(newPassword, ktWString());
         endDialog(DLG_RESULT_OK);
         return;
     }
     HWND w = window();
     ktWString confirmation;
-    newPassword.clear();
-    getElementValue(w, "PASS"_id, newPassword);
-    getElementValue(w, "PASS2"_id, confirmation);
+    const ktWipeOnExit wipe{confirmation};
+    getElementSecret(w, "PASS"_id, newPassword);
+    getElementSecret(w, "PASS2"_id, confirmation);
     if (newPassword.empty())
         warnByIdAndFocus("ENTER_NEW_PASS_TEXT"_id, "ENTER_NEW_PASS_CAPTION"_id, "PASS"_id);
     else if (confirmation.empty())

@@ -7,6 +7,7 @@
 class ktChangePassDlg : public ktHTMLBasedDlg {
 public:
     explicit ktChangePassDlg(bool allowOwnPassword);
+    ~ktChangePassDlg() override;
 
     void onInitDialog() override;
     void onButtonClick(ktTextId id) override;
@@ -15,7 +16,7 @@ public:
     // At least 8 units, at least 7 distinct characters ignoring case, and not digits alone.
     static bool isStrongPassword(const ktWString& password);
 
-    ktWString newPassword;        // empty when the service generates the password
+    ktWString newPassword;        // empty when the service generates the password; held, and wiped at the end
     bool generatePassword = true; // the page starts with the generated password chosen
     bool allowOwnPassword;
 

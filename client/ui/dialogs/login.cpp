@@ -3,6 +3,7 @@
 #include "client/base/text/format.h"
 #include "client/base/text/html.h"
 #include "client/base/text/texttable.h"
+#include "client/system/settings/protected_values.h"
 #include "client/ui/dom/dom.h"
 #include "client/ui/engine/events.h"
 #include "client/ui/host.h"
@@ -43,10 +44,17 @@ bool noModifiers(std::uint32_t keys)
 
 } // namespace
 
-ktLoginDlg::ktLoginDlg(const wchar_t* initialLogin, const wchar_t* initialPassword)
+ktLoginDlg::ktLoginDlg(const wchar_t* initialLogin, const ktWString& initialPassword)
     : ktHTMLBasedDlg(kLoginTexts, static_cast<std::int32_t>(std::size(kLoginTexts)), DLG_MODAL | DLG_BRING_TO_FRONT),
-      login(initialLogin ? initialLogin : L""), password(initialPassword ? initialPassword : L"")
-{}
+      login(initialLogin ? initialLogin : L"")
+{
+    holdSecret(password, initialPassword);
+}
+
+ktLoginDlg::~ktLoginDlg()
+{
+    wipeHeldText(password);
+}
 
 ktVector<const wchar_t*> ktLoginDlg::matchSuggestions(const ktWStringList& accounts, const ktWString& typed)
 {
@@ -113,7 +121,7 @@ void ktLoginDlg::finish(std::int32_t code)
     ktWString confirmation;
     getElementValue(w, fastRegistration ? "FAST_LOGIN"_id : "LOGIN"_id, typed);
     login = typed;
-    getElementValue(w, "PASSWORD"_id, password);
+    getElementSecret(w, "PASSWORD"_id, password);
     if (fastRegistration)
         getElementValue(w, "FAST_LOGIN2"_id, confirmation);
     remember = isElementChecked(w, fastRegistration ? "FAST_REMEMBER"_id : "REMEMBER"_id);

@@ -11,8 +11,8 @@ inline constexpr std::int32_t LOGIN_RESULT_FORGOT_PASSWORD = 4;
 
 class ktLoginDlg : public ktHTMLBasedDlg {
 public:
-    ktLoginDlg(const wchar_t* login, const wchar_t* password);
-    ~ktLoginDlg() override = default;
+    ktLoginDlg(const wchar_t* login, const ktWString& password);
+    ~ktLoginDlg() override;
 
     void onInitDialog() override;
     void onButtonClick(ktTextId id) override;
@@ -27,7 +27,7 @@ public:
     static ktWString suggestionHtml(const ktVector<const wchar_t*>& suggestions);
 
     ktWString login;
-    ktWString password;
+    ktWString password; // held in heap units (holdSecret) and wiped when the dialog ends
     bool remember = false;
 
 private:

@@ -12,7 +12,6 @@
 #include "client/ui/host.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -99,6 +98,27 @@ bool liesOnWorkArea(const RECT& window, std::uint32_t exStyle)
         RECT{window.left + side, window.top + frame.cy - bottom, window.right - side, window.bottom - bottom}};
     EnumDisplayMonitors(nullptr, nullptr, checkMonitor, reinterpret_cast<LPARAM>(&check));
     return check.fits;
+}
+
+// A stored coordinate that could be a place on some screen. Compared both ways: the stored value may be any int,
+// INT_MIN among them, whose magnitude no int holds.
+constexpr bool withinReach(int coordinate)
+{
+    constexpr int kFarOff = 1 << 20;
+    return coordinate > -kFarOff && coordinate < kFarOff;
+}
+
+// The snap request that sendSnapRequest has outstanding on this thread, and the window it went to.
+struct OutstandingSnap {
+    HWND window = nullptr;
+    LPARAM request = 0;
+};
+thread_local OutstandingSnap t_snap;
+
+bool isOutstandingSnapRequest(HWND window, LPARAM request)
+{
+    // A message sent from another thread never matches: the outstanding request is this thread's.
+    return request != 0 && t_snap.window == window && t_snap.request == request && !InSendMessage();
 }
 
 } // namespace
@@ -451,8 +471,7 @@ LRESULT CALLBACK ktHTMLBasedDlg::windowProc(HWND window, UINT message, WPARAM wP
             setElementText(window, "DLG_CAPTION"_id, ktWString(reinterpret_cast<const wchar_t*>(lParam)));
         return DefWindowProcW(window, message, wParam, lParam);
     case WM_KT_SNAP_RECT:
-        // Only the dialog's own frame asks, from its own thread; a request sent from elsewhere names no request.
-        if (!dialog || !(dialog->m_flags & DLG_SNAP) || InSendMessage())
+        if (!dialog || !(dialog->m_flags & DLG_SNAP) || !isOutstandingSnapRequest(window, lParam))
             return 1;
         return dialog->onSnapRect(wParam, reinterpret_cast<ktSnapRequest*>(lParam));
     default:
@@ -493,6 +512,15 @@ LRESULT CALLBACK ktHTMLBasedDlg::windowProc(HWND window, UINT message, WPARAM wP
     default:
         return DefWindowProcW(window, message, wParam, lParam);
     }
+}
+
+LRESULT sendSnapRequest(HWND window, WPARAM edges, ktSnapRequest& request)
+{
+    const OutstandingSnap outer = t_snap;
+    t_snap = {window, reinterpret_cast<LPARAM>(&request)};
+    const LRESULT answer = SendMessageW(window, WM_KT_SNAP_RECT, edges, t_snap.request);
+    t_snap = outer;
+    return answer;
 }
 
 void ktHTMLBasedDlg::onCreate(HWND window)
@@ -540,8 +568,7 @@ void ktHTMLBasedDlg::onCreate(HWND window)
         const RECT centred = movedInto(RECT{x, y, x + size.cx, y + size.cy}, area);
         x = centred.left;
         y = centred.top;
-        constexpr int kFarOff = 1 << 20;
-        if (placeStored && std::abs(storedX) < kFarOff && std::abs(storedY) < kFarOff &&
+        if (placeStored && withinReach(storedX) && withinReach(storedY) &&
             liesOnWorkArea(RECT{storedX, storedY, storedX + size.cx, storedY + size.cy}, exStyle)) {
             x = storedX;
             y = storedY;

@@ -42,6 +42,11 @@ struct ktSnapRequest {
     RECT proposed;
 };
 
+// The dialog's own frame asks its window to snap a drag step: the request is sent on the window's thread, and the
+// window takes lParam as a request only while this call has that one outstanding. Any other WM_KT_SNAP_RECT, which
+// any program may post with any value, is answered 1 (nothing snapped) and names no request.
+LRESULT sendSnapRequest(HWND window, WPARAM edges, ktSnapRequest& request);
+
 class ktHTMLBasedDlg {
 public:
     ktHTMLBasedDlg(const ktTextId* idTable, std::int32_t idCount, std::uint32_t flags);

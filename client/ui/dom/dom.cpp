@@ -2,6 +2,7 @@
 
 #include "client/base/text/convert.h"
 #include "client/base/text/textutil.h"
+#include "client/system/settings/protected_values.h"
 #include "client/ui/engine/adapter.h"
 #include "client/ui/engine/registry.h"
 
@@ -246,6 +247,29 @@ bool getElementValue(HWND window, ktTextId id, ktWString& value)
         return false;
     value = valueText(read);
     return true;
+}
+
+bool getElementSecret(HWND window, ktTextId id, ktWString& value)
+{
+    // Wiped and emptied first, so that growing it below moves no secret.
+    holdSecret(value, ktWString());
+    HELEMENT element = lookup(window, id);
+    HL_VALUE read{};
+    if (!element || !ok(api().HTMLayoutControlGetValue(element, &read)) || valueKind(read) != kValueString)
+        return false;
+    const auto* text = reinterpret_cast<const wchar_t*>(static_cast<UINT_PTR>(read.d));
+    if (!text)
+        return true;
+    // The characters up to the first zero unit, as getElementValue reads them.
+    const std::size_t length = wcsnlen(text, read.u);
+    value.reserve(length);
+    value.assign(text, length);
+    return true;
+}
+
+ktWipeOnExit::~ktWipeOnExit()
+{
+    wipeHeldText(text);
 }
 
 bool getElementIntValue(HWND window, ktTextId id, std::int32_t& value)

@@ -39,6 +39,14 @@ bool isElementVisible(HWND window, ktTextId id);
 // Control values. The getters are true only for a value of the kind asked for, and leave the out value alone
 // otherwise.
 bool getElementValue(HWND window, ktTextId id, ktWString& value);
+// The same for a secret, such as a password field: the value goes straight into `value`'s heap units (held with
+// holdSecret, so never a short buffer on the stack), with no copy on the way. Empty when the field cannot be read.
+bool getElementSecret(HWND window, ktTextId id, ktWString& value);
+// Wipes a text that holds a secret when the scope ends, however it ends.
+struct ktWipeOnExit {
+    ktWString& text;
+    ~ktWipeOnExit();
+};
 bool getElementIntValue(HWND window, ktTextId id, std::int32_t& value);
 bool setElementValue(HWND window, ktTextId id, const ktWString& value);
 bool setElementIntValue(HWND window, ktTextId id, std::int32_t value);

@@ -14,6 +14,7 @@
 #include "client/ui/engine/binding.h"
 #include "client/ui/engine/loader.h"
 #include "client/ui/engine/registry.h"
+#include "client/ui/entry.h"
 #include "client/ui/popups/popup.h"
 
 #include "platform/htmlkit/eventhandler.h"
@@ -492,4 +493,119 @@ TEST_F(EngineTest, ThePlaceGivenWithTheTaskbarButtonIsHeldAgainstTheSizeFromBefo
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
     DestroyWindow(window);
+}
+
+// Any program may post a window any private message with any value: a snap request is taken only from the dialog's
+// own frame, while that one is outstanding, and the frame's own still snaps.
+TEST_F(EngineTest, ASnapRequestIsTakenOnlyFromTheDialogsOwnFrame)
+{
+    struct SnappingDialog : ktHTMLBasedDlg {
+        SnappingDialog() : ktHTMLBasedDlg(nullptr, 0, DLG_SNAP)
+        {
+            loadTextTable(L"en_locale");
+            open(nullptr, ktWString(L"about"), ktWString(L"dlg_about.htm"));
+        }
+    } dialog;
+    const HWND window = dialog.window();
+    ASSERT_NE(window, nullptr);
+    // The window manager answers a new window, and its taskbar button, a while later: the window is moved once it
+    // has been at rest for a moment, three pixels from the screen's left edge, and the test goes on once it rests
+    // there.
+    RECT before{};
+    const auto settle = [&] {
+        DWORD since = GetTickCount();
+        pumpFor(5000, [&] {
+            RECT now{};
+            GetWindowRect(window, &now);
+            if (!EqualRect(&now, &before)) {
+                before = now;
+                since = GetTickCount();
+            }
+            return GetTickCount() - since > 700;
+        });
+    };
+    settle();
+    SetWindowPos(window, nullptr, before.left - dialog.clientRectOf().left + 3, 100, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    settle();
+    ASSERT_EQ(dialog.clientRectOf().left, 3);
+
+    // Values that name no request, posted as another program would and sent from this thread without the frame.
+    for (const LPARAM value : {LPARAM{0x10}, LPARAM{0x7FFE0000}})
+        ASSERT_TRUE(PostMessageW(window, WM_KT_SNAP_RECT, 0x08, value));
+    pumpFor(300, [] { return false; });
+    EXPECT_EQ(SendMessageW(window, WM_KT_SNAP_RECT, 0x08, 0x10), 1);
+    ktSnapRequest stale{};
+    EXPECT_EQ(SendMessageW(window, WM_KT_SNAP_RECT, 0x08, reinterpret_cast<LPARAM>(&stale)), 1)
+        << "a request that the frame did not send is none";
+    RECT after{};
+    GetWindowRect(window, &after);
+    EXPECT_TRUE(EqualRect(&before, &after));
+
+    // The frame drags the left edge one pixel: the edge snaps onto the screen's.
+    ktSnapRequest request{};
+    request.dx = -1;
+    request.proposed = dialog.clientRectOf();
+    EXPECT_EQ(sendSnapRequest(window, 0x08, request), 0);
+    EXPECT_EQ(dialog.clientRectOf().left, 0);
+    DestroyWindow(window);
+}
+
+namespace {
+
+// Zeroes the stack below the caller's frame, where the frames of the calls that it makes next will lie.
+__attribute__((noinline)) void zeroStackBelow()
+{
+    volatile char area[65536];
+    SecureZeroMemory(const_cast<char*>(area), sizeof area);
+}
+
+// Whether the text's units lie anywhere between the stack's committed end and the caller's frame, where the frames of
+// the calls that it made were. Nothing here calls out: a call would write over what it looks for.
+__attribute__((noinline)) bool stackBelowHolds(const ktWString& text)
+{
+    const NT_TIB* block = nullptr;
+    asm("movl %%fs:0x18, %0" : "=r"(block));
+    const auto* low = static_cast<const volatile char*>(block->StackLimit);
+    const auto* high = static_cast<const volatile char*>(__builtin_frame_address(0));
+    const auto* units = reinterpret_cast<const char*>(text.data());
+    const std::size_t length = text.size() * sizeof(wchar_t);
+    for (const volatile char* at = low; at + length <= high; ++at) {
+        std::size_t same = 0;
+        while (same < length && at[same] == units[same])
+            ++same;
+        if (same == length)
+            return true;
+    }
+    return false;
+}
+
+// Presses Enter in the open dialog once it is there, as the user who typed the password would.
+void CALLBACK pressEnterInTheDialog(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    const HWND dialog = FindWindowW(L"ktHTMLBasedDlg", nullptr);
+    if (!dialog)
+        return;
+    KillTimer(nullptr, timer);
+    SendMessageW(dialog, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    SendMessageW(dialog, WM_KEYUP, VK_RETURN, 0xC01C0001);
+}
+
+} // namespace
+
+// A crash dump holds the stack: the login dialog keeps a password of any length, a short one too, off it.
+TEST_F(EngineTest, TheLoginDialogLeavesNoCopyOfAShortPasswordOnTheStack)
+{
+    loadTextTable(L"en_locale");
+    // Seven units still fit a string's own short buffer.
+    ktLoginDialogResult values{L"alice@example.com", ktWString(), false};
+    values.password.reserve(32);
+    values.password.assign(L"k3Zq!w7");
+    const ktWString password = values.password;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, pressEnterInTheDialog);
+    zeroStackBelow();
+    EXPECT_EQ(runLoginDialog(nullptr, ktWString(L"login"), values), 1);
+    EXPECT_FALSE(stackBelowHolds(password));
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(values.password, password);
 }
