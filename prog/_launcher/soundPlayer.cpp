@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace launcher {
@@ -60,6 +61,22 @@ std::map<HWAVEOUT, WAVEHDR*> g_closing;
 
 DWORD g_threadId = 0;
 UniqueHandle g_thread;
+
+// The requests posted to the player and not yet taken, each with its command. Any process may post to a thread's
+// queue, so a message is handled only as one of these, and a buffer's notice only for a device the player opened.
+std::mutex g_outstandingLock;
+std::map<const Request*, UINT> g_outstanding;
+
+Request* takeOutstanding(const MSG& message)
+{
+    const auto* request = reinterpret_cast<const Request*>(message.lParam);
+    const std::lock_guard lock(g_outstandingLock);
+    const auto found = g_outstanding.find(request);
+    if (found == g_outstanding.end() || found->second != message.message)
+        return nullptr;
+    g_outstanding.erase(found);
+    return const_cast<Request*>(request);
+}
 
 uint16_t read16(const unsigned char* p)
 {
@@ -178,14 +195,19 @@ DWORD WINAPI playerThread(void* ready)
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE); // the queue exists before anyone posts to it
     SetEvent(static_cast<HANDLE>(ready));
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        auto* request = reinterpret_cast<Request*>(message.lParam);
-        switch (message.message) {
-        case MM_WOM_DONE:
+        // Both notices are only compared with what the player holds, never followed.
+        if (message.message == MM_WOM_DONE) {
             onDone(reinterpret_cast<HWAVEOUT>(message.wParam), reinterpret_cast<WAVEHDR*>(message.lParam));
             continue;
-        case MM_WOM_CLOSE:
+        }
+        if (message.message == MM_WOM_CLOSE) {
             onClosed(reinterpret_cast<HWAVEOUT>(message.wParam));
             continue;
+        }
+        Request* request = takeOutstanding(message);
+        if (!request)
+            continue;
+        switch (message.message) {
         case kPlay:
             play(*request);
             break;
@@ -247,8 +269,16 @@ void run(Command command, Request& request)
 {
     if (!g_thread)
         return;
-    if (PostThreadMessageW(g_threadId, command, 0, reinterpret_cast<LPARAM>(&request)))
+    {
+        const std::lock_guard lock(g_outstandingLock);
+        g_outstanding[&request] = command;
+    }
+    if (PostThreadMessageW(g_threadId, command, 0, reinterpret_cast<LPARAM>(&request))) {
         waitAnsweringSentMessages(request.done.get());
+        return;
+    }
+    const std::lock_guard lock(g_outstandingLock);
+    g_outstanding.erase(&request);
 }
 
 } // namespace
@@ -300,6 +330,11 @@ int soundRounds(const char* fileName)
     request.name = fileName ? fileName : "";
     run(kCount, request);
     return request.count;
+}
+
+unsigned long soundThreadId()
+{
+    return g_threadId;
 }
 
 void closeAllSounds()

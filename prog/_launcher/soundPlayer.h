@@ -18,5 +18,7 @@ void closeAllSounds();
 // For tests: how many sounds are known, and how many times a sound's device has finished its buffer.
 int soundCount();
 int soundRounds(const char* fileName);
+// For tests: the player's thread, 0 when none runs.
+unsigned long soundThreadId();
 
 } // namespace launcher

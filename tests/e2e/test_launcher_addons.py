@@ -42,6 +42,10 @@ def options(game, element, after=0):
     return re.findall(r'id="addon_opt_' + SEP + r'([^"]+)"', html)
 
 
+def given_up_without_a_kill(game):
+    return game.traced("the FTP call ended once its handles were closed") or game.traced("its thread is let go")
+
+
 def temp_files(world):
     return [p for p in world.prefix.glob("drive_c/users/*/Temp/*") if p.is_file()]
 
@@ -275,9 +279,12 @@ def test_a_hostile_server_can_neither_break_an_installed_addon_nor_hold_the_laun
     offer(ftp, "alpha", {"a.map": b"NEWER COPY"}, "Alpha Keep")
     ftp.put("addons/files/alpha.zip", damaged_crc(zipped({"a.map": b"NEWER COPY", "b.map": b"SECOND ENTRY"}),
                                                   b"SECOND ENTRY"))
-    # A description that includes itself: the reader would splice it in again and again.
-    ftp.put("addons/info/sneaky.blk", 'caption:t="Sneaky"\ntitle:t="Sneaky"\n"include" "sneaky.blk"\n')
+    # A description that includes itself, which the reader would splice in again and again: offered by the check
+    # in a good form, and changed before the download. One that never loads is not offered at all.
+    ftp.put("addons/info/sneaky.blk", 'caption:t="Sneaky"\ntitle:t="Sneaky"\n')
     ftp.put("addons/files/sneaky.zip", zipped({"s.txt": b"s"}))
+    ftp.put("addons/info/damaged.blk", 'caption:t="unclosed\n')
+    ftp.put("addons/files/damaged.zip", zipped({"d.txt": b"d"}))
     for name in ("stalled", "cut", "refused", "good"):
         offer(ftp, name, {f"{name}.map": os.urandom(300_000)}, name.capitalize())
     ftp.stall["stalled.zip"] = 1000
@@ -291,6 +298,8 @@ def test_a_hostile_server_can_neither_break_an_installed_addon_nor_hold_the_laun
     assert sorted(player.all_options()) == ["alpha", "cut", "good", "refused", "sneaky", "stalled"]
     assert len(ftp.asked("LIST")) == 1, "the folder of descriptions is listed once, and no file on its own"
     assert "stalled.blk" in ftp.asked("SIZE")
+    assert not [p.name for p in temp_files(world) if p.suffix == ".blk"], "the check keeps no description it read"
+    ftp.put("addons/info/sneaky.blk", 'caption:t="Sneaky"\ntitle:t="Sneaky"\n"include" "sneaky.blk"\n')
 
     for name, failed in (("sneaky", "Its description on the server is damaged."), ("cut", "The download failed."),
                          ("refused", "The download failed.")):
@@ -309,6 +318,7 @@ def test_a_hostile_server_can_neither_break_an_installed_addon_nor_hold_the_laun
     assert time.monotonic() - asked < 10
     player.tick()
     assert not (game.folder / "addons" / "stalled").exists()
+    assert given_up_without_a_kill(game)
     assert not any(p.name.startswith(("stalled", "cut", "refused", "sneaky")) for p in temp_files(world))
 
     player.download("good")
@@ -335,6 +345,8 @@ def test_a_server_that_stalls_times_out_and_frees_the_page(world):
     assert not (game.folder / "addons" / "slow").exists()
     assert not any(p.name.startswith("slow") for p in temp_files(world))
     assert "slow" in options(game, "AVAILABLE_ADDONS")
+    # The stalled call is given up by closing its handles, never by killing its thread inside the system.
+    assert given_up_without_a_kill(game)
 
 
 def test_installed_addons_survive_a_kill_a_full_disk_a_damaged_description_and_read_only_files(world):

@@ -77,6 +77,18 @@ def run_update(world, game):
     return log
 
 
+def check_finding_none(world):
+    """Starts the launcher and has it check for an update that it does not offer; the game."""
+    game = Game(world)
+    game.ftp_account()
+    game.start(data=game.use_data_folder())
+    game.window()
+    game.tab("updates")
+    game.click(*CHECK)
+    game.wait_trace("PROBE event onUpdateNone", 60)
+    return game
+
+
 def test_check_shows_the_versions_description_and_the_signed_update_runs_at_the_end(world, signed):
     serve(world, signed)
     game = Game(world)
@@ -140,14 +152,21 @@ def test_without_a_description_for_the_version_or_the_fallback_nothing_is_offere
     ftp.put("updates/0.9.txt", "old.exe\r\n\r\nold")
     ftp.put("updates/common/1.0.0.0.txt", "only one line")
     ftp.start()
-    game = Game(world)
-    game.ftp_account()
-    game.start(data=game.use_data_folder())
-    game.window()
-    game.tab("updates")
-    game.click(*CHECK)
-    game.wait_trace("PROBE event onUpdateNone", 60)
+    game = check_finding_none(world)
     assert game.probed("UPDATE_STATUS") == "Your game is up to date."
     names = ftp.transfers()
     assert any("1.2.0.15.txt" in line for line in game.trace()), "the installed version names the description"
     assert any(name.endswith("1.0.0.0.txt") for name in names), names
+
+
+@pytest.mark.parametrize("program", ["NUL", "nul.exe"])
+def test_an_update_named_like_a_device_is_reported_as_failed(world, program):
+    """The refused name is the update that was found: the page says it failed, and the fallback is not asked."""
+    ftp = FtpServer(world)
+    ftp.put("updates/1.2.0.15.txt", f"{program}\r\n\r\n" + DESCRIPTION)
+    ftp.put("updates/common/1.0.0.0.txt", "harrow_update_1.3.exe\r\n\r\nelsewhere")
+    ftp.start()
+    game = check_finding_none(world)
+    assert game.probed("UPDATE_STATUS") == "The update could not be downloaded or verified. Please try again later."
+    assert game.traced("update description names no plain file")
+    assert not any(name.endswith("1.0.0.0.txt") for name in ftp.transfers())

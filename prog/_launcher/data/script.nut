@@ -205,8 +205,9 @@ function onUpdateFound() {
     show("RUN_UPDATE");
 }
 
-function onUpdateNone() {
-    setTextRaw("UPDATE_STATUS", getLocText("updates_none"));
+// 1 when the server's description named a program that cannot be taken: that update failed.
+function onUpdateNone(refused) {
+    setTextRaw("UPDATE_STATUS", getLocText(refused ? "updates_failed" : "updates_none"));
     setValueInt("UPDATE_PROGRESS", 0);
 }
 

@@ -19,6 +19,7 @@
 #include "prog/velkaInclude/util/vel_fileUtils.h"
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <vector>
@@ -72,7 +73,13 @@ void scanFtpAddons(const std::string& serverFolder, const std::string& localFold
         if (!ftpDownloadToTemp(serverFolder.c_str(), file.name.c_str(), copy, onFtpProgress))
             continue;
         DataBlock description(mem_temp);
-        loadServerDescription(copy.c_str(), description);
+        const bool loaded = loadServerDescription(copy.c_str(), description);
+        base_erase_file(copy.c_str());
+        // One that does not load offers nothing a download could install.
+        if (!loaded) {
+            outDebugPrintf("description %s does not load; not offered", file.name.c_str());
+            continue;
+        }
         addToAddonLists(name.str(), addonTextsOf(description), mod, false);
     }
 }
@@ -95,48 +102,96 @@ bool downloadAddonFiles(const Download& addon, std::string& archive, std::string
            ftpDownloadToTemp(archives.c_str(), (addon.name + ".zip").c_str(), archive, onFtpProgress);
 }
 
-// The folders beside an installed one while it is replaced: the new copy being unpacked, the installed copy while
-// the new one takes its place, and an old copy on its way out. Their names begin with '~', which no add-on's may.
+// What lies beside an installed add-on while it is replaced: the new copy being unpacked and its description, the
+// installed copy and its description moved aside, and an old copy on its way out. Their names begin with '~', which
+// no add-on's may.
 constexpr char kUnpacking[] = "~new~";
 constexpr char kReplaced[] = "~old~";
 constexpr char kLeaving[] = "~del~";
+constexpr char kBlk[] = ".blk";
 
-std::string besideAddon(const std::string& name, bool mod, const char* prefix)
+bool isFolder(const std::string& path)
 {
-    return getLocalAddonPath((prefix + name).c_str(), mod);
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool moveFolder(const std::string& from, const std::string& to)
+bool isFile(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool moveAside(const std::string& from, const std::string& to)
 {
     return MoveFileExA(from.c_str(), to.c_str(), 0) != 0;
 }
 
-// Puts the unpacked folder in the installed one's place and then the description over the installed one, so that
-// the add-on is either the old copy with its old description or the new one with the new description.
-bool swapInstalled(const std::string& name, bool mod, const std::string& unpacked, const std::string& description)
+// The paths of one add-on's copies in its local folder.
+struct AddonPaths {
+    std::string folder, blk, unpacked, unpackedBlk, replaced, replacedBlk, leaving;
+
+    AddonPaths(const char* localFolder, const std::string& name)
+    {
+        const auto at = [&](const char* prefix, const char* suffix) -> std::string {
+            return combine_path(localFolder, (prefix + name + suffix).c_str()).str();
+        };
+        folder = at("", "");
+        blk = at("", kBlk);
+        unpacked = at(kUnpacking, "");
+        unpackedBlk = at(kUnpacking, kBlk);
+        replaced = at(kReplaced, "");
+        replacedBlk = at(kReplaced, kBlk);
+        leaving = at(kLeaving, "");
+    }
+};
+
+// Through "~del~NAME", so that a removal cut short leaves nothing under a name that counts.
+void removeFolder(const std::string& folder, const std::string& leaving)
 {
-    const std::string folder = getLocalAddonPath(name.c_str(), mod);
-    const std::string replaced = besideAddon(name, mod, kReplaced);
-    const bool hadFolder = base_path_exists(folder.c_str());
-    if (hadFolder && !moveFolder(folder, replaced)) {
-        outDebugPrintf("couldn't move %s aside", folder.c_str());
+    if (!isFolder(folder))
+        return;
+    if (isFolder(leaving))
+        remove_dir_tree(leaving.c_str());
+    remove_dir_tree(moveAside(folder, leaving) ? leaving.c_str() : folder.c_str());
+}
+
+// Puts the old copy and its description back where they were, once the new copy is out of the way.
+bool undoSwap(const AddonPaths& paths)
+{
+    if (isFolder(paths.replaced) && (isFolder(paths.folder) || !moveAside(paths.replaced, paths.folder)))
+        return false;
+    if (isFile(paths.replacedBlk) && !moveAside(paths.replacedBlk, paths.blk))
+        return false;
+    base_erase_file(paths.unpackedBlk.c_str());
+    return true;
+}
+
+// Puts the unpacked folder in the installed one's place. The new description waits beside as "~new~NAME.blk" and
+// its rename into place is the one step that makes the new copy installed, so that a start after a kill at any
+// moment finds either the old copy with its old description or the new one with the new description.
+bool swapInstalled(const std::string& name, bool mod, const std::string& description)
+{
+    const std::string local = mod ? getModsFolder() : getAddonsFolder();
+    const AddonPaths paths(local.c_str(), name);
+    if (!replaceFileWithCopy(ansiToWide(description).c_str(), ansiToWide(paths.unpackedBlk).c_str())) {
+        outDebugPrintf("couldn't write the description of %s", name.c_str());
         return false;
     }
-    const bool placed = moveFolder(unpacked, folder);
-    const std::wstring target = ansiToWide(getLocalAddonBlkPath(name.c_str(), mod));
-    if (!placed || !replaceFileWithCopy(ansiToWide(description).c_str(), target.c_str())) {
-        outDebugPrintf("couldn't put %s in place", folder.c_str());
-        if (placed)
-            moveFolder(folder, unpacked);
-        if (hadFolder)
-            moveFolder(replaced, folder);
+    const bool hadBlk = isFile(paths.blk), hadFolder = isFolder(paths.folder);
+    bool placed = false;
+    if ((!hadBlk || moveAside(paths.blk, paths.replacedBlk)) && (!hadFolder || moveAside(paths.folder, paths.replaced)))
+        placed = moveAside(paths.unpacked, paths.folder) &&
+                 MoveFileExA(paths.unpackedBlk.c_str(), paths.blk.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    if (!placed) {
+        outDebugPrintf("couldn't put %s in place", paths.folder.c_str());
+        if (!isFolder(paths.unpacked) && isFolder(paths.folder))
+            moveAside(paths.folder, paths.unpacked);
+        undoSwap(paths);
         return false;
     }
-    if (hadFolder) {
-        const std::string leaving = besideAddon(name, mod, kLeaving);
-        if (moveFolder(replaced, leaving))
-            remove_dir_tree(leaving.c_str());
-    }
+    removeFolder(paths.replaced, paths.leaving);
+    base_erase_file(paths.replacedBlk.c_str());
     return true;
 }
 
@@ -154,7 +209,8 @@ void addonDownloadWorker(void* argument)
     std::string archive, description;
     if (downloadAddonFiles(*addon, archive, description)) {
         DataBlock texts(mem_temp);
-        const std::string unpacked = besideAddon(addon->name, addon->mod, kUnpacking);
+        const std::string local = addon->mod ? getModsFolder() : getAddonsFolder();
+        const std::string unpacked = AddonPaths(local.c_str(), addon->name).unpacked;
         if (!loadServerDescription(description.c_str(), texts)) {
             outDebugPrintf("description of %s does not load; not installed", addon->name.c_str());
             failure = "addons_failed_description";
@@ -164,7 +220,7 @@ void addonDownloadWorker(void* argument)
             if (!unzipToFolder(archive.c_str(), unpacked.c_str(), [] { return FtpClient::cancelPending(); })) {
                 outDebugPrintf("couldn't unzip file %s to %s", archive.c_str(), folder.c_str());
                 failure = "addons_failed_unpack";
-            } else if (swapInstalled(addon->name, addon->mod, unpacked, description)) {
+            } else if (swapInstalled(addon->name, addon->mod, description)) {
                 installed = true;
             } else {
                 failure = "addons_failed_install";
@@ -258,29 +314,47 @@ void deleteAddon()
     removeAddonEntries(clicked->name);
 }
 
-void tidyAddonFolder(const char* folder, bool mod)
+void tidyAddonFolder(const char* folder)
 {
-    // A start after a kill: an unpack that did not finish and an old copy on its way out go; an installed copy that
-    // was moved aside comes back, since its description was never replaced.
+    // A start after a kill. While "~new~NAME.blk" is there the new copy was never installed: it goes, and the old copy
+    // and its description come back. Once it is gone the new copy is installed, and what is left of the old goes.
+    std::set<std::string, NameLess> names;
     FindData find;
-    std::vector<std::string> names;
     if (base_find_first(combine_path(folder, "~*"), FIND_WITH_FOLDERS, find)) {
         do
-            if (find.attributes & FIND_ATTR_FOLDER)
-                names.emplace_back(find.name);
+            for (const char* prefix : {kUnpacking, kReplaced, kLeaving}) {
+                std::string name = find.name;
+                if (name.rfind(prefix, 0) != 0)
+                    continue;
+                name.erase(0, strlen(prefix));
+                const size_t extension = name.size() >= strlen(kBlk) ? name.size() - strlen(kBlk) : 0;
+                if (!(find.attributes & FIND_ATTR_FOLDER) && _stricmp(name.c_str() + extension, kBlk) == 0)
+                    name.erase(extension);
+                if (isAddonName(name))
+                    names.insert(name);
+            }
         while (base_find_next(find));
         base_find_close(find);
     }
     for (const std::string& name : names) {
-        const std::string path = combine_path(folder, name.c_str()).str();
-        if (name.rfind(kReplaced, 0) == 0) {
-            const std::string installed = getLocalAddonPath(name.substr(sizeof kReplaced - 1).c_str(), mod);
-            if (base_path_exists(installed.c_str()))
-                remove_dir_tree(installed.c_str());
-            moveFolder(path, installed);
-        } else if (name.rfind(kUnpacking, 0) == 0 || name.rfind(kLeaving, 0) == 0) {
-            remove_dir_tree(path.c_str());
+        const AddonPaths paths(folder, name);
+        if (isFile(paths.unpackedBlk)) {
+            // Once the unpacked folder has moved into place, the folder there is the new copy.
+            if (!isFolder(paths.unpacked))
+                removeFolder(paths.folder, paths.leaving);
+            removeFolder(paths.unpacked, paths.leaving);
+            undoSwap(paths);
+            continue;
         }
+        removeFolder(paths.unpacked, paths.leaving);
+        if (isFolder(paths.replaced) && !isFolder(paths.folder))
+            moveAside(paths.replaced, paths.folder);
+        removeFolder(paths.replaced, paths.leaving);
+        if (isFile(paths.replacedBlk) && !isFile(paths.blk))
+            moveAside(paths.replacedBlk, paths.blk);
+        base_erase_file(paths.replacedBlk.c_str());
+        if (isFolder(paths.leaving))
+            remove_dir_tree(paths.leaving.c_str());
     }
 }
 

@@ -14,6 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 namespace launcher {
 
@@ -43,71 +46,89 @@ bool writeAll(FILE* file, const std::vector<char>& buffer, size_t count)
 } // namespace
 
 // Runs each blocking call of a transfer on a thread of its own and waits for it, so that the worker can give up on
-// a server that stopped sending: the system gives a read of data no time-out, and closing a handle does not end a
-// read that waits. A call given up on is a thread that waits in the system for the server; it is ended there.
+// a server that stopped sending. Giving up closes the call's WinINet handles from outside, which ends a call that
+// waits on the network where the system lets it, and waits a little for the thread. A thread still inside the
+// system after that is let go, never ended there (that could leave the system's or the heap's locks held for the
+// whole process): a call owns everything it touches, so the thread ends on its own whenever the call returns.
 class FtpClient::BlockingCalls {
 public:
     enum class Outcome { Done, Stopped, TimedOut };
 
-    BlockingCalls()
-        : m_request(CreateEventW(nullptr, FALSE, FALSE, nullptr)), m_done(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+    BlockingCalls() : m_shared(std::make_shared<Shared>())
     {
-        m_thread = CreateThread(nullptr, 0, &BlockingCalls::serve, this, 0, nullptr);
+        auto* reference = new std::shared_ptr<Shared>(m_shared);
+        m_thread.reset(CreateThread(nullptr, 0, &BlockingCalls::serve, reference, 0, nullptr));
+        if (!m_thread)
+            delete reference;
     }
     ~BlockingCalls()
     {
-        if (m_thread && !m_ended) {
-            m_quit = true;
-            SetEvent(m_request);
-            WaitForSingleObject(m_thread, INFINITE);
-        }
-        for (HANDLE handle : {m_thread, m_request, m_done})
-            if (handle)
-                CloseHandle(handle);
+        m_shared->quit = true;
+        SetEvent(m_shared->request.get());
+        if (m_thread && !m_letGo)
+            WaitForSingleObject(m_thread.get(), INFINITE);
     }
     BlockingCalls(const BlockingCalls&) = delete;
     BlockingCalls& operator=(const BlockingCalls&) = delete;
 
-    Outcome run(const std::function<void()>& call)
+    // Whether a call was let go: what it may still touch must stay.
+    bool letGo() const { return m_letGo; }
+
+    // `call` holds what it uses; `closeHandles` closes every handle it may wait in, on the caller's thread.
+    Outcome run(std::function<void()> call, const std::function<void()>& closeHandles)
     {
-        if (!m_thread || m_ended)
+        if (!m_thread || m_letGo)
             return Outcome::Stopped;
-        m_call = &call;
-        SetEvent(m_request);
+        m_shared->call = std::move(call);
+        SetEvent(m_shared->request.get());
         const ULONGLONG start = GetTickCount64();
         for (;;) {
-            if (WaitForSingleObject(m_done, kPollMs) == WAIT_OBJECT_0)
+            if (WaitForSingleObject(m_shared->done.get(), kPollMs) == WAIT_OBJECT_0)
                 return Outcome::Done;
             const bool stopped = g_cancel.load() != 0 || g_aborted.load();
-            if (stopped || GetTickCount64() - start > kTimeoutMs) {
-                TerminateThread(m_thread, 0);
-                m_ended = true;
-                return stopped ? Outcome::Stopped : Outcome::TimedOut;
+            if (!stopped && GetTickCount64() - start <= kTimeoutMs)
+                continue;
+            closeHandles();
+            if (WaitForSingleObject(m_shared->done.get(), kCloseGraceMs) == WAIT_OBJECT_0) {
+                outDebugPrintf("the FTP call ended once its handles were closed");
+            } else {
+                outDebugPrintf("the FTP call is still inside the system; its thread is let go");
+                m_shared->quit = true;
+                m_letGo = true;
             }
+            return stopped ? Outcome::Stopped : Outcome::TimedOut;
         }
     }
 
 private:
     static constexpr DWORD kPollMs = 100;
+    static constexpr DWORD kCloseGraceMs = 1500;
 
-    static DWORD WINAPI serve(void* self)
+    // Shared by the client and the thread, which releases its reference as its last act.
+    struct Shared {
+        UniqueHandle request{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+        UniqueHandle done{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+        std::function<void()> call;
+        std::atomic<bool> quit{false};
+    };
+
+    static DWORD WINAPI serve(void* argument)
     {
-        auto* calls = static_cast<BlockingCalls*>(self);
+        const std::unique_ptr<std::shared_ptr<Shared>> reference(static_cast<std::shared_ptr<Shared>*>(argument));
+        Shared& shared = **reference;
         for (;;) {
-            WaitForSingleObject(calls->m_request, INFINITE);
-            if (calls->m_quit)
+            WaitForSingleObject(shared.request.get(), INFINITE);
+            if (shared.quit)
                 return 0;
-            (*calls->m_call)();
-            SetEvent(calls->m_done);
+            shared.call();
+            shared.call = nullptr;
+            SetEvent(shared.done.get());
         }
     }
 
-    HANDLE m_request;
-    HANDLE m_done;
-    HANDLE m_thread = nullptr;
-    const std::function<void()>* m_call = nullptr;
-    std::atomic<bool> m_quit{false};
-    bool m_ended = false;
+    std::shared_ptr<Shared> m_shared;
+    UniqueHandle m_thread;
+    bool m_letGo = false;
 };
 
 FtpClient::InternetLock::InternetLock()
@@ -124,14 +145,27 @@ FtpClient::InternetLock::InternetLock()
     }
 }
 
-FtpClient::FtpClient(ProgressFn progress) : m_progress(progress) {}
+// Where the system's status reports on a client's file go. A call that was let go may still report after its
+// client is gone: the target then stays behind, with no client.
+struct FtpClient::StatusTarget {
+    std::mutex lock;
+    FtpClient* client;
+};
+
+FtpClient::FtpClient(ProgressFn progress) : m_progress(progress), m_status(new StatusTarget{{}, this}) {}
 
 FtpClient::~FtpClient()
 {
     disconnect();
-    // The internet handle would close the connection that a given-up call may still use.
+    // A client given up on closed its handles then.
     if (m_abandoned)
         m_internet.leave();
+    {
+        const std::lock_guard lock(m_status->lock);
+        m_status->client = nullptr;
+    }
+    if (!m_calls || !m_calls->letGo())
+        delete m_status;
 }
 
 void FtpClient::cancel()
@@ -155,6 +189,16 @@ void FtpClient::abort()
     g_cancel.exchange(1);
 }
 
+template <class Call>
+auto FtpClient::ask(Call call) -> std::optional<decltype(call())>
+{
+    // The result lives with the call, which may end after this client gave up on it.
+    auto result = std::make_shared<std::optional<decltype(call())>>();
+    if (!waitFor([result, call = std::move(call)] { *result = call(); }))
+        return std::nullopt;
+    return std::move(*result);
+}
+
 bool FtpClient::connect(const char* host, const char* user, const char* password)
 {
     disconnect();
@@ -162,21 +206,21 @@ bool FtpClient::connect(const char* host, const char* user, const char* password
         return false;
     if (InternetAttemptConnect(0) != ERROR_SUCCESS)
         return false;
-    HINTERNET connection = nullptr;
-    if (!waitFor([&] {
-            connection = InternetConnectA(m_internet.handle(), host, INTERNET_DEFAULT_FTP_PORT, orNull(user),
-                                          orNull(password), INTERNET_SERVICE_FTP, INTERNET_FLAG_PASSIVE, 0);
-        }))
+    const std::optional<HINTERNET> connection =
+        ask([internet = m_internet.handle(), host = std::string(host ? host : ""), user = std::string(user ? user : ""),
+             password = std::string(password ? password : "")] {
+            return InternetConnectA(internet, host.c_str(), INTERNET_DEFAULT_FTP_PORT, orNull(user.c_str()),
+                                    orNull(password.c_str()), INTERNET_SERVICE_FTP, INTERNET_FLAG_PASSIVE, 0);
+        });
+    if (!connection || !*connection)
         return false;
-    m_connection = connection;
-    if (!m_connection)
-        return false;
+    m_connection = *connection;
     return InternetSetStatusCallback(m_connection, statusCallback) != INTERNET_INVALID_STATUS_CALLBACK;
 }
 
 void FtpClient::disconnect()
 {
-    // Handles that a given-up call may still use are left to the exit.
+    // A client given up on closed its handles then.
     if (m_connection && !m_abandoned)
         InternetCloseHandle(m_connection);
     m_connection = nullptr;
@@ -189,38 +233,48 @@ bool FtpClient::connected() const
 
 bool FtpClient::setCurrentDir(const char* folder)
 {
-    BOOL changed = FALSE;
-    return connected() && waitFor([&] { changed = FtpSetCurrentDirectoryA(m_connection, folder); }) && changed;
+    if (!connected())
+        return false;
+    const std::optional<BOOL> changed = ask([connection = m_connection, folder = std::string(folder ? folder : "")] {
+        return FtpSetCurrentDirectoryA(connection, folder.c_str());
+    });
+    return changed && *changed;
 }
 
 bool FtpClient::listDir(std::vector<FileInfo>& list, const char* mask)
 {
     if (!connected())
         return false;
-    bool found = false;
-    std::vector<FileInfo> entries;
-    if (!waitFor([&] {
+    const auto listing =
+        ask([connection = m_connection, mask = mask ? std::optional<std::string>(mask) : std::nullopt] {
+            std::optional<std::vector<FileInfo>> entries;
             WIN32_FIND_DATAA entry{};
-            const UniqueInternet find(FtpFindFirstFileA(m_connection, mask, &entry, INTERNET_FLAG_RELOAD, 0));
+            const UniqueInternet find(
+                FtpFindFirstFileA(connection, mask ? mask->c_str() : nullptr, &entry, INTERNET_FLAG_RELOAD, 0));
             if (!find)
-                return;
-            found = true;
+                return entries;
+            entries.emplace();
             do {
-                entries.push_back({entry.cFileName, int64_t{entry.nFileSizeLow}});
+                entries->push_back({entry.cFileName, int64_t{entry.nFileSizeLow}});
             } while (InternetFindNextFileA(find.get(), &entry));
-        }))
+            return entries;
+        });
+    if (!listing || !*listing)
         return false;
-    list.insert(list.end(), entries.begin(), entries.end());
-    return found;
+    list.insert(list.end(), (*listing)->begin(), (*listing)->end());
+    return true;
 }
 
 void CALLBACK FtpClient::statusCallback(HINTERNET, DWORD_PTR context, DWORD status, void* info, DWORD length)
 {
     if (status != INTERNET_STATUS_RESPONSE_RECEIVED || !context || !info || length < sizeof(DWORD))
         return;
-    auto* client = reinterpret_cast<FtpClient*>(context);
-    client->m_statusReports = true;
-    client->addReceived(*static_cast<const DWORD*>(info));
+    auto* target = reinterpret_cast<StatusTarget*>(context);
+    const std::lock_guard lock(target->lock);
+    if (!target->client)
+        return;
+    target->client->m_statusReports = true;
+    target->client->addReceived(*static_cast<const DWORD*>(info));
 }
 
 void FtpClient::addReceived(int64_t bytes)
@@ -239,24 +293,28 @@ bool FtpClient::downloadFile(const char* remoteName, const char* localPath)
     m_received = 0;
     // The server tells the file's size itself: no listing of the folder, and a size of 0 is a size too.
     m_expectedSize = sizeOnServer(remoteName);
-    HINTERNET remote = nullptr;
-    DWORD openError = 0;
-    if (!waitFor([&] {
-            remote = FtpOpenFileA(m_connection, remoteName, GENERIC_READ,
-                                  INTERNET_FLAG_PASSIVE | INTERNET_FLAG_NO_CACHE_WRITE | FTP_TRANSFER_TYPE_BINARY,
-                                  reinterpret_cast<DWORD_PTR>(this));
-            openError = GetLastError();
-        }))
+    const auto opened = ask([connection = m_connection, name = std::string(remoteName), status = m_status] {
+        const HINTERNET file =
+            FtpOpenFileA(connection, name.c_str(), GENERIC_READ,
+                         INTERNET_FLAG_PASSIVE | INTERNET_FLAG_NO_CACHE_WRITE | FTP_TRANSFER_TYPE_BINARY,
+                         reinterpret_cast<DWORD_PTR>(status));
+        return std::pair(file, GetLastError());
+    });
+    if (!opened)
         return false;
+    const HINTERNET remote = opened->first;
     if (!remote) {
-        outDebugPrintf("couldn't open file %s on FTP, error #%d", remoteName, static_cast<int>(openError));
+        outDebugPrintf("couldn't open file %s on FTP, error #%d", remoteName, static_cast<int>(opened->second));
         return false;
     }
+    m_remote = remote;
     FILE* local = fopen(localPath, "wb");
     bool ok = local && transfer(remote, local, remoteName);
     if (local)
         ok = fclose(local) == 0 && ok;
-    // Closing the file reads the server's final reply, which says whether all of it was sent.
+    // Closing the file reads the server's final reply, which says whether all of it was sent. From here the close
+    // is the call's own; giving up on it closes the connection, which takes the file's handle with it.
+    m_remote = nullptr;
     if (!m_abandoned && !closeRemote(remote) && ok) {
         outDebugPrintf("couldn't read file %s. the server ended it with: %s", remoteName, m_lastReply.c_str());
         ok = false;
@@ -266,11 +324,18 @@ bool FtpClient::downloadFile(const char* remoteName, const char* localPath)
     return ok;
 }
 
-bool FtpClient::waitFor(const std::function<void()>& call)
+bool FtpClient::waitFor(std::function<void()> call)
 {
     if (!m_calls)
         m_calls = std::make_unique<BlockingCalls>();
-    switch (m_calls->run(call)) {
+    const auto closeHandles = [this] {
+        // Children first; the internet handle is this client's own.
+        for (HINTERNET handle : {m_remote, m_connection, m_internet.handle()})
+            if (handle)
+                InternetCloseHandle(handle);
+        m_remote = nullptr;
+    };
+    switch (m_calls->run(std::move(call), closeHandles)) {
     case BlockingCalls::Outcome::Done:
         return true;
     case BlockingCalls::Outcome::TimedOut:
@@ -289,18 +354,19 @@ int64_t FtpClient::sizeOnServer(const char* remoteName)
 {
     // The system's own size query answers 0 for every file here, so the server is asked directly; a server that
     // cannot tell leaves the size unknown.
-    const std::string command = std::string("SIZE ") + remoteName;
-    char reply[256] = {};
-    bool answered = false;
-    if (!waitFor([&] {
-            DWORD code = 0;
-            DWORD length = sizeof reply - 1;
-            answered = FtpCommandA(m_connection, FALSE, FTP_TRANSFER_TYPE_BINARY, command.c_str(), 0, nullptr) &&
-                       InternetGetLastResponseInfoA(&code, reply, &length);
-        }) ||
-        !answered)
+    const auto reply = ask([connection = m_connection, command = std::string("SIZE ") + remoteName] {
+        std::optional<std::string> text;
+        char reply[256] = {};
+        DWORD code = 0;
+        DWORD length = sizeof reply - 1;
+        if (FtpCommandA(connection, FALSE, FTP_TRANSFER_TYPE_BINARY, command.c_str(), 0, nullptr) &&
+            InternetGetLastResponseInfoA(&code, reply, &length))
+            text = reply;
+        return text;
+    });
+    if (!reply || !*reply)
         return -1;
-    const char* text = std::strstr(reply, "213 ");
+    const char* text = std::strstr((*reply)->c_str(), "213 ");
     if (!text)
         return -1;
     char* end = nullptr;
@@ -310,17 +376,19 @@ int64_t FtpClient::sizeOnServer(const char* remoteName)
 
 bool FtpClient::closeRemote(HINTERNET remote)
 {
-    bool closed = false;
-    char reply[512] = {};
-    if (!waitFor([&] {
-            closed = InternetCloseHandle(remote);
-            DWORD code = 0;
-            DWORD length = sizeof reply - 1;
-            if (!InternetGetLastResponseInfoA(&code, reply, &length))
-                reply[0] = 0;
-        }))
+    const auto result = ask([remote] {
+        const bool closed = InternetCloseHandle(remote);
+        char reply[512] = {};
+        DWORD code = 0;
+        DWORD length = sizeof reply - 1;
+        if (!InternetGetLastResponseInfoA(&code, reply, &length))
+            reply[0] = 0;
+        return std::pair(closed, std::string(reply));
+    });
+    if (!result)
         return false;
-    m_lastReply = reply;
+    const bool closed = result->first;
+    m_lastReply = result->second;
     while (!m_lastReply.empty() && (m_lastReply.back() == '\n' || m_lastReply.back() == '\r'))
         m_lastReply.pop_back();
     // The last reply of a transfer: 226 or 250 when complete; one of 4xx or 5xx tells of an error.
@@ -332,18 +400,19 @@ bool FtpClient::closeRemote(HINTERNET remote)
 
 bool FtpClient::transfer(HINTERNET remote, FILE* local, const char* remoteName)
 {
-    std::vector<char> buffer(kBufferSize);
+    // The reads fill it from the calls' thread, which may outlive this frame.
+    const auto buffer = std::make_shared<std::vector<char>>(kBufferSize);
     size_t buffered = 0;
     int64_t total = 0;
     for (;;) {
-        DWORD available = 0;
-        BOOL queried = FALSE;
-        DWORD queryError = 0;
-        if (!waitFor([&] {
-                queried = InternetQueryDataAvailable(remote, &available, 0, 0);
-                queryError = GetLastError();
-            }))
+        const auto query = ask([remote] {
+            DWORD available = 0;
+            const BOOL queried = InternetQueryDataAvailable(remote, &available, 0, 0);
+            return std::tuple(queried, available, GetLastError());
+        });
+        if (!query)
             return false;
+        auto [queried, available, queryError] = *query;
         if (!queried) {
             // Some systems cannot count bytes that have arrived but are not read yet; they are there all the same.
             // Any other failure is a broken transfer, not the end of the file.
@@ -353,29 +422,29 @@ bool FtpClient::transfer(HINTERNET remote, FILE* local, const char* remoteName)
         }
         if (available == 0)
             break;
-        if (buffered == buffer.size()) {
-            if (!writeAll(local, buffer, buffered))
+        if (buffered == buffer->size()) {
+            if (!writeAll(local, *buffer, buffered))
                 return false;
             buffered = 0;
         }
-        const DWORD want = std::min<DWORD>(available, static_cast<DWORD>(buffer.size() - buffered));
-        DWORD read = 0;
-        BOOL readOk = FALSE;
-        DWORD readError = 0;
-        const auto readPiece = [&] {
-            readOk = InternetReadFile(remote, buffer.data() + buffered, want, &read);
-            readError = GetLastError();
+        const DWORD want = std::min<DWORD>(available, static_cast<DWORD>(buffer->size() - buffered));
+        const auto readPiece = [remote, buffer, buffered, want] {
+            DWORD read = 0;
+            const BOOL readOk = InternetReadFile(remote, buffer->data() + buffered, want, &read);
+            return std::tuple(readOk, read, GetLastError());
         };
-        if (!waitFor(readPiece))
+        auto piece = ask(readPiece);
+        if (!piece)
             return false;
         if (g_cancel.exchange(0) || g_aborted.load()) {
             if (!g_aborted.load())
                 Sleep(kCancelPauseMs);
             return false;
         }
-        for (int tries = 0; readOk && read == 0 && tries < kEmptyReadRetries; ++tries)
-            if (!waitFor(readPiece))
+        for (int tries = 0; std::get<0>(*piece) && std::get<1>(*piece) == 0 && tries < kEmptyReadRetries; ++tries)
+            if (!(piece = ask(readPiece)))
                 return false;
+        const auto [readOk, read, readError] = *piece;
         if (!readOk || read == 0) {
             outDebugPrintf("couldn't read file %s. error #%d", remoteName, static_cast<int>(readError));
             return false;
@@ -391,7 +460,7 @@ bool FtpClient::transfer(HINTERNET remote, FILE* local, const char* remoteName)
         outDebugPrintf("couldn't read file %s. error #%d", remoteName, static_cast<int>(ERROR_HANDLE_EOF));
         return false;
     }
-    return writeAll(local, buffer, buffered);
+    return writeAll(local, *buffer, buffered);
 }
 
 const FtpAccount& ftpAccount()

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,7 @@ private:
         UniqueInternet m_handle;
     };
 
+    struct StatusTarget;
     static void CALLBACK statusCallback(HINTERNET, DWORD_PTR context, DWORD status, void* info, DWORD length);
     void addReceived(int64_t bytes);
     bool transfer(HINTERNET remote, FILE* local, const char* remoteName);
@@ -74,12 +76,16 @@ private:
     // Whether the connection is there and no call on it was given up.
     bool connected() const;
     class BlockingCalls;
-    // Runs one blocking call with the time-out and the cancel; false, and the client given up, when it did not
-    // end in time.
-    bool waitFor(const std::function<void()>& call);
+    // Runs one blocking call with the time-out and the cancel; false, and the client given up with its handles
+    // closed, when it did not end in time.
+    bool waitFor(std::function<void()> call);
+    // The same for a call that gives a result; it must hold what it uses, since it may end after its client.
+    template <class Call>
+    auto ask(Call call) -> std::optional<decltype(call())>;
 
     InternetLock m_internet;
     HINTERNET m_connection = nullptr;
+    HINTERNET m_remote = nullptr; // the file being read, while `transfer` reads it
     std::string m_lastReply;
     std::unique_ptr<BlockingCalls> m_calls;
     bool m_abandoned = false;
@@ -87,6 +93,7 @@ private:
     int64_t m_expectedSize = -1; // -1 while the server tells no size
     int64_t m_received = 0;
     bool m_statusReports = false; // the system reports received bytes itself
+    StatusTarget* m_status;       // the context of the system's reports on the file
 };
 
 // The account of the game's FTP server, from "ftp.blk" beside the launcher's program (host, user, password).

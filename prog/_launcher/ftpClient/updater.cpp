@@ -27,42 +27,46 @@ std::optional<UpdateDescription> g_update;
 std::string g_updateProgram;
 UniqueFile g_heldProgram; // from the end of the download through the check to the start
 
-bool downloadUpdateDescription(const std::string& fileName, const std::string& folder)
+// Absent when the server has no such description or it offers no update; Refused when it names a program that
+// cannot be taken, which the page reports as a failed update rather than falling back.
+UpdateText downloadUpdateDescription(const std::string& fileName, const std::string& folder)
 {
     std::string local;
     if (!ftpDownloadToTemp(folder.c_str(), fileName.c_str(), local, onFtpProgress)) {
         outDebugPrintf("Couldn't download file %s from %s/%s", fileName.c_str(), ftpAccount().host.c_str(),
                        folder.c_str());
-        return false;
+        return UpdateText::Absent;
     }
     String text(mem_temp);
     if (!read_text_file(local.c_str(), text)) {
         outDebugPrintf("Couldn't load update description file from %s", local.c_str());
-        return false;
+        return UpdateText::Absent;
     }
-    std::optional<UpdateDescription> parsed = parseUpdateDescription(text.str());
-    if (!parsed)
-        return false;
-    g_update = std::move(parsed);
-    return true;
+    UpdateDescription parsed;
+    const UpdateText result = parseUpdateDescription(text.str(), parsed);
+    if (result == UpdateText::Offered)
+        g_update = std::move(parsed);
+    return result;
 }
 
-bool checkUpdateChain()
+UpdateText checkUpdateChain()
 {
     std::string name = "[none]";
     getGameVersion(name);
-    if (downloadUpdateDescription(name, getUpdateInfoFolder()))
-        return true;
+    const UpdateText own = downloadUpdateDescription(name, getUpdateInfoFolder());
+    if (own != UpdateText::Absent)
+        return own;
     return downloadUpdateDescription("1.0.0.0.txt", getUpdateInfoFallbackFolder());
 }
 
 void updateCheckWorker(void*)
 {
     disableAddonControls(2);
-    if (checkUpdateChain())
+    const UpdateText result = checkUpdateChain();
+    if (result == UpdateText::Offered)
         runCallbackFunc(g_found);
     else
-        runCallbackFunc(g_none);
+        runCallbackFunc(g_none, result == UpdateText::Refused ? 1 : 0);
     enableAddonControls();
     finishWorker(Worker::UpdateCheck);
 }
@@ -105,24 +109,22 @@ void updateDownloadWorker(void* argument)
 
 } // namespace
 
-std::optional<UpdateDescription> parseUpdateDescription(const std::string& text)
+UpdateText parseUpdateDescription(const std::string& text, UpdateDescription& description)
 {
-    if (text.empty())
-        return std::nullopt;
     const size_t lineEnd = text.find_first_of("\r\n");
     if (lineEnd == std::string::npos)
-        return std::nullopt;
-    UpdateDescription description;
+        return UpdateText::Absent;
     description.fileName = text.substr(0, lineEnd);
     // The name becomes a file in the temporary folder: only a plain file name will do.
     if (!isPlainFileName(description.fileName)) {
         outDebugPrintf("update description names no plain file: %s", description.fileName.c_str());
-        return std::nullopt;
+        return UpdateText::Refused;
     }
+    description.text.reset();
     const size_t rest = text.find_first_not_of("\r\n", lineEnd);
     if (rest != std::string::npos)
         description.text = text.substr(rest);
-    return description;
+    return UpdateText::Offered;
 }
 
 void getGameVersion(std::string& name)

@@ -32,6 +32,7 @@ void releaseWorkerClosures();
 void releaseAddonClosures();
 
 // Updates.
+// The none closure gets 1 when the description found names a program that cannot be taken, else 0.
 void checkUpdates(sqbind::ScriptObject found, sqbind::ScriptObject none, sqbind::ScriptObject progress);
 const char* getUpdatesInfo();
 void runUpdate(sqbind::ScriptObject progress, sqbind::ScriptObject done);
@@ -45,7 +46,9 @@ struct UpdateDescription {
     std::string fileName;
     std::optional<std::string> text;
 };
-std::optional<UpdateDescription> parseUpdateDescription(const std::string& text);
+// Absent: the text holds no line break, so it offers no update. Refused: its first line names no plain file.
+enum class UpdateText { Absent, Offered, Refused };
+UpdateText parseUpdateDescription(const std::string& text, UpdateDescription& description);
 
 // Add-ons and mods.
 void checkAddons(sqbind::ScriptObject progress, sqbind::ScriptObject done);
@@ -57,6 +60,6 @@ void createPath(const char* path);
 // replacement under way begin with.
 bool isAddonName(std::string_view name);
 // At a start: finishes or undoes what a replacement that was killed left in the local add-ons or mods folder.
-void tidyAddonFolder(const char* folder, bool mod);
+void tidyAddonFolder(const char* folder);
 
 } // namespace launcher

@@ -5,11 +5,13 @@
 #include <shlobj.h>
 
 #include "platform/win/handles.h"
+#include "platform/win/replace_file.h"
 #include "prog/_launcher/debugOut.h"
 #include "prog/_launcher/gameExplorer/gameExplorer.h"
 #include "prog/_launcher/textConv.h"
 
 #include <cstdio>
+#include <span>
 #include <vector>
 
 namespace launcher {
@@ -146,11 +148,12 @@ void storeUserPath()
     const std::string stored = wideToAnsi(local);
     if (file.size() >= MAX_PATH || stored.size() >= kMaxStoredPath)
         return;
-    FILE* out = _wfopen(file.c_str(), L"wb");
-    if (!out)
+    // Written beside and renamed over, so that a kill or a full disk leaves the earlier record whole.
+    const auto bytes = std::as_bytes(std::span(stored.c_str(), stored.size() + 1));
+    if (!replaceFileContents(file.c_str(), bytes)) {
+        outDebugPrintf("Couldn't store path %s to %s", stored.c_str(), wideToAnsi(file).c_str());
         return;
-    fwrite(stored.c_str(), 1, stored.size() + 1, out);
-    fclose(out);
+    }
     outDebugPrintf("Stored path %s to %s", stored.c_str(), wideToAnsi(file).c_str());
 }
 

@@ -238,7 +238,7 @@ void fillAddonsList(const char* containerId, const char* modsSelectId, const cha
                   deleteHandler ? deleteHandler : ""};
     for (const bool mod : {false, true}) {
         const std::string folder = mod ? getModsFolder() : getAddonsFolder();
-        tidyAddonFolder(folder.c_str(), mod);
+        tidyAddonFolder(folder.c_str());
         FindData find;
         if (!base_find_first(combine_path(folder.c_str(), "*.blk"), 0, find))
             continue;

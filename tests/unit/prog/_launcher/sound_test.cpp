@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <mmsystem.h>
+
 #include "prog/_launcher/engineStart.h"
 #include "prog/_launcher/fileManager.h"
 #include "prog/_launcher/soundPlayer.h"
@@ -113,4 +115,22 @@ TEST_F(Sounds, MissingAndShortFilesAreRefused)
     playSound("sounds/short.wav", false);
     stopSound("sounds/never.wav");
     EXPECT_EQ(soundCount(), 0);
+}
+
+TEST_F(Sounds, MessagesThatThePlayerDidNotQueueAreIgnored)
+{
+    playSound("sounds/music.wav", true);
+    ASSERT_TRUE(waitFor([] { return soundRounds("sounds/music.wav") >= 1; }));
+    // What another program can post to the player's queue: its commands and the devices' notices, with pointers
+    // to nowhere.
+    const DWORD player = soundThreadId();
+    ASSERT_NE(player, 0u);
+    for (UINT command = WM_APP + 1; command <= WM_APP + 6; ++command)
+        for (const LPARAM bogus : {LPARAM(0), LPARAM(0x10), LPARAM(-1)})
+            EXPECT_TRUE(PostThreadMessageW(player, command, 0, bogus));
+    for (const UINT notice : {UINT(MM_WOM_DONE), UINT(MM_WOM_CLOSE)})
+        PostThreadMessageW(player, notice, 0x10, 0x10);
+    EXPECT_EQ(soundCount(), 1) << "the player still answers, and nothing was closed";
+    const int rounds = soundRounds("sounds/music.wav");
+    EXPECT_TRUE(waitFor([&] { return soundRounds("sounds/music.wav") > rounds; })) << "the loop goes on";
 }

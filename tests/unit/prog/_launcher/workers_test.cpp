@@ -9,34 +9,40 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <thread>
 
 using namespace launcher;
 
 TEST(UpdateDescriptions, TheFirstLineNamesAPlainProgramAndTheRestIsShown)
 {
+    constexpr auto absent = UpdateText::Absent, offered = UpdateText::Offered, refused = UpdateText::Refused;
     const struct {
         const char* text;
-        bool found;
+        UpdateText result;
         const char* program;
         const char* shown; // null: nothing to show
     } cases[] = {
-        {"setup_1.3.exe\r\n\r\nNew stairs.\r\nAnd doors.", true, "setup_1.3.exe", "New stairs.\r\nAnd doors."},
-        {"setup.exe\n", true, "setup.exe", nullptr},
-        {"setup.exe", false, nullptr, nullptr},
-        {"", false, nullptr, nullptr},
-        {"..\\..\\launcher.exe\r\nworse", false, nullptr, nullptr},
-        {"C:evil.exe\nx", false, nullptr, nullptr},
+        {"setup_1.3.exe\r\n\r\nNew stairs.\r\nAnd doors.", offered, "setup_1.3.exe", "New stairs.\r\nAnd doors."},
+        {"setup.exe\n", offered, "setup.exe", nullptr},
+        {"setup.exe", absent, nullptr, nullptr},
+        {"", absent, nullptr, nullptr},
+        {"..\\..\\launcher.exe\r\nworse", refused, nullptr, nullptr},
+        {"C:evil.exe\nx", refused, nullptr, nullptr},
+        {"NUL\r\n\r\nx", refused, nullptr, nullptr},
+        {"nul.exe\n", refused, nullptr, nullptr},
     };
     for (const auto& c : cases) {
-        const auto parsed = parseUpdateDescription(c.text);
-        ASSERT_EQ(parsed.has_value(), c.found) << c.text;
-        if (!parsed)
+        UpdateDescription parsed;
+        ASSERT_EQ(parseUpdateDescription(c.text, parsed), c.result) << c.text;
+        if (c.result != offered)
             continue;
-        EXPECT_EQ(parsed->fileName, c.program);
-        EXPECT_EQ(parsed->text.has_value(), c.shown != nullptr);
-        if (parsed->text && c.shown) {
-            EXPECT_EQ(*parsed->text, c.shown);
+        EXPECT_EQ(parsed.fileName, c.program);
+        EXPECT_EQ(parsed.text.has_value(), c.shown != nullptr);
+        if (parsed.text && c.shown) {
+            EXPECT_EQ(*parsed.text, c.shown);
         }
     }
 }
@@ -84,6 +90,66 @@ TEST(CreatePath, MakesEveryMissingFolderOfThePathAsGiven)
     for (const auto& c : cases) {
         createPath(c.path.c_str());
         EXPECT_TRUE(std::filesystem::is_directory(c.made)) << c.path;
+    }
+}
+
+// The files in the add-ons folder as "path=bytes ", sorted by path.
+std::string addonFolderText(const std::filesystem::path& root)
+{
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_regular_file()) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            files.insert(std::filesystem::relative(entry.path(), root).generic_string() + "=" + bytes + " ");
+        }
+    std::string text;
+    for (const std::string& file : files)
+        text += file;
+    return text;
+}
+
+TEST(AddonTidy, AStartAfterAKillKeepsEachCopyWithItsOwnDescription)
+{
+    startEngineKernel();
+    // A kill at each step of a replacement: "old" and "new" mark the two copies and their descriptions.
+    const struct {
+        const char* moment;
+        std::vector<std::pair<const char*, const char*>> planted;
+        const char* tidied;
+    } cases[] = {
+        {"while unpacking",
+         {{"alpha/o", "old"}, {"alpha.blk", "old"}, {"~new~alpha/n", "new"}},
+         "alpha.blk=old alpha/o=old "},
+        {"once the old description is aside",
+         {{"alpha/o", "old"}, {"~old~alpha.blk", "old"}, {"~new~alpha/n", "new"}, {"~new~alpha.blk", "new"}},
+         "alpha.blk=old alpha/o=old "},
+        {"once the old copy is aside",
+         {{"~old~alpha/o", "old"}, {"~old~alpha.blk", "old"}, {"~new~alpha/n", "new"}, {"~new~alpha.blk", "new"}},
+         "alpha.blk=old alpha/o=old "},
+        {"once the new copy is in place",
+         {{"alpha/n", "new"}, {"~old~alpha/o", "old"}, {"~old~alpha.blk", "old"}, {"~new~alpha.blk", "new"}},
+         "alpha.blk=old alpha/o=old "},
+        {"once the new description is in place",
+         {{"alpha/n", "new"}, {"alpha.blk", "new"}, {"~old~alpha/o", "old"}, {"~old~alpha.blk", "old"}},
+         "alpha.blk=new alpha/n=new "},
+        {"while the old copy goes",
+         {{"alpha/n", "new"}, {"alpha.blk", "new"}, {"~del~alpha/o", "old"}},
+         "alpha.blk=new alpha/n=new "},
+        {"in a first install, once the copy is in place", {{"alpha/n", "new"}, {"~new~alpha.blk", "new"}}, ""},
+        {"with an older launcher, once the old copy is aside",
+         {{"~old~alpha/o", "old"}, {"alpha.blk", "old"}},
+         "alpha.blk=old alpha/o=old "},
+        {"never: what is not a replacement's stays",
+         {{"beta/b", "b"}, {"~notes/x", "x"}, {"~new~.blk", "x"}},
+         "beta/b=b ~new~.blk=x ~notes/x=x "},
+    };
+    for (const auto& c : cases) {
+        LauncherDataFolder folder;
+        for (const auto& [path, bytes] : c.planted)
+            folder.write(path, bytes);
+        tidyAddonFolder(folder.folder().string().c_str());
+        EXPECT_EQ(addonFolderText(folder.folder()), c.tidied) << c.moment;
     }
 }
 
