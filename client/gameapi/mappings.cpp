@@ -3,6 +3,7 @@
 #include "platform/win/handles.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -63,9 +64,13 @@ bool writeNamedMapping(const wchar_t* field, std::uint32_t size, const void* dat
 bool createExchangeMapping(std::uint32_t size, const void* data, std::uint32_t length)
 {
     g_exchange.reset();
-    g_exchange.reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size,
-                                        mappingName(kExchangeField).c_str()));
-    return g_exchange && writeMappingView(g_exchange.get(), size, data, length);
+    UniqueHandle made(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size,
+                                         mappingName(kExchangeField).c_str()));
+    // With the client's own closed, one that exists is another program's: whoever made it would read the answer.
+    if (!made || GetLastError() == ERROR_ALREADY_EXISTS)
+        return false;
+    g_exchange = std::move(made);
+    return writeMappingView(g_exchange.get(), size, data, length);
 }
 
 void closeExchangeMapping()

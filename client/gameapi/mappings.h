@@ -45,7 +45,7 @@ bool writeNamedMapping(const wchar_t* field, std::uint32_t size, const void* dat
 bool writeMappingView(HANDLE mapping, std::uint32_t size, const void* data, std::uint32_t length);
 
 // Replaces the exchange answer: the previous mapping is closed first, the new one keeps exactly these bytes until
-// the game's code 9 or the next answer.
+// the game's code 9 or the next answer. False, with nothing written, when another program holds the name.
 bool createExchangeMapping(std::uint32_t size, const void* data, std::uint32_t length);
 void closeExchangeMapping();
 // The answer of an exchange list: its size, or -1 with the exchange closed when the mapping cannot be made.

@@ -7,6 +7,7 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <process.h>
@@ -118,6 +119,18 @@ std::uint32_t takeRoute(std::uint32_t requestId, std::uint32_t replyCode, std::u
     const std::uint32_t processId = chosen->processId;
     table.kept.erase(chosen);
     return processId;
+}
+
+// Forgets the route of a reply that goes to its asker by name.
+void dropRoute(std::uint32_t requestId, std::uint32_t replyCode, std::uint32_t processId)
+{
+    Routes& table = routes();
+    const SharedLock lock(table.lock);
+    const auto found = std::find_if(table.kept.begin(), table.kept.end(), [&](const Route& route) {
+        return route.requestId == requestId && route.replyCode == replyCode && route.processId == processId;
+    });
+    if (found != table.kept.end())
+        table.kept.erase(found);
 }
 
 // ---- One sender for each game
@@ -575,12 +588,6 @@ void noteRequestRoute(std::uint32_t requestId, std::uint32_t replyCode, std::uin
     table.kept.push_back({requestId, replyCode, processId});
 }
 
-bool postToMainWindow(UINT message, void* record)
-{
-    const HWND window = mainWindowHandle();
-    return window && PostMessageW(window, message, 0, reinterpret_cast<LPARAM>(record));
-}
-
 void sendToProcess(std::uint32_t processId, const ktByteBuffer& bytes)
 {
     Senders& all = senders();
@@ -614,6 +621,23 @@ void sendToGame(const ktReplyMessage& message)
     }
     const std::uint32_t routed = takeRoute(requestId, wordAt(bytes, 4), g_currentSender);
     sendToProcess(routed ? routed : g_currentSender, bytes);
+}
+
+void sendReplyTo(std::uint32_t processId, const ktReplyMessage& message)
+{
+    const ktByteBuffer& bytes = message.bytes();
+    const std::uint32_t requestId = wordAt(bytes, 0);
+    if (processId == 0 || requestId == 0) {
+        sendToGame(message);
+        return;
+    }
+    dropRoute(requestId, wordAt(bytes, 4), processId);
+    sendToProcess(processId, bytes);
+}
+
+std::uint32_t currentRequestSender()
+{
+    return g_currentSender;
 }
 
 void replyToGame(std::uint32_t requestId, std::uint32_t code, std::uint32_t status)

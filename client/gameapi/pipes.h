@@ -65,6 +65,11 @@ void noteRequestRoute(std::uint32_t requestId, std::uint32_t replyCode, std::uin
 // the process that sent its request; a message with request id 0 goes to every listening game. Each game's messages
 // go out whole and in order on a thread of its own; one not written within kDeliveryLimitMs is dropped.
 void sendToGame(const ktReplyMessage& message);
+// The reply to a request that `processId` sent: it goes to that process, whatever routes other games left with the
+// same id and code (0: routed as sendToGame routes it).
+void sendReplyTo(std::uint32_t processId, const ktReplyMessage& message);
+// The process whose request this thread handles now, 0 when none.
+std::uint32_t currentRequestSender();
 // A reply without payload.
 void replyToGame(std::uint32_t requestId, std::uint32_t code, std::uint32_t status);
 // Queues a message for one process (0: whoever serves the shared names).

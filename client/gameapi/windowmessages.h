@@ -17,9 +17,6 @@ inline constexpr UINT WM_KT_PROFILE = 0x8010;
 // A game asked while the client refuses game requests: ask the user about the critical update.
 inline constexpr UINT WM_KT_UPDATE_REQUIRED = 0x8011;
 
-// Posts the record's address to the main window; false when the post failed.
-bool postToMainWindow(UINT message, void* record);
-
 // Hands a heap record to the main window, whose handler owns it from then on; a record that could not be posted
 // stays with the caller.
 template <typename T>

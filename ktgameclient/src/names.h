@@ -41,6 +41,7 @@ enum class SyncCode : uintptr_t {
     ShowLogin = 1,
     IsLoggedIn = 3,
     CheckUpdates = 5,
+    ReleaseExchange = 9,
     Uninstalling = 23,
 };
 

@@ -159,6 +159,9 @@ extern "C" int32_t ktgcNotifyUninstall(void)
 {
     if (!ktgcIsClientRunning())
         return ktgcClientExeExists() ? 1 : 0;
+    // The client keeps its last answer in the exchange until a game lets it go; the notice needs the name free.
+    if (const UniqueHandle answer(OpenFileMappingW(FILE_MAP_READ, FALSE, mappingName(L"exchange").c_str())); answer)
+        ktgcSendWindowMessage(SyncCode::ReleaseExchange, 0);
     ktGcExchangeMessage message(defaultedBaseDir());
     message.send(SyncCode::Uninstalling, static_cast<LPARAM>(message.size()));
     return 1;

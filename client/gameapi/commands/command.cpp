@@ -26,8 +26,9 @@ std::uint32_t commandWorker(void* argument)
         return 1;
     ktReplyMessage reply(record->requestId, record->replyCode, STATUS_ERROR);
     reply.setStatus(record->run(reply));
+    const std::uint32_t sender = record->sender;
     record.reset();
-    sendToGame(reply);
+    sendReplyTo(sender, reply);
     return 0;
 }
 
@@ -97,6 +98,7 @@ void startWorkerCommand(const ktWorkerCommand& command, ktBufferReader& reader, 
     }
     record->requestId = requestId;
     record->replyCode = command.code;
+    record->sender = currentRequestSender();
     if (!record->parse(reader))
         return;
     // The worker owns a started record; one that could not start comes back.

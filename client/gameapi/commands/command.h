@@ -21,6 +21,7 @@ public:
 
     std::uint32_t requestId = 0;
     std::uint32_t replyCode = 0;
+    std::uint32_t sender = 0; // the process that sent the request, where the reply goes
 };
 
 // A copy of a password that is wiped, spare units and all, when it goes, so that wherever it lay (a stack among the

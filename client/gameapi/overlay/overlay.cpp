@@ -58,15 +58,32 @@ void deliverPostedCharacters(HWND window)
         DispatchMessageW(&character);
 }
 
+HANDLE duplicateInto(HANDLE process, HANDLE handle)
+{
+    HANDLE duplicate = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), handle, process, &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        return nullptr;
+    return duplicate;
+}
+
 HANDLE duplicateInto(DWORD processId, HANDLE handle)
 {
     const UniqueHandle process(OpenProcess(PROCESS_DUP_HANDLE, FALSE, processId));
-    if (!process)
-        return nullptr;
-    HANDLE duplicate = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(), handle, process.get(), &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS))
-        return nullptr;
-    return duplicate;
+    return process ? duplicateInto(process.get(), handle) : nullptr;
+}
+
+// Whether the game's handle value still names the mapping. Without the system's comparison (before Windows 10) a
+// value that still opens counts as held, so that the bound errs on the safe side.
+bool stillHolds(HANDLE process, const ktSharedImage& image)
+{
+    HANDLE probe = nullptr;
+    if (!DuplicateHandle(process, image.inGame, GetCurrentProcess(), &probe, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        return false;
+    const UniqueHandle owned(probe);
+    using Compare = BOOL(WINAPI*)(HANDLE, HANDLE);
+    static const auto compare = reinterpret_cast<Compare>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernelbase.dll"), "CompareObjectHandles")));
+    return !compare || compare(owned.get(), image.mapping.get());
 }
 
 } // namespace
@@ -245,12 +262,28 @@ LRESULT ktOverlayHost::forwardKey(ktOverlaySession& session, UINT message, WPARA
     return 1;
 }
 
+// The client never closes a handle in the game, whose value the game may have closed and used again; it only stops
+// giving images to a process that keeps the session's earlier ones open.
 LRESULT ktOverlayHost::shareImage(ktOverlaySession& session, DWORD processId)
 {
     if (!session.imageMapping || processId != session.processId || session.imageShared)
         return 0;
-    const HANDLE shared = duplicateInto(processId, session.imageMapping.get());
-    session.imageShared = shared != nullptr;
+    const UniqueHandle process(OpenProcess(PROCESS_DUP_HANDLE, FALSE, processId));
+    if (!process)
+        return 0;
+    session.sharedImages.remove_if([&](const ktSharedImage& image) { return !stillHolds(process.get(), image); });
+    if (session.sharedImages.size() >= kMaxImagesHeld)
+        return 0;
+    ktSharedImage image;
+    if (!DuplicateHandle(GetCurrentProcess(), session.imageMapping.get(), GetCurrentProcess(), image.mapping.put(), 0,
+                         FALSE, DUPLICATE_SAME_ACCESS))
+        return 0;
+    image.inGame = duplicateInto(process.get(), session.imageMapping.get());
+    if (!image.inGame)
+        return 0;
+    session.imageShared = true;
+    const HANDLE shared = image.inGame;
+    session.sharedImages.push_back(std::move(image));
     return reinterpret_cast<LRESULT>(shared);
 }
 
@@ -272,8 +305,13 @@ LRESULT ktOverlayHost::handleMessage(HWND, UINT message, WPARAM wParam, LPARAM l
     if (kind == OV_MESSAGE_COUNT)
         return 0;
     handled = true;
-    if (kind == OV_GAME_REGISTER)
-        return static_cast<LRESULT>(registerSession(reinterpret_cast<HWND>(lParam)));
+    if (kind == OV_GAME_REGISTER) {
+        const auto gameWindow = reinterpret_cast<HWND>(lParam);
+        DWORD owner = 0;
+        if (GetWindowThreadProcessId(gameWindow, &owner) && owner == GetCurrentProcessId())
+            return 0;
+        return static_cast<LRESULT>(registerSession(gameWindow));
+    }
     if (kind == OV_GAME_SHUTDOWN)
         return removeSession(static_cast<std::uint32_t>(wParam));
     if (kind == OV_GAME_MOUSE_WHEEL)

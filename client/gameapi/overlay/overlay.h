@@ -19,12 +19,23 @@
 inline constexpr std::uint32_t kMaxOverlaySide = 8192;
 inline constexpr std::uint64_t kMaxOverlayImageBytes = 160u << 20;
 inline constexpr std::size_t kMaxSessionsPerProcess = 8;
+// The images of one session that its process may hold open at once: the one it reads, and the one before it that it
+// has not yet closed after a resize, with one to spare.
+inline constexpr std::size_t kMaxImagesHeld = 3;
 // Every frame waits for the games' images at most this long in all, shared among the sessions.
 inline constexpr DWORD kOverlayFrameBudgetMs = 100;
+
+// An image handed to the game: its handle's value there, and the client's own handle to the same mapping, by
+// which the client tells whether the game still holds it.
+struct ktSharedImage {
+    HANDLE inGame = nullptr;
+    UniqueHandle mapping;
+};
 
 struct ktOverlaySession {
     DWORD processId = 0; // the owner of the game window, the only process that handles go into
     bool imageShared = false;
+    std::list<ktSharedImage, ktAllocator<ktSharedImage>> sharedImages; // those the game may still hold
     bool eventShared = false;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -62,7 +73,8 @@ class ktOverlayHost final : public ktDialogOverlay {
 public:
     static ktOverlayHost& instance();
 
-    // Sets `handled` for the sixteen overlay messages (also for an unknown session) and answers them.
+    // Sets `handled` for the sixteen overlay messages (also for an unknown session) and answers them. A window of
+    // the client's own process is never a game's: its registration answers 0.
     LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
     // One frame into every session's image; sessions whose game window is gone are dropped first.
     void renderOverlay();
@@ -82,7 +94,8 @@ public:
     LRESULT removeSession(std::uint32_t id);
     LRESULT forwardMouse(UINT message, LPARAM point, bool answerEmpty);
     LRESULT forwardKey(ktOverlaySession& session, UINT message, WPARAM wParam, LPARAM lParam);
-    // A handle goes only into the process that owns the session's window, once per image and once per session.
+    // A handle goes only into the process that owns the session's window, once per image and once per session; an
+    // image only while that process holds fewer than kMaxImagesHeld of the session's earlier ones.
     LRESULT shareImage(ktOverlaySession& session, DWORD processId);
     LRESULT shareWriteEvent(ktOverlaySession& session, DWORD processId);
 

@@ -3,6 +3,7 @@
 
 #include "ktgameclient/src/ktgameclient.h"
 #include "ktgameclient/src/names.h"
+#include "ktgameclient/src/requests.h"
 #include "tests/programs/kestrapeer/peer.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,10 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -143,6 +146,18 @@ std::string askNick()
         if (e.request == request && e.kind == KTGC_REPLY_NICK)
             return e.text;
     return "(no callback before the wait ended)";
+}
+
+// The client's last exchange answer, which it keeps until a game sends code 9, and the peer's window procedure that
+// the stand-in below wraps to let go of it then.
+HANDLE g_heldAnswer = nullptr;
+WNDPROC g_peerProcedure = nullptr;
+
+LRESULT CALLBACK releasingHeldAnswer(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == RegisterWindowMessageW(ktgc::kCrossProcessMessage) && wParam == 9 && g_heldAnswer)
+        CloseHandle(std::exchange(g_heldAnswer, nullptr));
+    return CallWindowProcW(g_peerProcedure, window, message, wParam, lParam);
 }
 
 } // namespace
@@ -345,6 +360,23 @@ TEST_F(Channels, UninstallNoticeNamesTheBaseFolder)
     EXPECT_EQ(call.argument, static_cast<intptr_t>((folder.size() + 1) * 2));
     EXPECT_STREQ(reinterpret_cast<const wchar_t*>(call.exchange.data()), folder.c_str());
 
+    // A client that still keeps an earlier answer in the exchange is told to let it go, and then gets the notice.
+    const HWND window = FindWindowW(ktgc::kClientWindowClass, nullptr);
+    ASSERT_NE(window, nullptr);
+    g_peerProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(releasingHeldAnswer)));
+    g_heldAnswer = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64,
+                                      L"Kestra_client_crossprocess_mapping_exchange__");
+    ASSERT_NE(g_heldAnswer, nullptr);
+    const size_t earlier = client.syncCalls().size();
+    ktgcNotifyUninstall();
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_peerProcedure));
+    if (g_heldAnswer)
+        CloseHandle(std::exchange(g_heldAnswer, nullptr));
+    ASSERT_GT(client.syncCalls().size(), earlier);
+    ASSERT_EQ(client.syncCalls().back().code, 23u) << "the notice was not sent while the client kept its answer";
+    EXPECT_STREQ(reinterpret_cast<const wchar_t*>(client.syncCalls().back().exchange.data()), folder.c_str());
+
     const size_t before = client.syncCalls().size();
     client.setReady(false);
     ktgcNotifyUninstall();
@@ -412,6 +444,39 @@ TEST_F(Channels, AMappingThatAnotherProgramMadeIsNotWritten)
     UnmapViewOfFile(view);
     CloseHandle(taken);
     EXPECT_TRUE(client.syncCalls().empty() || client.syncCalls().back().code != 5);
+}
+
+TEST_F(Channels, AClientThatTakesTheRequestAndNeverReadsHoldsNoSendLonger)
+{
+    ASSERT_EQ(ktgcInit(onEvent), KTGC_OK);
+    // The client's ready window, and its income pipe, whose one instance takes a connection and never reads.
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = ktgc::kClientWindowClass;
+    RegisterClassW(&windowClass);
+    const HWND window = CreateWindowExW(0, ktgc::kClientWindowClass, L"Kestra", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                        windowClass.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    SetWindowLongPtrW(window, GWLP_USERDATA, ktgc::kClientReadyBit);
+    const HANDLE pipe = CreateNamedPipeW(ktgc::kIncomePipe, PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED,
+                                         PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 0, 0, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    OVERLAPPED connection{};
+    connection.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ConnectNamedPipe(pipe, &connection);
+
+    const auto started = std::chrono::steady_clock::now();
+    auto sent = std::async(std::launch::async, [] { return ktgc::ktgcSendRequest(std::vector<uint8_t>(1 << 20, 7)); });
+    const bool ended = sent.wait_for(10s) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "the send still waits for the client to read";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(ktgc::kSendTimeoutMs + 2000));
+    EXPECT_EQ(WaitForSingleObject(connection.hEvent, 0), WAIT_OBJECT_0) << "the library never connected";
+    DisconnectNamedPipe(pipe); // lets a send that never ended go
+    EXPECT_FALSE(sent.get()) << "a request that the client never read counts as sent";
+    CloseHandle(pipe);
+    CloseHandle(connection.hEvent);
+    DestroyWindow(window);
 }
 
 TEST_F(Channels, AClientThatDoesNotAnswerHoldsNoCallLonger)

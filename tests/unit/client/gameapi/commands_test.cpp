@@ -87,6 +87,28 @@ TEST_F(PipeCommands, StatisticNamesCannotAddFields)
     EXPECT_TRUE(peer.quiet());
 }
 
+TEST_F(PipeCommands, AWorkersReplyGoesToTheGameThatAskedWhateverOtherRoutesAreKept)
+{
+    // Another game asked under the same id and code before and was never answered: its route is still kept.
+    ktGamePeer own(ktGamePeer::Names::Own);
+    noteRequestRoute(0x7777, 6, 0xFFFFFFF0u);
+    fakeClient().replies["/set_game_stats.php"] = {"DONE"};
+    ktByteBuffer arguments;
+    arguments << L"HRW" << 1u << 0u << L"kills" << 1u << 0u;
+    {
+        // What the dispatcher does for this process's request.
+        const ktRequestSenderScope scope(GetCurrentProcessId());
+        noteRequestRoute(0x7777, 6, GetCurrentProcessId());
+        ktBufferReader reader(arguments);
+        startWorkerCommand(kSetGameStats, reader, 0x7777);
+    }
+    ktByteBuffer reply;
+    ASSERT_TRUE(own.next(reply)) << "the reply went to the other game";
+    EXPECT_EQ(word(reply, 0), 0x7777u);
+    EXPECT_EQ(statusOf(reply), 0u);
+    EXPECT_TRUE(peer.quiet());
+}
+
 TEST_F(PipeCommands, UserStatisticsComeSortedWithTheNamesAsked)
 {
     fakeClient().replies["/get_user_stats.php"] = {"kills=12\ndeaths=-3"};
@@ -339,4 +361,27 @@ TEST(IncomePipe, IsThereForAGameOnceTheStartHasWaitedForIt)
     SetEvent(stop.get());
     server.join();
     EXPECT_FALSE(waitForIncomePipe(0)) << "an ended server is not waited for";
+}
+
+TEST(IncomePipe, ARequestPastTheLimitIsCutOffAndTheNextIsRead)
+{
+    const UniqueHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::thread server([&] { incomePipeThread(stop.get()); });
+    ASSERT_TRUE(waitForIncomePipe(5000));
+    // One message of the library's limit is read whole; a longer one ends its connection before the writer is done.
+    const struct {
+        std::size_t bytes;
+        bool taken;
+    } cases[] = {{kMaxRequestBytes, true}, {kMaxRequestBytes + (1u << 20), false}};
+    for (const auto& c : cases) {
+        const UniqueFile pipe(CreateFileW(kIncomePipeName, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(pipe);
+        const ktByteBuffer request(c.bytes, 7);
+        DWORD written = 0;
+        EXPECT_EQ(WriteFile(pipe.get(), request.data(), static_cast<DWORD>(request.size()), &written, nullptr) != FALSE,
+                  c.taken)
+            << c.bytes;
+    }
+    SetEvent(stop.get());
+    server.join();
 }

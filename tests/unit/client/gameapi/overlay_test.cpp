@@ -39,6 +39,48 @@ void shape(HWND window, int width, int height, bool cutCorners)
     SetWindowRgn(window, region, FALSE);
 }
 
+// A top-level window that another program owns: Wine's notepad, started for the test and ended with it.
+class ForeignWindow {
+public:
+    ForeignWindow()
+    {
+        wchar_t command[] = L"notepad.exe";
+        STARTUPINFOW startup{sizeof startup};
+        if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &m_process))
+            return;
+        WaitForInputIdle(m_process.hProcess, 10000);
+        for (const DWORD end = GetTickCount() + 10000; !m_window && GetTickCount() < end; Sleep(50))
+            EnumWindows(&ForeignWindow::take, reinterpret_cast<LPARAM>(this));
+    }
+    ~ForeignWindow()
+    {
+        if (!m_process.hProcess)
+            return;
+        TerminateProcess(m_process.hProcess, 0);
+        WaitForSingleObject(m_process.hProcess, 5000);
+        CloseHandle(m_process.hThread);
+        CloseHandle(m_process.hProcess);
+    }
+    HWND window() const { return m_window; }
+    DWORD processId() const { return m_process.dwProcessId; }
+    HANDLE process() const { return m_process.hProcess; }
+
+private:
+    static BOOL CALLBACK take(HWND window, LPARAM self)
+    {
+        auto* foreign = reinterpret_cast<ForeignWindow*>(self);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner != foreign->m_process.dwProcessId || !IsWindowVisible(window))
+            return TRUE;
+        foreign->m_window = window;
+        return FALSE;
+    }
+
+    PROCESS_INFORMATION m_process{};
+    HWND m_window = nullptr;
+};
+
 const std::uint8_t* pixelAt(const ktOverlaySession& session, int x, int y)
 {
     return session.pixels.data() + static_cast<std::size_t>(session.height - 1 - y) * session.pitch + 4 * x;
@@ -271,6 +313,44 @@ TEST(OverlayHost, WhatAGameNamesIsBounded)
     DestroyWindow(extra);
     host.removeSession(kept);
     DestroyWindow(game);
+}
+
+TEST(OverlayHost, AProcessThatKeepsItsImagesGetsNoMore)
+{
+    // Whoever sent the registration, the images go into the window's owner: here another program, which never
+    // closes what it is given, while the sender asks for an image after each of many resizes.
+    ktOverlayHost& host = ktOverlayHost::instance();
+    const ForeignWindow other;
+    ASSERT_NE(other.window(), nullptr) << "notepad gave no window";
+    const std::uint32_t id = host.registerSession(other.window());
+    ASSERT_NE(id, 0u);
+    ktOverlaySession& session = *host.findSession(id);
+    std::vector<HANDLE> given;
+    for (std::uint32_t i = 0; i < 20; ++i) {
+        ASSERT_EQ(host.resizeSession(session, 64, 48 + i % 2), 1);
+        if (const LRESULT image = host.shareImage(session, other.processId()))
+            given.push_back(reinterpret_cast<HANDLE>(image));
+    }
+    EXPECT_EQ(given.size(), kMaxImagesHeld);
+
+    // A game that closes the image it had before gets the next one.
+    ASSERT_FALSE(given.empty());
+    HANDLE taken = nullptr;
+    ASSERT_TRUE(DuplicateHandle(other.process(), given.front(), GetCurrentProcess(), &taken, 0, FALSE,
+                                DUPLICATE_CLOSE_SOURCE | DUPLICATE_SAME_ACCESS));
+    CloseHandle(taken);
+    host.resizeSession(session, 32, 32);
+    EXPECT_NE(host.shareImage(session, other.processId()), 0);
+    host.removeSession(id);
+
+    // A window of the client's own process is no game's.
+    const HWND own = popup(0, 0, 8, 8);
+    bool handled = false;
+    EXPECT_EQ(host.handleMessage(nullptr, RegisterWindowMessageA("OV_GAME_REGISTER"), 0, reinterpret_cast<LPARAM>(own),
+                                 handled),
+              0);
+    EXPECT_TRUE(handled);
+    DestroyWindow(own);
 }
 
 TEST(OverlayHost, AGameThatHoldsItsImageCostsAFrameNoMoreThanItsShare)

@@ -202,6 +202,13 @@ TEST_F(SyncCodes, GuidListsAndFriendRows)
     EXPECT_EQ(rows, 40);
     EXPECT_EQ(dispatchCrossProcessRequest(0x13, 5), -1);
     EXPECT_NE(fakeClient().posts.back().body.find("&ban=1"), std::string::npos);
+
+    // An exchange that another program made first gets no answer written into it.
+    closeExchangeMapping();
+    const GameMapping taken(kExchangeField, static_cast<const void*>(nullptr), 4096);
+    fakeClient().replies["/friends.php"] = {"12;abcd;x\r\n7;ef"};
+    EXPECT_EQ(dispatchCrossProcessRequest(0x13, 0), -1);
+    EXPECT_EQ(taken.read(4096), ktByteBuffer(4096, 0));
 }
 
 TEST_F(SyncCodes, GameStatusAndUninstall)
