@@ -132,7 +132,7 @@ public:
                       const ktWString& listedAs = {});
     void onUserKicked(const ktWString& channel, const ktWString& kicked, const ktWString& kicker, bool own, bool shown,
                       const ktWString& listedAs = {});
-    void onUserRoleChanged(bool shown);
+    void onUserRoleChanged(const ktWString& channel, const ktWString& nick, bool shown, const ktWString& listedAs = {});
     void writeDisconnectedLines();
     void noteFriendInChat(const ktWString& nick);
     void setPartnerPresence(const ktWString& nick, bool online);

@@ -77,10 +77,12 @@ void ktChatDialog::onUserKicked(const ktWString& channel, const ktWString& kicke
     }
 }
 
-void ktChatDialog::onUserRoleChanged(bool shown)
+// The nick's row takes its new role's look; a nick not listed before comes in as a join does.
+void ktChatDialog::onUserRoleChanged(const ktWString& channel, const ktWString& nick, bool shown,
+                                     const ktWString& listedAs)
 {
     if (shown)
-        renderActiveUserList();
+        changeUserRow(channel, nick, listedAs, true);
 }
 
 void ktChatDialog::writeDisconnectedLines()

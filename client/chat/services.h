@@ -5,13 +5,39 @@
 
 #include "client/base/strings.h"
 #include "client/base/text/textid.h"
+#include "client/system/settings/protected_values.h"
 
 #include <cstdint>
 #include <memory>
 
+// The account's password as the chat's settings carry it: in heap units, never in a string's own short buffer, and
+// wiped by every copy when it ends or takes another value. The settings are copied onto the stack all the time.
+class ktChatPassword {
+public:
+    ktChatPassword() = default;
+    ktChatPassword(const ktChatPassword& other) { holdSecret(m_text, other.m_text); }
+    ktChatPassword& operator=(const ktChatPassword& other)
+    {
+        if (this != &other)
+            holdSecret(m_text, other.m_text);
+        return *this;
+    }
+    ktChatPassword& operator=(const ktWString& text)
+    {
+        holdSecret(m_text, text);
+        return *this;
+    }
+    ~ktChatPassword() { wipeHeldText(m_text); }
+
+    const wchar_t* c_str() const { return m_text.c_str(); }
+
+private:
+    ktWString m_text;
+};
+
 struct ktChatSettings {
     ktWString user;
-    ktWString pass;
+    ktChatPassword pass;
     ktWString nick;
     ktWString language;
     bool loggedIn = false;

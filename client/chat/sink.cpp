@@ -464,11 +464,12 @@ void ktChatSink::onAdminMode(const wchar_t* channelText, const wchar_t* nickText
     const ktWString channel(channelText);
     const ktWString nick(nickText);
     const bool own = isOwnNick(nick);
+    const ktWString listedAs = listedNick(channel, nick);
     ktChatChannelState& state = channelState(channel);
     state.userRole(nick) = kRoleAdmin;
     if (own)
         state.ownRole = kRoleAdmin;
-    m_dialog.onUserRoleChanged(channel == m_activeTarget);
+    m_dialog.onUserRoleChanged(channel, nick, channel == m_activeTarget, listedAs);
 }
 
 // ---- Messages, presence, names and lists

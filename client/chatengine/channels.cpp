@@ -13,8 +13,9 @@ uint32_t ktChatEngine::join(ktChatHandle handle, const char* channel, const char
             postEvent(handle, new ktChatJoinEvent(channel, session->nick));
             postEvent(handle, new ktChatNamesEvent(channel, record->users));
             record->handles.insert(handle);
-        } else if (session->connected && irc_cmd_join(session->irc, channel, key && *key ? key : nullptr) == 0) {
-            // Only a JOIN that went out puts the handle on the channel; a refused one may be tried again.
+        } else if (session->connected && sendLine(*session, key && *key ? ktString("JOIN ") + channel + " :" + key
+                                                                        : ktString("JOIN ") + channel)) {
+            // Only a JOIN that goes out puts the handle on the channel; a refused one may be tried again.
             record = &session->channelRecord(channel);
             // A names reply that never ended must not merge into the one this join brings.
             record->namesArriving = false;
@@ -34,15 +35,20 @@ uint32_t ktChatEngine::part(ktChatHandle handle, const char* channel)
     ktChatSession* session = findSession(handle);
     if (!session)
         return 1;
+    uint32_t result = 1;
     if (ktChatChannelRecord* record = session->findChannel(channel)) {
-        record->handles.erase(handle);
-        record->namesSubscribers.erase(handle);
-        if (record->handles.empty())
-            irc_cmd_part(session->irc, channel);
-        postEvent(handle, new ktChatPartEvent(channel, session->nick));
+        // The last handle on the channel leaves it only with a PART that goes out.
+        const bool othersStay = record->handles.size() > record->handles.count(handle);
+        if (othersStay || sendLine(*session, ktString("PART ") + channel)) {
+            record->handles.erase(handle);
+            record->namesSubscribers.erase(handle);
+            postEvent(handle, new ktChatPartEvent(channel, session->nick));
+        } else {
+            result = 0;
+        }
     }
     unlockApi();
-    return 1;
+    return result;
 }
 
 uint32_t ktChatEngine::invite(ktChatHandle handle, const char* nick, const char* channel)
@@ -50,9 +56,9 @@ uint32_t ktChatEngine::invite(ktChatHandle handle, const char* nick, const char*
     ktChatSession* session = findSession(handle);
     if (!session)
         return 1;
-    irc_cmd_invite(session->irc, nick, channel);
+    const bool sent = sendLine(*session, ktString("INVITE ") + nick + " " + channel);
     unlockApi();
-    return 1;
+    return sent ? 1 : 0;
 }
 
 uint32_t ktChatEngine::setChannelMode(ktChatHandle handle, const char* channel, const char* key)
@@ -60,8 +66,7 @@ uint32_t ktChatEngine::setChannelMode(ktChatHandle handle, const char* channel, 
     ktChatSession* session = findSession(handle);
     if (!session)
         return 0;
-    const ktString mode = ktString("+k ") + key;
-    irc_cmd_channel_mode(session->irc, channel, mode.c_str());
+    const bool sent = sendLine(*session, ktString("MODE ") + channel + " +k " + key);
     unlockApi();
-    return 1;
+    return sent ? 1 : 0;
 }

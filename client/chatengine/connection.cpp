@@ -92,6 +92,7 @@ int ktChatEngine::runLoop(ktChatSession& session, int* error)
             irc_disconnect(irc);
             return 0;
         }
+        passHeldLines(session);
         fd_set in, out, except;
         FD_ZERO(&in);
         FD_ZERO(&out);
@@ -151,7 +152,7 @@ uint32_t ktChatEngine::connect(ktChatHandle handle, const char* server, uint16_t
     session->server = server;
     session->port = port;
     session->nick = nick;
-    session->password = password;
+    session->password.assign(password);
     session->login = login;
     session->handles.insert(handle);
     m_connecting.insert(session);
@@ -326,7 +327,7 @@ void ktChatEngine::disconnect(ktChatHandle handle)
                 if (held)
                     record.namesSubscribers.erase(handle);
                 if (held && record.handles.empty()) {
-                    irc_cmd_part(session->irc, c->first.c_str());
+                    sendLine(*session, "PART " + c->first);
                     c = session->channels.erase(c);
                 } else {
                     ++c;
@@ -336,9 +337,9 @@ void ktChatEngine::disconnect(ktChatHandle handle)
                 ++n;
                 continue;
             }
-            // Before the server accepted the registration, or without a QUIT that went out, the session thread
+            // Before the server accepted the registration, or without a QUIT that goes out, the session thread
             // ends the attempt itself instead of waiting for the server to close.
-            if (irc_cmd_quit(session->irc, nullptr) == 0) {
+            if (sendLine(*session, "QUIT :quit")) {
                 session->quitSentAt = GetTickCount();
                 session->quitSent = true;
             }

@@ -67,6 +67,12 @@ public:
     void onIrcEvent(irc_session_t* irc, const char* event, const char* origin, const char** params, unsigned count);
     void onIrcNumeric(irc_session_t* irc, unsigned code, const char* origin, const char** params, unsigned count);
 
+    // Hands a line to the session's connection, or holds it behind the lines held before until the connection can
+    // take it; false only for a line longer than the connection ever takes. The caller holds the API lock.
+    bool sendLine(ktChatSession& session, ktString line);
+    // On the session thread: hands the held lines over, oldest first, while the connection takes them.
+    void passHeldLines(ktChatSession& session);
+
     // The session thread's body; it owns the session and destroys it before it returns.
     void runSession(ktChatSession* session);
     // The sender thread's body; returns the thread's exit code.

@@ -187,7 +187,7 @@ uint32_t ktChatEngine::listChannels(ktChatHandle handle)
     auto& requests = m_channelListRequests.lock();
     if (const auto open = requests.find(session->irc); open != requests.end()) {
         open->second.requesters.insert(handle);
-    } else if (session->connected && irc_cmd_list(session->irc, nullptr) == 0) {
+    } else if (session->connected && sendLine(*session, "LIST")) {
         // Only a LIST that went out opens a request: one that never left would wait for ever.
         requests[session->irc].requesters.insert(handle);
     }
@@ -227,8 +227,9 @@ uint32_t ktChatEngine::ctcpPing(ktChatHandle handle, const char* target)
     ktChatSession* session = findSession(handle);
     if (!session)
         return 0;
-    // A ping that the connection could not take (its output buffer is full) is reported, so that it is sent later.
-    const bool sent = irc_cmd_ctcp_request(session->irc, target, "PING") == 0;
+    // A ping that the connection could not take (its output buffer is full) is reported, so that it is sent later;
+    // while lines wait, a ping is never held: it would only put the user's own lines further back.
+    const bool sent = session->heldLines.empty() && irc_cmd_ctcp_request(session->irc, target, "PING") == 0;
     unlockApi();
     return sent ? 1 : 0;
 }

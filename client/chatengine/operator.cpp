@@ -4,14 +4,17 @@
 
 namespace {
 
-// OPER in the manner of libircclient's own commands, which have none for it.
-int irc_cmd_oper(irc_session_t* irc, const char* name, const char* password)
+// Like PASS, a password that holds a space goes as the trailing parameter. The line is built in heap units of its own,
+// never in a short string's buffer on the stack, and `sendLine` wipes it once it is handed over.
+ktString operLine(const ktString& name, const char* password)
 {
-    if (!name || !password)
-        return 1;
-    // Like PASS, a password that holds a space goes as the trailing parameter.
+    constexpr size_t kHeldUnits = 64;
+    static_assert(kHeldUnits > sizeof(ktString), "beyond any short buffer");
     const bool trailing = !*password || *password == ':' || std::strchr(password, ' ');
-    return irc_send_raw(irc, "OPER %s %s%s", name, trailing ? ":" : "", password);
+    ktString line;
+    line.reserve(kHeldUnits + name.size() + std::strlen(password));
+    line.append("OPER ").append(name).append(trailing ? " :" : " ").append(password);
+    return line;
 }
 
 } // namespace
@@ -21,9 +24,9 @@ uint32_t ktChatEngine::oper(ktChatHandle handle)
     ktChatSession* session = findSession(handle);
     if (!session)
         return 1;
-    irc_cmd_oper(session->irc, session->nick.c_str(), session->password.c_str());
+    const bool sent = sendLine(*session, operLine(session->nick, session->password.c_str()));
     unlockApi();
-    return 1;
+    return sent ? 1 : 0;
 }
 
 uint32_t ktChatEngine::kick(ktChatHandle handle, const char* channel, const char* nick, const char* reason)
@@ -31,9 +34,12 @@ uint32_t ktChatEngine::kick(ktChatHandle handle, const char* channel, const char
     ktChatSession* session = findSession(handle);
     if (!session)
         return 0;
-    irc_cmd_kick(session->irc, nick, channel, reason);
+    ktString line = ktString("KICK ") + channel + " " + nick;
+    if (reason)
+        line.append(" :").append(reason);
+    const bool sent = sendLine(*session, std::move(line));
     unlockApi();
-    return 1;
+    return sent ? 1 : 0;
 }
 
 uint32_t ktChatEngine::kill(ktChatHandle handle, const char* nick, const char* reason)
@@ -42,7 +48,7 @@ uint32_t ktChatEngine::kill(ktChatHandle handle, const char* nick, const char* r
     if (!session)
         return 0;
     // The reason is the trailing parameter: strict servers take a bare "go away" as two parameters.
-    irc_send_raw(session->irc, "KILL %s :%s", nick, reason ? reason : "go away");
+    const bool sent = sendLine(*session, ktString("KILL ") + nick + " :" + (reason ? reason : "go away"));
     unlockApi();
-    return 1;
+    return sent ? 1 : 0;
 }

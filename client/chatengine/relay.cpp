@@ -136,9 +136,12 @@ bool ktChatRelay::pump(const fd_set& in)
             ended = true;
     }
     if (FD_ISSET(m_local, &in)) {
-        const int got = recv(m_local, piece, sizeof piece, 0);
-        if (got == 0 || (got < 0 && !wouldBlock()) ||
-            (got > 0 && !m_link.encrypt(piece, static_cast<size_t>(got), m_toServer)))
+        m_fromLocal.resize(kReadPiece);
+        const int got = recv(m_local, m_fromLocal.data(), kReadPiece, 0);
+        const bool encrypted = got > 0 && m_link.encrypt(m_fromLocal.data(), static_cast<size_t>(got), m_toServer);
+        if (got > 0)
+            SecureZeroMemory(m_fromLocal.data(), static_cast<size_t>(got));
+        if (got == 0 || (got < 0 && !wouldBlock()) || (got > 0 && !encrypted))
             ended = true;
     }
     if (!m_toServer.empty()) {

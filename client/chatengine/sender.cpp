@@ -59,14 +59,46 @@ bool ktChatEngine::sendFront()
     const auto queue = m_outgoingQueue.access();
     if (queue->empty())
         return false;
-    const auto sessions = m_sessionMap.access();
     const ktOutgoingMessage& front = queue->front();
-    if (const auto found = sessions->find(front.handle); found != sessions->end()) {
-        irc_cmd_msg(found->second->irc, front.target.c_str(), front.text.c_str());
+    if (ktChatSession* session = findSession(front.handle)) {
+        // A piece the connection cannot take yet waits in the session; only one no connection ever takes is lost.
+        sendLine(*session, "PRIVMSG " + front.target + " :" + front.text);
+        unlockApi();
         queue->pop_front();
     } else {
         const ktChatHandle gone = front.handle;
         std::erase_if(*queue, [gone](const ktOutgoingMessage& m) { return m.handle == gone; });
     }
     return true;
+}
+
+bool ktChatEngine::sendLine(ktChatSession& session, ktString line)
+{
+    // The library's output buffer, which must hold a line with its CR LF and one unit more.
+    constexpr size_t kConnectionOutput = 1024;
+    if (line.size() + 3 > kConnectionOutput)
+        return false;
+    // Behind held lines a line waits its turn: a PART must never be overtaken by the JOIN typed after it.
+    if (session.heldLines.empty() && irc_send_raw(session.irc, "%s", line.c_str()) == 0) {
+        // OPER carries the password.
+        SecureZeroMemory(line.data(), line.capacity());
+        return true;
+    }
+    session.heldLines.push_back(std::move(line));
+    session.linesHeld = true;
+    return true;
+}
+
+void ktChatEngine::passHeldLines(ktChatSession& session)
+{
+    if (!session.linesHeld)
+        return;
+    m_serverMap.lock();
+    auto& held = session.heldLines;
+    while (!held.empty() && irc_send_raw(session.irc, "%s", held.front().c_str()) == 0) {
+        SecureZeroMemory(held.front().data(), held.front().capacity());
+        held.pop_front();
+    }
+    session.linesHeld = !held.empty();
+    unlockApi();
 }

@@ -1,5 +1,11 @@
 #include "client/chatengine/state.h"
 
+ktChatSession::~ktChatSession()
+{
+    for (ktString& line : heldLines)
+        SecureZeroMemory(line.data(), line.capacity());
+}
+
 void ktChatChannelRecord::addUser(std::string_view nick)
 {
     if (users.find(nick) == users.end())

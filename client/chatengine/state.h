@@ -4,10 +4,12 @@
 
 #include "client/chatengine/irc.h"
 #include "client/chatengine/nicks.h"
+#include "client/chatengine/secret.h"
 #include "client/chatengine/text.h"
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <set>
 #include <string_view>
@@ -49,7 +51,7 @@ struct ktChatSession {
     ktString server;                   // the host as `connect` named it
     uint16_t port = 0;
     ktString nick;
-    ktString password;
+    ktChatSecret password;
     ktString login;          // never sent; returned in the end events
     ktChatHandleSet handles; // the handles attached to the session
     ktChatChannelMap channels;
@@ -60,6 +62,16 @@ struct ktChatSession {
     // Set by disconnect or by the engine's end; the session thread ends the connection at its next turn.
     std::atomic<bool> stopRequested{false};
     ktChatRelay* relay = nullptr; // between the library and the secure link, for a secure address
+    // Lines the connection's output could not take yet, oldest first: every later line waits behind them, and the
+    // session thread hands them over as the output drains. `linesHeld` lets its loop look without the lock.
+    std::deque<ktString, ktAllocator<ktString>> heldLines;
+    std::atomic<bool> linesHeld{false};
+
+    ktChatSession() = default;
+    // Lines held back may carry the password (OPER).
+    ~ktChatSession();
+    ktChatSession(const ktChatSession&) = delete;
+    ktChatSession& operator=(const ktChatSession&) = delete;
 
     ktChatChannelRecord* findChannel(std::string_view name);
     ktChatChannelRecord& channelRecord(std::string_view name);

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class ktTlsOpen { Ok, Resolve, Connect, Handshake, Certificate, Stopped };
 
@@ -81,4 +82,6 @@ private:
     SOCKET m_local = INVALID_SOCKET;
     std::string m_toLocal;  // plain bytes from the server for the library
     std::string m_toServer; // records for the server
+    // The library's plain lines, PASS among them, on their way to encryption: on the heap, wiped after each read.
+    std::vector<char> m_fromLocal;
 };

@@ -83,7 +83,7 @@ void ktChatEngine::onIrcJoin(irc_session_t* irc, const char* channel, const char
 {
     if (ktChatSession* session = findSessionByIrc(irc)) {
         if (session->nick == nick)
-            irc_cmd_user_mode(irc, "+i");
+            sendLine(*session, "MODE " + session->nick + " +i");
         if (ktChatChannelRecord* record = session->findChannel(channel)) {
             if (session->nick == nick)
                 record->joinOutstanding = false;

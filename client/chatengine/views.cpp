@@ -2,6 +2,7 @@
 // the engine's one worker, so that both behave alike in every slot.
 #include "client/chatengine/adapters.h"
 #include "client/chatengine/engine.h"
+#include "client/chatengine/secret.h"
 
 #include <cstring>
 #include <optional>
@@ -46,10 +47,29 @@ private:
         return true;
     }
 
-public:
-private:
     const char* m_text = nullptr;
     std::optional<ktString> m_converted;
+};
+
+// The password in UTF-8 for the worker; the wide view converts it into a held secret.
+template <typename Char>
+class SecretUtf8 {
+public:
+    explicit SecretUtf8(const Char* text)
+    {
+        if constexpr (std::is_same_v<Char, char>) {
+            m_text = text;
+        } else {
+            m_converted.assign(text);
+            m_text = m_converted.c_str();
+        }
+    }
+    const char* get() const { return m_text; }
+    bool safe() const { return !std::strpbrk(m_text, "\r\n"); }
+
+private:
+    const char* m_text = nullptr;
+    ktChatSecret m_converted;
 };
 
 template <typename Char>
@@ -71,7 +91,8 @@ public:
     {
         if (!handle || !present(server) || !present(nick) || !present(password) || !present(login))
             return 0;
-        const Utf8<Char> n(nick), p(password), l(login);
+        const Utf8<Char> n(nick), l(login);
+        const SecretUtf8<Char> p(password);
         if (!n.safeName() || !p.safe() || std::strpbrk(server, "\r\n"))
             return 0;
         return engine().connect(handle, server, port, l.get(), n.get(), p.get());

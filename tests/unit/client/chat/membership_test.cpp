@@ -127,7 +127,7 @@ TEST(ChatMembership, NamesMergeWithoutRegardToCase)
     EXPECT_NE(f.window->sink().findChannel(L"#empty"), nullptr);
 }
 
-TEST(ChatMembership, AdministratorModeRaisesTheRoleAndRedrawsTheList)
+TEST(ChatMembership, AdministratorModeRaisesTheRoleAndShowsItInTheList)
 {
     ChatFixture f;
     f.connected();
@@ -191,9 +191,9 @@ TEST(ChatMembership, AFriendSeenInTheChatIsMarkedOnce)
     EXPECT_EQ((*friends)[42].status.count(ktWString(L"_ktclient_in_chat")), 1u);
 }
 
-// In a busy channel every join and leave changes the one row: the list is not built again, and the rows stay those
-// that building it would give, in order, roles, friends and letter case included.
-TEST(ChatMembership, AJoinOrALeaveChangesOneRowOfTheListOnShow)
+// In a busy channel every join, leave and role change changes the one row: the list is not built again, and the rows
+// stay those that building it would give, in order, roles, friends and letter case included.
+TEST(ChatMembership, AJoinALeaveOrARoleChangeChangesOneRowOfTheListOnShow)
 {
     ChatFixture f;
     f.lists.friends.access()->operator[](7).nick = L"dave";
@@ -216,13 +216,17 @@ TEST(ChatMembership, AJoinOrALeaveChangesOneRowOfTheListOnShow)
         std::size_t rows;
     } steps[] = {
         {"a friend joins", [](ktChatListenerW& l) { l.onJoin(L"#x", L"dave"); }, 5},
-        {"a nick first in order", [](ktChatListenerW& l) { l.onJoin(L"#x", L"Aaron"); }, 6},
-        {"a listed nick in another case", [](ktChatListenerW& l) { l.onJoin(L"#x", L"bob"); }, 6},
-        {"a part", [](ktChatListenerW& l) { l.onPart(L"#x", L"carl"); }, 5},
-        {"a kick", [](ktChatListenerW& l) { l.onKick(L"#x", L"anna", L"EVE", L""); }, 4},
-        {"a quit", [](ktChatListenerW& l) { l.onQuit(L"Aaron", L"bye"); }, 3},
-        {"a part of someone unlisted", [](ktChatListenerW& l) { l.onPart(L"#x", L"zoe"); }, 3},
-        {"a join elsewhere", [](ktChatListenerW& l) { l.onJoin(L"#y", L"zoe"); }, 3},
+        {"a listed friend made an admin, in other letters", [](ktChatListenerW& l) { l.onAdminMode(L"#x", L"DAVE"); },
+         5},
+        {"an unlisted nick made an admin", [](ktChatListenerW& l) { l.onAdminMode(L"#x", L"fay"); }, 6},
+        {"a nick first in order", [](ktChatListenerW& l) { l.onJoin(L"#x", L"Aaron"); }, 7},
+        {"a listed nick in another case", [](ktChatListenerW& l) { l.onJoin(L"#x", L"bob"); }, 7},
+        {"a part", [](ktChatListenerW& l) { l.onPart(L"#x", L"carl"); }, 6},
+        {"a kick", [](ktChatListenerW& l) { l.onKick(L"#x", L"anna", L"EVE", L""); }, 5},
+        {"a quit", [](ktChatListenerW& l) { l.onQuit(L"Aaron", L"bye"); }, 4},
+        {"a part of someone unlisted", [](ktChatListenerW& l) { l.onPart(L"#x", L"zoe"); }, 4},
+        {"a join elsewhere", [](ktChatListenerW& l) { l.onJoin(L"#y", L"zoe"); }, 4},
+        {"a role change elsewhere", [](ktChatListenerW& l) { l.onAdminMode(L"#y", L"zoe"); }, 4},
     };
     for (const auto& step : steps) {
         f.deliver(step.event);
@@ -234,6 +238,6 @@ TEST(ChatMembership, AJoinOrALeaveChangesOneRowOfTheListOnShow)
     // Rows of another moment (the list was set from elsewhere) are not patched: the list is built again.
     f.page.html[toNumber("PEOPLE_LIST"_id)] = L"";
     f.joined(L"#x", L"fred");
-    EXPECT_EQ(f.page.rowCount("PEOPLE_LIST"_id), 4u);
+    EXPECT_EQ(f.page.rowCount("PEOPLE_LIST"_id), 5u);
     EXPECT_TRUE(wholeList());
 }

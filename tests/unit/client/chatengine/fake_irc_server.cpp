@@ -56,6 +56,17 @@ void FakeIrcServer::stopListening()
     }
 }
 
+void FakeIrcServer::holdReading(bool held, size_t index)
+{
+    Client* c = client(index);
+    if (!c)
+        return;
+    // A small receive buffer, so that the socket is full after a few kilobytes.
+    const int bytes = held ? 4096 : 256 * 1024;
+    setsockopt(c->socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&bytes), sizeof bytes);
+    c->readingHeld = held;
+}
+
 void FakeIrcServer::acceptLoop()
 {
     for (;;) {
@@ -96,6 +107,10 @@ void FakeIrcServer::readLoop(size_t index)
         timeval wait{0, 20'000};
         if (c->stopReading)
             return;
+        if (c->readingHeld) {
+            Sleep(20);
+            continue;
+        }
         const int ready = select(0, &readable, nullptr, nullptr, &wait);
         if (ready == 0)
             continue;

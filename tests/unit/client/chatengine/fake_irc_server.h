@@ -47,6 +47,8 @@ public:
     void sendLine(const std::string& line, size_t client = 0) { sendRaw(line + "\r\n", client); }
     // Ends the connection with a clean close. (A reset cannot be made from here: Wine closes cleanly.)
     void closeClient(size_t client = 0);
+    // While held, the client's lines stay unread in the socket, which fills, and then the client's own output.
+    void holdReading(bool held, size_t client = 0);
     // Stops accepting: later connection attempts are refused.
     void stopListening();
 
@@ -59,6 +61,7 @@ private:
         std::vector<std::string> lines;
         bool closed = false;
         std::atomic<bool> stopReading{false};
+        std::atomic<bool> readingHeld{false};
         std::thread reader;
     };
 

@@ -88,3 +88,43 @@ TEST_F(ChatSender, OperatorCommandsSendTheirLines)
     EXPECT_GE(server.waitLine("PRIVMSG erin :\x01PING\x01"), 0);
     EXPECT_EQ(server.lines()[server.waitLine("KICK #a bob")], "KICK #a bob");
 }
+
+TEST_F(ChatSender, WhatAFullConnectionCannotTakeGoesOutInOrderOnceItDrains)
+{
+    // Names long enough that no line of the test fits the room a refused short ping leaves.
+    const std::string a = "#" + std::string(40, 'a'), b = "#" + std::string(40, 'b');
+    connectAndWelcome(me);
+    joinChannel(me, a);
+    joinChannel(me, b);
+    // The server reads nothing, so the connection's output drains only by a trickle; pings fill what it has room for.
+    server.holdReading(true);
+    const size_t before = server.lines().size();
+    const auto fill = [&] {
+        for (const std::string& target : {std::string(400, 'p'), std::string("p")})
+            while (chatApi().ctcpPing(me.handle, target.c_str()))
+                ;
+    };
+    fill();
+    EXPECT_EQ(chatApi().part(me.handle, a.c_str()), 1u);
+    EXPECT_EQ(chatApi().join(me.handle, a.c_str(), nullptr), 1u);
+    EXPECT_EQ(chatApi().invite(me.handle, "bob", b.c_str()), 1u);
+    EXPECT_EQ(chatApi().setChannelMode(me.handle, b.c_str(), "key"), 1u);
+    EXPECT_EQ(chatApi().kick(me.handle, b.c_str(), "carol", "bye"), 1u);
+    chatApi().sendMessage(me.handle, b.c_str(), "typed while full");
+    // The sender takes a queued piece up within a second; meanwhile the output stays full.
+    for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < 1500ms;) {
+        fill();
+        Sleep(1);
+    }
+    server.holdReading(false);
+
+    ASSERT_GE(server.waitLine("PRIVMSG " + b + " :typed while full", 0, before, 20s), 0);
+    EXPECT_EQ(server.countLines("PRIVMSG " + b + " :typed while full"), 1u);
+    size_t from = before;
+    for (const std::string& line :
+         {"PART " + a, "JOIN " + a, "INVITE bob " + b, "MODE " + b + " +k key", "KICK " + b + " carol :bye"}) {
+        const int found = server.waitLine(line, 0, from, 20s);
+        ASSERT_GE(found, 0) << line << " after the line before it";
+        from = found + 1;
+    }
+}

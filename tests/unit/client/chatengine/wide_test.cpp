@@ -1,5 +1,7 @@
 #include "chat_fixture.h"
 
+#include <algorithm>
+
 namespace {
 
 // Records what a wide listener receives, turned back into UTF-8 so that the test can compare bytes.
@@ -69,7 +71,41 @@ bool waitWide(uint32_t handle, const WideRecorder& recorder, const std::string& 
     return false;
 }
 
+// Zeroes the stack below the caller's frame, where the frames of the calls that it makes next will lie.
+__attribute__((noinline)) void clearStackBelow()
+{
+    volatile char area[32768];
+    SecureZeroMemory(const_cast<char*>(area), sizeof area);
+}
+
+// Whether the bytes lie anywhere in the stack below the caller's frame, where the frames of its calls were.
+__attribute__((noinline)) bool leftOnTheStackBelow(const std::string& bytes)
+{
+    // The thread's information block, at its fixed place: the inline reader trips the compiler's bounds check.
+    const NT_TIB* block = nullptr;
+    asm("movl %%fs:0x18, %0" : "=r"(block));
+    const char* low = static_cast<const char*>(block->StackLimit);
+    const char* high = static_cast<const char*>(__builtin_frame_address(0));
+    return std::search(low, high, bytes.begin(), bytes.end()) != high;
+}
+
 } // namespace
+
+TEST(ChatWideView, AConnectLeavesNoCopyOfAShortPasswordOnTheStack)
+{
+    FakeIrcServer server;
+    auto* recorder = new WideRecorder;
+    const uint32_t handle = wideApi().addListener(recorder);
+    const std::wstring nick = L"n" + std::to_wstring(GetTickCount());
+    // Seven letters fit a string's own short buffer.
+    const wchar_t* password = L"k3Zq!w7";
+    clearStackBelow();
+    ASSERT_EQ(wideApi().connect(handle, "127.0.0.1", server.port(), L"login", nick.c_str(), password), 1u);
+    EXPECT_FALSE(leftOnTheStackBelow("k3Zq!w7"));
+    ASSERT_FALSE(server.welcome().empty());
+    EXPECT_EQ(server.lines()[0], "PASS k3Zq!w7");
+    wideApi().disconnect(handle);
+}
 
 TEST(ChatWideView, CarriesCyrillicAndEmojiBothWays)
 {
