@@ -1,6 +1,7 @@
 """The client's windows that live beside the others: the friends window on the desktop, the notification popups,
 and what a dialog leaves behind when it has been opened and closed many times."""
 
+import re
 import subprocess
 
 import pytest
@@ -8,6 +9,35 @@ import pytest
 
 from harness import wait_for
 from test_ui_dialogs import Dialog
+
+# Where Wine reads the display's DPI: the user's desktop setting and the machine's font setting.
+DPI_KEYS = (r"HKCU\Control Panel\Desktop", r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts")
+
+
+def reg(*args):
+    return subprocess.run(["wine", "reg", *args], stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                          timeout=60)
+
+
+@pytest.fixture
+def display_dpi(world):
+    """Sets the display's DPI for the programs started afterwards; the prefix gets back what it had, so that no
+    other test of the sandbox runs at this DPI."""
+    before = {}
+    for key in DPI_KEYS:
+        found = re.search(r"LogPixels\s+REG_DWORD\s+0x([0-9a-fA-F]+)", reg("query", key, "/v", "LogPixels").stdout)
+        before[key] = int(found.group(1), 16) if found else None
+
+    def set_dpi(dpi):
+        for key in DPI_KEYS:
+            assert reg("add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f").returncode == 0
+
+    yield set_dpi
+    for key, value in before.items():
+        if value is None:
+            reg("delete", key, "/v", "LogPixels", "/f")
+        else:
+            reg("add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(value), "/f")
 
 
 
@@ -183,3 +213,22 @@ def test_a_wide_news_item_scrolls_inside_the_news_box(world):
     assert right - left == 540 and 0 <= left and right <= 1280 and bottom <= 800, (left, top, right, bottom)
     close = dialog.element("CLOSE", check=lambda e: e.visible)
     assert left < close.left < close.right < right
+
+
+# A page is drawn at the display's DPI: at 144 DPI the login's window and its 9 pt texts are half as large again as
+# at 96, so that they keep their size on the screen.
+def test_a_dialog_and_its_text_grow_with_the_display_dpi(world, display_dpi):
+    measured = {}
+    for dpi in (96, 144):
+        display_dpi(dpi)
+        dialog = Dialog(world, "login")
+        left, top, right, bottom = dialog.window(page=True)
+        label = dialog.element("LOGIN_DESC", check=lambda e: e.visible)
+        measured[dpi] = (right - left, bottom - top, label.bottom - label.top)
+        dialog.process.kill()
+        dialog.process.wait(timeout=15)
+    (width, height, text), (width15, height15, text15) = measured[96], measured[144]
+    assert width == 380 and text > 10, measured
+    # The page's lengths scale exactly; a text's height is its font's ascent and descent, each rounded to a pixel.
+    assert abs(width15 - width * 1.5) <= 1 and abs(height15 - height * 1.5) <= 3, measured
+    assert abs(text15 - text * 1.5) <= 1, measured

@@ -59,6 +59,20 @@ std::int32_t leadingNumber(const wchar_t* text)
     return text ? static_cast<std::int32_t>(std::wcstol(text, nullptr, 10)) : 0;
 }
 
+// A length of a page, written at 96 DPI, in the device pixels the engine lays it out in: at the screen's DPI, as the
+// engine reads it (LOGPIXELSY), once.
+std::int32_t pagePixels(std::int32_t css)
+{
+    static const int dpi = [] {
+        HDC screen = GetDC(nullptr);
+        const int value = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+        if (screen)
+            ReleaseDC(nullptr, screen);
+        return value > 0 ? value : 96;
+    }();
+    return MulDiv(css, dpi, 96);
+}
+
 bool setHtmlOf(HELEMENT element, const wchar_t* html, int count)
 {
     ktByteBuffer bytes;
@@ -438,8 +452,8 @@ bool sizeWindowToDocument(HWND window, std::int32_t& width, std::int32_t& height
         return false;
     const wchar_t* w = elementAttribute(body.get(), "width");
     const wchar_t* h = elementAttribute(body.get(), "height");
-    width = w ? leadingNumber(w) : -1;
-    height = h ? leadingNumber(h) : -1;
+    width = w ? pagePixels(leadingNumber(w)) : -1;
+    height = h ? pagePixels(leadingNumber(h)) : -1;
     return getDocumentMinSize(window, width, height);
 }
 

@@ -75,7 +75,8 @@ bool refreshElement(HWND window, ktTextId id);
 void setElementScrollPos(HWND window, ktTextId id);
 
 // The whole document of a window.
-// The body's "width" and "height" attributes, raised to the document's minimum size; -1 for a missing one.
+// The body's "width" and "height" attributes, in device pixels at the display's DPI as the engine's lengths are,
+// raised to the document's minimum size; -1 for a missing one.
 bool sizeWindowToDocument(HWND window, std::int32_t& width, std::int32_t& height);
 bool getDocumentMinSize(HWND window, std::int32_t& width, std::int32_t& height);
 bool setDocumentTimer(HWND window, std::uint32_t milliseconds);

@@ -1,9 +1,12 @@
 #include "platform/html/paint/image.h"
 
+#include "platform/html/style/values.h"
+
 #include <gdiplus.h>
 #include <objidl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace hl {
@@ -156,6 +159,11 @@ std::shared_ptr<Image> Image::decode(const BYTE* data, size_t size)
     }
     stream->Release();
     return result;
+}
+
+int Image::onPage(int pixels)
+{
+    return pixels > 0 ? std::max(1, static_cast<int>(std::lround(static_cast<float>(pixels) * displayScale()))) : 0;
 }
 
 void Image::draw(HDC dc, int x, int y, int w, int h, int opacity) const

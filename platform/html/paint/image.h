@@ -29,8 +29,10 @@ public:
     static std::shared_ptr<Image> decode(const BYTE* data, size_t size);
     long long pixels() const { return static_cast<long long>(m_width) * m_height; }
 
-    int width() const { return m_width; }
-    int height() const { return m_height; }
+    // The size the picture takes on a page, in device pixels: its own pixels at the display's scale, so that a
+    // picture drawn for 96 DPI keeps its place among the page's lengths (and is drawn stretched).
+    int width() const { return onPage(m_width); }
+    int height() const { return onPage(m_height); }
     // Draws the picture scaled into the rectangle, clipped by the DC's clip region.
     void draw(HDC dc, int x, int y, int w, int h, int opacity = 255) const;
     // Tiles `area` with the picture scaled to w by h, one tile at (x, y), across (repeatX) and down (repeatY) or
@@ -40,6 +42,7 @@ public:
 
 private:
     Image() = default;
+    static int onPage(int pixels);
     HBITMAP m_bitmap = nullptr;
     int m_width = 0, m_height = 0;
     bool m_opaque = false; // every pixel fully covers what lies beneath

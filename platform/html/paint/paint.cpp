@@ -6,6 +6,7 @@
 #include "platform/html/layout/layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace hl {
 
@@ -287,6 +288,16 @@ void paintBorders(HDC dc, const ComputedStyle& s, const RECT& r, const int* bord
         fillRect(dc, {r.right - border[1], r.top, r.right, r.bottom}, s.borderColor[1].rgb, s.borderColor[1].alpha);
 }
 
+namespace {
+
+// A list marker's distance from its item, given at 96 DPI.
+int markerGap(int css)
+{
+    return static_cast<int>(std::lround(static_cast<float>(css) * displayScale()));
+}
+
+} // namespace
+
 void paintMarker(HDC dc, Element* e, int x, int y)
 {
     const ComputedStyle& s = e->style;
@@ -306,13 +317,14 @@ void paintMarker(HDC dc, Element* e, int x, int y)
             }
         const std::wstring text = std::to_wstring(n) + L".";
         const int w = textWidth(font, text);
-        drawText(dc, x - w - 6, baseline - font.ascent, text.c_str(), static_cast<int>(text.size()), font.font,
-                 s.color.rgb);
+        drawText(dc, x - w - markerGap(6), baseline - font.ascent, text.c_str(), static_cast<int>(text.size()),
+                 font.font, s.color.rgb);
         return;
     }
     const int size = std::max(4, font.ascent / 3);
     const int cy = baseline - font.ascent / 3;
-    RECT dot{x - 12, cy - size / 2, x - 12 + size, cy - size / 2 + size};
+    const int left = x - markerGap(12);
+    RECT dot{left, cy - size / 2, left + size, cy - size / 2 + size};
     HBRUSH brush = brushFor(s.color.rgb);
     HGDIOBJ oldBrush = SelectObject(dc, s.listStyle == ListStyle::Circle ? GetStockObject(NULL_BRUSH) : brush);
     HPEN pen = CreatePen(PS_SOLID, 1, s.color.rgb);

@@ -5,12 +5,25 @@
 #include "platform/html/layout/fonts.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cwchar>
 
 namespace hl {
 
 namespace {
+
+// 0 until the screen's DPI is read.
+std::atomic<float> g_displayScale{0.f};
+
+float screenScale()
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    return dpi > 0 ? std::clamp(static_cast<float>(dpi) / 96.f, 0.5f, 4.f) : 1.f;
+}
 
 struct NamedColor {
     const wchar_t* name;
@@ -190,14 +203,15 @@ int borderWidthOf(std::wstring_view v, bool& ok)
 {
     ok = true;
     if (v == L"thin")
-        return 1;
+        return lineWidth(1);
     if (v == L"medium")
-        return 3;
+        return lineWidth(3);
     if (v == L"thick")
-        return 5;
+        return lineWidth(5);
     Length l;
     if (parseLength(v, l) && l.unit != Length::Percent && l.unit != Length::Auto)
-        return std::max(0, l.resolve(0, 13));
+        return l.unit == Length::Px ? lineWidth(l.value / displayScale())
+                                    : std::max(0, l.resolve(0, 13 * displayScale()));
     ok = false;
     return 0;
 }
@@ -277,7 +291,7 @@ float fontSizeOf(std::wstring_view v, float parentSize)
                                 {L"x-large", 20}, {L"xx-large", 26}, {L"smaller", -1}, {L"larger", -2}};
     for (const Named& n : kSizes)
         if (v == n.name)
-            return n.px == -1 ? parentSize * 0.85f : n.px == -2 ? parentSize * 1.2f : n.px;
+            return n.px == -1 ? parentSize * 0.85f : n.px == -2 ? parentSize * 1.2f : n.px * displayScale();
     Length l;
     if (!parseLength(v, l))
         return parentSize;
@@ -367,6 +381,31 @@ std::wstring firstFamily(std::wstring_view value)
 
 } // namespace
 
+float displayScale()
+{
+    float scale = g_displayScale.load(std::memory_order_relaxed);
+    if (scale <= 0) {
+        scale = screenScale();
+        g_displayScale.store(scale, std::memory_order_relaxed);
+    }
+    return scale;
+}
+
+void setDisplayScale(float scale)
+{
+    g_displayScale.store(scale > 0 ? std::clamp(scale, 0.5f, 4.f) : 0.f, std::memory_order_relaxed);
+}
+
+int lineWidth(float css)
+{
+    const float scale = displayScale();
+    if (scale <= 1.f)
+        return std::max(0, static_cast<int>(std::lround(css * scale)));
+    // Above a scale of 1 a line grows by whole pixels only, never thinner than at 96 DPI: a 1px rule stays one
+    // crisp pixel at 150% and takes two at 200%.
+    return std::max({0, static_cast<int>(std::lround(css)), static_cast<int>(std::floor(css * scale))});
+}
+
 int Length::resolve(int reference, float fontSize, int fallback) const
 {
     switch (unit) {
@@ -409,26 +448,28 @@ bool parseLength(std::wstring_view text, Length& out)
         return false;
     }
     unit = trim(unit);
+    // A Px length is in device pixels: the page's CSS pixels at the display's scale.
+    const float scale = displayScale();
     if (unit.empty() || unit == L"px" || unit == L"dip") {
-        out = {v, Length::Px};
+        out = {v * scale, Length::Px};
     } else if (unit == L"%%" || unit == L"*" || unit == L"fr") {
         out = {unit == L"%%" ? v / 100.f : v, Length::Share};
     } else if (unit == L"%") {
         out = {v, Length::Percent};
     } else if (unit == L"pt") {
-        out = {v * 96.f / 72.f, Length::Px};
+        out = {v * 96.f / 72.f * scale, Length::Px};
     } else if (unit == L"em" || unit == L"rem") {
         out = {v, Length::Em};
     } else if (unit == L"ex") {
         out = {v / 2, Length::Em};
     } else if (unit == L"pc") {
-        out = {v * 16, Length::Px};
+        out = {v * 16 * scale, Length::Px};
     } else if (unit == L"in") {
-        out = {v * 96, Length::Px};
+        out = {v * 96 * scale, Length::Px};
     } else if (unit == L"cm") {
-        out = {v * 96.f / 2.54f, Length::Px};
+        out = {v * 96.f / 2.54f * scale, Length::Px};
     } else if (unit == L"mm") {
-        out = {v * 96.f / 25.4f, Length::Px};
+        out = {v * 96.f / 25.4f * scale, Length::Px};
     } else {
         return false;
     }
@@ -782,7 +823,7 @@ void applyDeclaration(ComputedStyle& s, const ComputedStyle& parent, const Decla
         s.breakLongWords = v == L"break-word" || v == L"anywhere";
     } else if (n == "outline") {
         s.outlineStyle = BorderStyle::None;
-        s.outlineWidth = 3;
+        s.outlineWidth = lineWidth(3);
         s.outlineColorSet = false;
         for (std::wstring_view part : splitValue(raw)) {
             bool ok = false;

@@ -29,7 +29,10 @@ UINT statesTestedOnAncestors(const StyleSet& styles);
 // Applies one declaration (shorthands included); parent is the inherited style.
 void applyDeclaration(ComputedStyle& s, const ComputedStyle& parent, const Declaration& d);
 
+// Turns the page's lengths into device pixels at the display's scale (see displayScale).
 bool parseLength(std::wstring_view text, Length& out);
+// The device pixels of a border or outline that is `css` pixels wide.
+int lineWidth(float css);
 bool parseColor(std::wstring_view text, Color& out);
 
 // The computed value of a property as CSS text, or false when the engine does not know it.

@@ -292,8 +292,10 @@ UINT statesTestedOnAncestors(const StyleSet& styles)
 
 bool computeStyle(Element* e, const StyleSet& styles, bool* inheritedChanged)
 {
-    static const ComputedStyle kRootParent;
-    const ComputedStyle& parent = e->parent() ? e->parent()->style : kRootParent;
+    static ComputedStyle rootParent;
+    if (!e->parent())
+        rootParent.fontSize = 13 * displayScale();
+    const ComputedStyle& parent = e->parent() ? e->parent()->style : rootParent;
     ComputedStyle s;
     inheritFrom(s, parent);
     if (e->isText()) {
@@ -305,6 +307,7 @@ bool computeStyle(Element* e, const StyleSet& styles, bool* inheritedChanged)
         return changed;
     }
 
+    s.outlineWidth = lineWidth(static_cast<float>(s.outlineWidth)); // medium, at the display's scale
     std::vector<Declaration> hints;
     addAttributeHints(e, hints);
     std::vector<Applied> applied;
@@ -389,7 +392,8 @@ std::wstring lengthText(const Length& l)
     wchar_t buffer[32];
     switch (l.unit) {
     case Length::Px:
-        std::swprintf(buffer, 32, L"%gpx", static_cast<double>(l.value));
+        // Back in the page's own pixels, as the page wrote them.
+        std::swprintf(buffer, 32, L"%gpx", static_cast<double>(l.value / displayScale()));
         return buffer;
     case Length::Percent:
         std::swprintf(buffer, 32, L"%g%%", static_cast<double>(l.value));

@@ -7,6 +7,13 @@
 
 namespace hl {
 
+// How many device pixels one CSS pixel takes: the screen's DPI over 96 (GetDeviceCaps LOGPIXELSY), read on first use
+// and kept. Pages are written at 96 DPI; the cascade turns their px, dip, pt and the other absolute units into
+// device pixels with it, and a picture takes its own size times it. UI thread.
+float displayScale();
+// Sets the scale in place of the screen's, for tests; 0 reads the screen's again.
+void setDisplayScale(float scale);
+
 struct Length {
     enum Unit : unsigned char { Auto, Px, Percent, Em, Share, None };
     float value = 0;

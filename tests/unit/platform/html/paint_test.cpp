@@ -1,5 +1,7 @@
 #include "tests/unit/platform/html/fixture.h"
 
+#include "platform/html/style/values.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -379,4 +381,69 @@ TEST(Painting, PositionedContentStaysInsideTheBoxThatClipsIt)
         HTMLayoutFindElement(view.hwnd(), POINT{close.left + 5, close.top + 5}, &hit);
         EXPECT_EQ(hit, view.find("#close")) << content;
     }
+}
+
+namespace {
+
+// The display's scale set for one test, the screen's again after it.
+struct ScaleForTest {
+    explicit ScaleForTest(float scale) { hl::setDisplayScale(scale); }
+    ~ScaleForTest() { hl::setDisplayScale(0); }
+};
+
+int heightOf(const RECT& r)
+{
+    return r.bottom - r.top;
+}
+int widthOf(const RECT& r)
+{
+    return r.right - r.left;
+}
+
+} // namespace
+
+// A page is written at 96 DPI: at a larger scale its pixels, points and pictures all grow by it, while a 1px rule
+// stays one crisp pixel.
+TEST(Painting, LengthsTextAndPicturesGrowWithTheDisplayScale)
+{
+    struct Measured {
+        int lineHeight, boxWidth, boxHeight, pictureWidth, pictureHeight, ruleWidth;
+        std::wstring width;
+        COLORREF stretched;
+    };
+    auto measure = [](float scale) {
+        ScaleForTest set(scale);
+        TestView view(400, 300);
+        view.serve("pic.bmp", bmpOf(20, 10, RGB(0x20, 0x80, 0x40)));
+        EXPECT_TRUE(view.load(R"(<body style="margin:0; background:white">
+            <div id=text style="font-size:9pt">Text</div>
+            <div id=box style="width:100px; height:50px; border-top:1px solid black"></div>
+            <img id=pic src="local:pic.bmp"></body>)"));
+        const RECT pic = view.box("#pic");
+        LPCWSTR width = nullptr;
+        HTMLayoutGetStyleAttribute(view.find("#box"), "width", &width);
+        const RECT box = view.box("#box", HL_ROOT_RELATIVE | HL_PADDING_BOX);
+        return Measured{heightOf(view.box("#text")),
+                        widthOf(box),
+                        heightOf(box),
+                        widthOf(pic),
+                        heightOf(pic),
+                        heightOf(view.box("#box")) - heightOf(box),
+                        width ? width : L"",
+                        view.pixel(pic.right - 2, pic.bottom - 2)};
+    };
+    const Measured at1 = measure(1.f), at15 = measure(1.5f);
+    EXPECT_EQ(at1.boxWidth, 100);
+    EXPECT_EQ(at1.boxHeight, 50);
+    EXPECT_EQ(at1.pictureWidth, 20);
+    EXPECT_EQ(at15.boxWidth, 150);
+    EXPECT_EQ(at15.boxHeight, 75);
+    EXPECT_NEAR(at15.lineHeight, at1.lineHeight * 1.5, 1.5) << at1.lineHeight << " -> " << at15.lineHeight;
+    EXPECT_EQ(at15.pictureWidth, 30);
+    EXPECT_EQ(at15.pictureHeight, 15);
+    EXPECT_EQ(at15.stretched, RGB(0x20, 0x80, 0x40));
+    EXPECT_EQ(at1.ruleWidth, 1);
+    EXPECT_EQ(at15.ruleWidth, 1);
+    // What a page reads back is in its own pixels.
+    EXPECT_EQ(at15.width, L"100px");
 }
