@@ -22,7 +22,7 @@ struct Listed {
 // The entries of the listing being collected, under the lock.
 std::vector<Listed>* g_listing = nullptr;
 
-// The unpack that runs, under the lock: what it may still write, and who may stop it.
+// The unpack that runs, under the lock: what it has written, what it may, and who may stop it.
 struct Unpack {
     const UnzipLimits* limits;
     const std::function<bool()>* stopped;
@@ -47,18 +47,33 @@ int WINAPI noPassword(LPSTR, int, LPCSTR, LPCSTR)
     return IZ_PW_CANCELALL;
 }
 
-// Asked at each entry of an unpack: a nonzero answer ends it.
-int WINAPI serviceEntry(LPCSTR, z_uint8 size)
+// A nonzero answer ends the unpack: past a limit, or stopped.
+int endsHere(Unpack& unpack, bool pastLimit)
+{
+    if (pastLimit || (*unpack.stopped && (*unpack.stopped)()))
+        unpack.refused = true;
+    return unpack.refused ? 1 : 0;
+}
+
+// Asked before each buffer of an entry is written. The bytes that really come out are counted, whatever size the
+// entry declares, so neither a lying size nor one huge entry gets past the limit or keeps Stop waiting.
+int WINAPI serviceWritten(LPCSTR, unsigned long size)
 {
     Unpack* unpack = g_unpack;
     if (!unpack)
         return 0;
     unpack->bytes += size;
+    return endsHere(*unpack, unpack->bytes > unpack->limits->bytes);
+}
+
+// Asked after each entry of an unpack, empty ones too.
+int WINAPI serviceEntry(LPCSTR, z_uint8)
+{
+    Unpack* unpack = g_unpack;
+    if (!unpack)
+        return 0;
     ++unpack->entries;
-    if (unpack->bytes > unpack->limits->bytes || unpack->entries > unpack->limits->entries ||
-        (*unpack->stopped && (*unpack->stopped)()))
-        unpack->refused = true;
-    return unpack->refused ? 1 : 0;
+    return endsHere(*unpack, unpack->entries > unpack->limits->entries);
 }
 
 void collect(LPCSTR name, uint64_t size)
@@ -88,6 +103,7 @@ USERFUNCTIONS callbacks()
     functions.SendApplicationMessage = onEntry;
     functions.SendApplicationMessage_i32 = onEntry32;
     functions.ServCallBk = serviceEntry;
+    functions.ServWritten = serviceWritten;
     return functions;
 }
 

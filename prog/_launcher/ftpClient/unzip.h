@@ -22,8 +22,9 @@ struct UnzipLimits {
     uint64_t entries = 10000;
 };
 // Unpacks every entry into the folder, which must be missing or empty. An archive with an entry that would land
-// outside the folder or past the limits is refused whole; `stopped`, asked at each entry, ends the unpack. On any
-// failure the folder is removed with everything in it.
+// outside the folder or past the limits is refused whole, by the sizes it declares and by the bytes it really
+// writes; `stopped`, asked at each buffer written and each entry, ends the unpack. On any failure the folder is
+// removed with everything in it.
 bool unzipToFolder(const char* archive, const char* folder, const std::function<bool()>& stopped = {},
                    const UnzipLimits& limits = {});
 

@@ -227,3 +227,44 @@ TEST_F(Unzip, ExtractsOneEntryIntoTheFolderAndKeepsPathsInside)
     Wiz_SingleEntryUnzip(1, entries, 0, nullptr, &options, &functions_);
     EXPECT_FALSE(fs::exists(folder_ / "escape.txt"));
 }
+
+namespace {
+// What the written-bytes function saw, and after how many bytes it asks to stop.
+unsigned long g_written = 0;
+unsigned long g_stopPast = 0;
+int WINAPI countWritten(LPCSTR, unsigned long bytes)
+{
+    g_written += bytes;
+    return g_stopPast && g_written > g_stopPast ? 1 : 0;
+}
+} // namespace
+
+// The bytes an entry really writes reach the caller before each write, whatever size it declares, and the caller can
+// end the extraction there.
+TEST_F(Unzip, TellsWhatAnEntryWritesAndStopsWhenAsked)
+{
+    ZipWriter zip;
+    const std::string deflated(std::begin(kRepeatedDeflated), std::end(kRepeatedDeflated));
+    zip.add("data/settings.blk", 8, deflated, "x", crc32(kRepeated)); // declares one byte
+    std::string archive = writeArchive(zip);
+    std::string out = (folder_ / "out").string();
+    DCL options = {};
+    options.StructVersID = UZ_DCL_STRUCTVER;
+    options.fQuiet = 2;
+    options.ndflag = 1;
+    options.noflag = 1;
+    options.lpszZipFN = archive.data();
+    options.lpszExtractDir = out.data();
+    functions_.ServWritten = countWritten;
+
+    g_written = 0;
+    EXPECT_EQ(Wiz_SingleEntryUnzip(0, nullptr, 0, nullptr, &options, &functions_), PK_OK);
+    EXPECT_EQ(g_written, kRepeated.size());
+
+    fs::remove_all(folder_ / "out");
+    g_written = 0;
+    g_stopPast = 1;
+    EXPECT_NE(Wiz_SingleEntryUnzip(0, nullptr, 0, nullptr, &options, &functions_), PK_OK);
+    EXPECT_EQ(fs::file_size(folder_ / "out" / "data" / "settings.blk"), 0u) << "nothing is written after the stop";
+    g_stopPast = 0;
+}

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -26,6 +29,56 @@ std::string contents(MemGeneralLoadCB* stream)
     if (!stream)
         return "(none)";
     return std::string(reinterpret_cast<const char*>(stream->data()), stream->size());
+}
+
+// Raw deflate of one 'x' followed by `copies` copies of the 258 bytes before each, in fixed codes: 13 bits give 258
+// bytes, as in an archive built to fill a disk.
+std::string deflatedRepeats(int copies)
+{
+    std::string out;
+    std::uint32_t bits = 0;
+    int count = 0;
+    const auto put = [&](std::uint32_t value, int width) { // fields go least significant bit first
+        bits |= value << count;
+        for (count += width; count >= 8; count -= 8, bits >>= 8)
+            out += char(bits & 0xFF);
+    };
+    const auto code = [&](std::uint32_t value, int width) { // Huffman codes go most significant bit first
+        for (int i = width - 1; i >= 0; --i)
+            put((value >> i) & 1, 1);
+    };
+    put(1, 1); // the last block
+    put(1, 2); // of fixed codes
+    code(0x30 + 'x', 8);
+    for (int i = 0; i < copies; ++i) {
+        code(0xC5, 8); // length 258
+        code(0, 5);    // distance 1
+    }
+    code(0, 7); // end of block
+    if (count)
+        out += char(bits);
+    return out;
+}
+
+// A one-entry archive whose entry, deflated, declares `declared` bytes and inflates to `plain`. The writer stores
+// entries, so its two headers are turned into deflate's: method, the plain bytes' checksum and the declared size.
+std::string deflatedArchive(const std::string& name, const std::string& deflated, const std::string& plain,
+                            std::uint32_t declared)
+{
+    ZipWriter probe;
+    probe.add(name, plain);
+    const std::string crc = probe.finish().substr(14, 4);
+    ZipWriter zip;
+    zip.add(name, deflated);
+    std::string bytes = zip.finish();
+    const size_t central = 30 + name.size() + deflated.size();
+    for (const size_t header : {size_t(0), central + 2}) { // the central header has one field more before these
+        bytes[header + 8] = 8;
+        bytes.replace(header + 14, 4, crc);
+        for (int i = 0; i < 4; ++i)
+            bytes[header + 22 + i] = char(declared >> (8 * i));
+    }
+    return bytes;
 }
 
 class LauncherData : public testing::Test {
@@ -131,7 +184,8 @@ TEST_F(LauncherData, UnpackingRefusesAnArchiveThatClimbsOut)
 }
 
 // An unpack that is refused, passes a limit, meets a damaged entry or is stopped leaves no folder and no file;
-// one into a folder that already holds files does not start.
+// one into a folder that already holds files does not start. Limits count the bytes really written, and the disk
+// holds no more than those.
 TEST_F(LauncherData, AFailedOrStoppedUnpackLeavesNothing)
 {
     const auto archive = [&](std::initializer_list<std::pair<const char*, std::string>> entries) {
@@ -143,6 +197,9 @@ TEST_F(LauncherData, AFailedOrStoppedUnpackLeavesNothing)
     std::string badCrc = archive({{"a/first.txt", "first"}, {"a/second.txt", "second"}});
     badCrc[badCrc.find("second", badCrc.find("second") + 1)] ^= 0x20; // the second entry's data, not its name
     const auto never = [] { return false; };
+    const int copies = 4000;
+    const std::string inflated(1 + 258 * copies, 'x');
+    const std::string bomb = deflatedRepeats(copies);
     const struct {
         const char* what;
         std::string zip;
@@ -150,6 +207,10 @@ TEST_F(LauncherData, AFailedOrStoppedUnpackLeavesNothing)
         launcher::UnzipLimits limits;
     } cases[] = {
         {"bytes past the limit", archive({{"a.txt", "12345"}, {"b/c.txt", "123456"}}), never, {10, 100}},
+        {"bytes written past the limit by an entry that declares few",
+         deflatedArchive("a.bin", bomb, inflated, 10),
+         never,
+         {64 * 1024, 100}},
         {"entries past the limit", archive({{"a/", ""}, {"a/1", ""}, {"a/2", ""}, {"a/3", ""}}), never, {1000, 3}},
         {"a stop", archive({{"a/1.txt", "1"}, {"a/2.txt", "2"}}), [] { return true; }, {}},
         {"a damaged entry", badCrc, never, {}},
@@ -163,7 +224,36 @@ TEST_F(LauncherData, AFailedOrStoppedUnpackLeavesNothing)
                                              c.limits))
             << c.what;
         EXPECT_FALSE(fs::exists(target)) << c.what;
+        fs::remove_all(target); // so that one failure shows alone
     }
+
+    // Stop is asked at each buffer written: one asked inside a large entry ends the unpack at once.
+    const fs::path target = m_folder / "addons" / "~new~a";
+    writeFile(m_folder / "in.zip", deflatedArchive("a.bin", bomb, inflated, std::uint32_t(inflated.size())));
+    int asked = 0;
+    const auto stopAtTheThirdAsk = [&] { return ++asked >= 3; };
+    EXPECT_FALSE(
+        launcher::unzipToFolder((m_folder / "in.zip").string().c_str(), target.string().c_str(), stopAtTheThirdAsk));
+    EXPECT_EQ(asked, 3) << "Stop waited for the entry's end";
+    EXPECT_FALSE(fs::exists(target));
+    fs::remove_all(target);
+
+    // The entry's local header may declare more than the listing does; the disk holds only what is written.
+    std::string claimsMore = deflatedArchive("a.bin", bomb, inflated, 10);
+    claimsMore.replace(22, 4, "\xF0\xFF\xFF\xFF");
+    writeFile(m_folder / "in.zip", claimsMore);
+    std::uintmax_t largest = 0;
+    const auto watchTheFile = [&] {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(target / "a.bin", error);
+        largest = std::max(largest, error ? 0 : size);
+        return false;
+    };
+    EXPECT_TRUE(launcher::unzipToFolder((m_folder / "in.zip").string().c_str(), target.string().c_str(), watchTheFile));
+    EXPECT_LE(largest, inflated.size()) << "the file was given the size its local header declares";
+    std::error_code error;
+    EXPECT_EQ(fs::file_size(target / "a.bin", error), inflated.size());
+    fs::remove_all(target);
 
     writeFile(m_folder / "in.zip", archive({{"a.txt", "new"}}));
     writeFile(m_folder / "addons" / "b" / "kept.txt", "old");
