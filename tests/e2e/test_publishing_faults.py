@@ -7,11 +7,14 @@ import time
 
 import pytest
 
+from harness import BUILD
 from harness.launcher import PROGRAMS
+from harness.service import certificates
 from publishing import Publisher, png, signed_downloader_service, windows_path
 from test_chat_crowd import AnswerTimes, usual_answer
 from test_client_session import fresh_settings  # noqa: F401 (each test starts without the settings before)
 from test_publishing_items import GUID, SUCCESS, item_xml, make_content, write_manifest
+from driver import sign  # noqa: E402 (publishing puts the test game's driver on the path)
 
 UPLOAD_FAILED = "Content upload error"
 BULK_FILES, BULK_FILE_BYTES = 4, 768 << 20
@@ -122,16 +125,34 @@ def test_odd_manifests_and_content_are_refused_by_name_and_publishing_goes_on(wo
     boxes = publisher.run("items", manifest)
     assert len(boxes) == 1 and '\\hollow" holds no bytes' in boxes[0][1], boxes
 
-    # A downloader that is an error page: the item is registered and recorded, but the run says its content was not
-    # handed over, the file server is not asked to reload, and the page is not left behind.
-    (programs / "item_downloader.exe").write_bytes(b"<html><body>502 Bad Gateway</body></html>")
-    make_content(tmp_path, "gate")
-    write_manifest(tmp_path, [item_xml("Gate", "gate")])
-    boxes = publisher.run("items", manifest)
-    assert boxes == [("Content upload error", 'The item "Gate" is registered with the service, but its content was '
-                      "not handed over: the downloader that came back is not the service's signed program, so it was "
-                      "deleted. Publish the item again later to hand over its content.")], boxes
-    [guid] = GUID.findall(manifest.read_text(encoding="utf-8"))
-    assert service.state()["items"][guid]["title"] == "Gate"
-    assert len(service.requests("reload_torrents.php")) == reloads
-    assert not [p for folder in publisher.temporary_folders() for p in folder.glob(f"Kestra_{guid}.exe")]
+    # A downloader that does not come, or that is an error page: the item is registered and recorded, but the run
+    # says why its content was not handed over, the file server is not asked to reload, and nothing is left behind.
+    # The faults come first, while the service still hands out its signed program. A signed library is a signed
+    # program that Windows will not start. A request that gets no answer is sent again, so that fault stays for the
+    # whole run.
+    not_fetched = "the downloader could not be fetched: the service did not answer or refused to send it."
+    downloaders = {
+        "an error status": (lambda: service.fault("/get_downloader.php", "404", once=True), not_fetched),
+        "a cut reply": (lambda: service.fault("/get_downloader.php", "cut", once=True), not_fetched),
+        "no answer": (lambda: service.fault("/get_downloader.php", "silent", seconds=3), not_fetched),
+        "a program that does not start": (
+            lambda: sign(BUILD / "platform" / "lame" / "lame.dll", programs / "item_downloader.exe", certificates()),
+            "the service's downloader would not start, so it was deleted."),
+        "an error page": (
+            lambda: (programs / "item_downloader.exe").write_bytes(b"<html><body>502 Bad Gateway</body></html>"),
+            "the downloader that came back is not the service's signed program, so it was deleted."),
+    }
+    for n, (what, (misbehave, reason)) in enumerate(downloaders.items()):
+        title = f"Gate{n}"
+        misbehave()
+        make_content(tmp_path, title.lower())
+        write_manifest(tmp_path, [item_xml(title, title.lower())])
+        boxes = publisher.run("items", manifest)
+        service.fault("/get_downloader.php", "none")
+        assert boxes == [("Content upload error", f'The item "{title}" is registered with the service, but its '
+                          f"content was not handed over: {reason} Publish the item again later to hand over its "
+                          "content.")], (what, boxes)
+        [guid] = GUID.findall(manifest.read_text(encoding="utf-8"))
+        assert service.state()["items"][guid]["title"] == title, what
+        assert len(service.requests("reload_torrents.php")) == reloads, what
+        assert not [p for folder in publisher.temporary_folders() for p in folder.glob(f"Kestra_{guid}.exe")], what

@@ -78,6 +78,51 @@ std::uint32_t fetchItemDownloader(const ktWString& guid, ktWString& path, Unique
     return held ? RESULT_WORD_DONE : RESULT_WORD_ERROR;
 }
 
+// Where handing an item's content over to its downloader stopped, as runItemDownloader reports it to the publishing
+// tools (client/publishing/host.h names the same numbers).
+enum ktDownloaderStep : std::uint32_t {
+    kDownloaderStarted = 0,
+    kDownloaderNotFetched = 1, // no answer, a failed request, or the service's refusal
+    kDownloaderNotSigned = 2,
+    kDownloaderNotStarted = 3,
+};
+
+struct ktDownloaderRun {
+    std::uint32_t word; // what a game gets: 0, 1 or the service's refusing word
+    ktDownloaderStep failedStep;
+};
+
+// `ownMessage`: the caller tells the user itself when the program does not start, so the shell shows no box of its
+// own.
+ktDownloaderRun startItemDownloader(const ktWString& guid, const ktWString& folder, bool ownMessage)
+{
+    ktWString path;
+    UniqueFile held;
+    const std::uint32_t fetched = fetchItemDownloader(guid, path, held);
+    if (fetched != RESULT_WORD_DONE)
+        return {fetched, kDownloaderNotFetched};
+    // Downloaded code runs only with the service's signature, and a program that does not run is not left lying
+    // about. The file stays held until the program started, so that what starts is what was checked.
+    const auto discard = [&](ktDownloaderStep step) {
+        held.reset();
+        deleteFile(path.c_str());
+        return ktDownloaderRun{RESULT_WORD_ERROR, step};
+    };
+    if (!isSignedByPublisher(held.get(), path.c_str(), signaturePublisher()))
+        return discard(kDownloaderNotSigned);
+    const ktWString file = formatWString(L"\"%s\"", path.c_str());
+    const ktWString parameters = downloaderParameters(folder);
+    SHELLEXECUTEINFOW start{};
+    start.cbSize = sizeof start;
+    start.lpFile = file.c_str();
+    start.lpParameters = parameters.c_str();
+    start.fMask = ownMessage ? SEE_MASK_FLAG_NO_UI : 0;
+    start.nShow = SW_SHOW;
+    if (!ShellExecuteExW(&start))
+        return discard(kDownloaderNotStarted);
+    return {RESULT_WORD_DONE, kDownloaderStarted};
+}
+
 } // namespace
 
 ktWString downloaderParameters(const ktWString& folder)
@@ -96,26 +141,7 @@ const ktWorkerCommand kGetDownloaderData{0xFFFFFF, 0x20025, false, makeCommandRe
 
 std::uint32_t runItemDownloader(const ktWString& guid, const ktWString& folder)
 {
-    ktWString path;
-    UniqueFile held;
-    const std::uint32_t fetched = fetchItemDownloader(guid, path, held);
-    if (fetched != RESULT_WORD_DONE)
-        return fetched;
-    // Downloaded code runs only with the service's signature, and what fails it is not left lying about. The file
-    // stays held until the program started, so that what starts is what was checked.
-    if (!isSignedByPublisher(held.get(), path.c_str(), signaturePublisher())) {
-        held.reset();
-        deleteFile(path.c_str());
-        return RESULT_WORD_ERROR;
-    }
-    const ktWString file = formatWString(L"\"%s\"", path.c_str());
-    const ktWString parameters = downloaderParameters(folder);
-    SHELLEXECUTEINFOW start{};
-    start.cbSize = sizeof start;
-    start.lpFile = file.c_str();
-    start.lpParameters = parameters.c_str();
-    start.nShow = SW_SHOW;
-    return ShellExecuteExW(&start) ? RESULT_WORD_DONE : RESULT_WORD_ERROR;
+    return startItemDownloader(guid, folder, true).failedStep;
 }
 
 LRESULT handleRunDownloaderRequest()
@@ -123,5 +149,5 @@ LRESULT handleRunDownloaderRequest()
     ktWString guid;
     if (!isUserLoggedIn() || !readNamedMappingString(kGuidField, kGuidMappingSize, guid))
         return RESULT_WORD_ERROR;
-    return static_cast<LRESULT>(runItemDownloader(guid, ktWString()));
+    return static_cast<LRESULT>(startItemDownloader(guid, ktWString(), false).word);
 }

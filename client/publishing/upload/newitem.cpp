@@ -17,6 +17,7 @@
 #include "client/publishing/bencode/codec.h"
 #include "client/publishing/host.h"
 #include "client/publishing/manifest/item.h"
+#include "client/publishing/manifest/messages.h"
 #include "client/publishing/torrent/maketorrent.h"
 #include "client/publishing/upload/addresses.h"
 #include "client/publishing/upload/media.h"
@@ -163,6 +164,18 @@ bool reportTorrentRefusal(const ktTorrentRefusal& refusal)
     return true;
 }
 
+ktWString downloaderFailureReason(std::uint32_t step)
+{
+    switch (step) {
+    case kDownloaderNotSigned:
+        return lookupText("DOWNLOADER_NOT_SIGNED_REASON"_id);
+    case kDownloaderNotStarted:
+        return lookupText("DOWNLOADER_NOT_STARTED_REASON"_id);
+    default:
+        return lookupText("DOWNLOADER_NOT_FETCHED_REASON"_id);
+    }
+}
+
 } // namespace
 
 ktWString resolveContentFolder(const ktWString& rootPath)
@@ -300,9 +313,10 @@ bool reloadTorrents(const ktWString& guid, const ktWString& title, const ktWStri
     ktWString parent;
     ktWString name;
     splitFolderAndName(resolveContentFolder(rootPath), parent, name);
-    if (runItemDownloader(guid, parent) != RESULT_DONE) {
-        showErrorText(formatLocalizedText("CONTENT_NOT_HANDED_OVER_TEXT"_id, title), "ADD_CONTENT_ERROR_CAPTION"_id,
-                      MB_OK);
+    const std::uint32_t step = runItemDownloader(guid, parent);
+    if (step != kDownloaderStarted) {
+        showErrorText(formatLocalizedText2("CONTENT_NOT_HANDED_OVER_TEXT"_id, title, downloaderFailureReason(step)),
+                      "ADD_CONTENT_ERROR_CAPTION"_id, MB_OK);
         return false;
     }
     ktByteBuffer reply;

@@ -27,8 +27,9 @@ bool makeItemTorrent(ktByteBuffer& form, const ktWString& rootPath, const ktWStr
 ktWString resolveContentFolder(const ktWString& rootPath);
 
 // Lets the service's downloader fetch the item into the content's parent folder and the file server reload its
-// torrents. False, after a message naming the item, when the downloader did not start (one that is not the
-// service's signed program is deleted); the file server is then not asked.
+// torrents. False, after a message naming the item and why, when the downloader did not start: it could not be
+// fetched, it is not the service's signed program, or it would not run (those two are deleted). The file server is
+// then not asked.
 bool reloadTorrents(const ktWString& guid, const ktWString& title, const ktWString& rootPath);
 
 // The torrent comment that names the item's program, or empty.
