@@ -296,9 +296,20 @@ def at_rest(world, title):
     return wait_for(same, 10, "the window at rest", interval=0.2)
 
 
+# A nick with no place to break, far wider than the window and than the screen.
+LONG_NICK = "Wide" * 1000
+# The friends window's usual width: its page's 200 pixels and the system's frame around it.
+FRIENDS_WIDTH = 206
+
+
 def test_friends_shrink_to_their_minimum_snap_to_an_edge_reopen_in_place_and_show_a_nick_as_it_is(world, service):
     serving(service)
-    assert as_account("/manage_friends.php", "alice", [("friend_id", "1005"), ("add_friend", "1")]).startswith(b"DONE")
+    state = service.state()
+    state["accounts"]["1003"]["nick"] = LONG_NICK
+    service._control("/control/state", {"accounts": state["accounts"]})
+    for friend in ("1005", "1003"):
+        assert as_account("/manage_friends.php", "alice", [("friend_id", friend), ("add_friend", "1")]) \
+            .startswith(b"DONE")
     client = Client(world).start()
     client.log_in(*ACCOUNTS["alice"])
     service.wait_for_request("/friends.php", timeout=60)
@@ -307,7 +318,14 @@ def test_friends_shrink_to_their_minimum_snap_to_an_edge_reopen_in_place_and_sho
     friends = Probe(world, title="Friends")
     nick = wait_for(lambda: friends.select("#FRIENDS_LIST option[value='u1005']"), 20, "the friend <b>x listed")
     assert nick.text == "<b>x", nick.text
+    long = wait_for(lambda: friends.select("#FRIENDS_LIST option[value='u1003']"), 20, "the long nick listed")
     left, top, right, bottom = at_rest(world, "Friends")
+    # The window's growth is for its texts: the long nick wraps, whole, inside the list at the page's own width.
+    world.screenshot(artifacts() / "friends-long-nick.png")
+    listbox = friends.element("FRIENDS_LIST")
+    assert right - left == FRIENDS_WIDTH and 0 <= left and right <= 1280, (left, top, right, bottom)
+    assert listbox.x <= long.x and long.x + long.w <= listbox.x + listbox.w, (long.x, long.w, listbox.x, listbox.w)
+    assert long.text == LONG_NICK, len(long.text)
 
     # The corner is dragged far past the window's own top-left, until the window no longer gives way.
     boxes = [(left, top, right, bottom)]

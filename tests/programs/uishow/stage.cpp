@@ -10,11 +10,20 @@
 
 namespace {
 
+// As the client's main window: a popup's record is taken from the posted ones before the popup opens, and one this
+// program did not post is never touched.
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (handlePopupMessage(message, wParam, lParam))
+    switch (message) {
+    case WM_KT_ACHIEVEMENT_POPUP:
+    case WM_KT_USER_ONLINE_POPUP:
+    case WM_KT_CONNECTION_POPUP:
+        if (takePostedRecord(message, lParam))
+            handlePopupMessage(message, wParam, lParam);
         return 0;
-    return DefWindowProcW(window, message, wParam, lParam);
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
 }
 
 HWND createMainWindow()
