@@ -65,13 +65,17 @@ std::uint32_t size(LPARAM argument)
 namespace {
 
 // Requests that the UI thread has taken from its queue but not yet handled, with the process that wrote each. The
-// window's queue is emptied at once, so a WM_CLOSE behind a flood is reached; the requests are handled in slices.
+// window's queue is emptied at once, so a WM_CLOSE behind a flood is reached within a slice; the requests are handled
+// in slices of kDispatchSliceMs, at most one between two passes over the window's queue.
 struct HeldRequest {
     std::unique_ptr<ktByteBuffer> message;
     std::uint32_t sender;
 };
 std::deque<HeldRequest, ktAllocator<HeldRequest>> g_backlog;
 UINT_PTR g_drainTimer = 0;
+// The end of the running slice. A request that comes before it is handled at once; one that comes later waits for the
+// timer, unless the UI thread has had a whole slice without requests.
+ULONGLONG g_sliceEnd = 0;
 bool g_refusing = false;
 
 std::uint32_t replyCodeOf(std::uint32_t code)
@@ -117,25 +121,22 @@ void CALLBACK drainLater(HWND, UINT, UINT_PTR timer, DWORD)
     KillTimer(nullptr, timer);
     if (timer == g_drainTimer)
         g_drainTimer = 0;
+    g_sliceEnd = GetTickCount64() + kDispatchSliceMs;
     drainBacklog();
 }
 
-// Handles held requests for one slice of time; the rest wait for a timer, which comes only after input and posted
+// Handles held requests until the slice ends; the rest wait for a timer, which comes only after input and posted
 // messages, so that the window, the tray and the exit go first.
 void drainBacklog()
 {
-    const ULONGLONG end = GetTickCount64() + kDispatchSliceMs;
-    while (!g_backlog.empty()) {
-        if (GetTickCount64() >= end) {
-            if (!g_drainTimer)
-                g_drainTimer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, drainLater);
-            return;
-        }
+    while (!g_backlog.empty() && GetTickCount64() < g_sliceEnd) {
         HeldRequest request = std::move(g_backlog.front());
         g_backlog.pop_front();
         releaseHeldRequest(request.sender);
         handleRequest(*request.message, request.sender);
     }
+    if (!g_backlog.empty() && !g_drainTimer)
+        g_drainTimer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, drainLater);
 }
 
 } // namespace
@@ -147,6 +148,13 @@ void dispatchPipeRequest(ktByteBuffer* message)
         return;
     const std::uint32_t sender = takeRequestSender(owned.get());
     g_backlog.push_back({std::move(owned), sender});
+    // Every posted request is one message, so a flood would start a slice each; while a drain is due, or right after
+    // a slice, a request only joins the backlog, and the window's queue, a WM_CLOSE in it, is served first.
+    if (g_drainTimer)
+        return;
+    const ULONGLONG now = GetTickCount64();
+    if (now >= g_sliceEnd + kDispatchSliceMs)
+        g_sliceEnd = now + kDispatchSliceMs;
     drainBacklog();
 }
 

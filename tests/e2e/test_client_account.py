@@ -137,8 +137,9 @@ def alert_option(world, client, rows, toggle=False):
     return ticked
 
 
-def listed_friends(world, client, rows, expected):
-    """The friends dialog's two lists, as user ids, once they show `expected`."""
+def listed_friends(world, client, rows, expected, seen=None, timeout=20):
+    """The friends dialog's two lists, as user ids, once they show `expected`; each state shown on the way is added to
+    `seen` when given."""
     client.choose(rows, "Friends")
     world.window(title="Friends", cls="ktHTMLBasedDlg", timeout=20)
     friends = Probe(world, title="Friends")
@@ -146,10 +147,12 @@ def listed_friends(world, client, rows, expected):
     def lists():
         shown = tuple(tuple(user for user in SEEDED_USERS if friends.select(f"#{name} option[value='u{user}']"))
                       for name in ("FRIENDS_LIST", "BLACK_LIST"))
+        if seen is not None:
+            seen.append(shown)
         return shown if shown == expected else None
 
     try:
-        return wait_for(lists, 20, f"the lists {expected}")
+        return wait_for(lists, timeout, f"the lists {expected}")
     finally:
         world.wintool("post", world.window(title="Friends", cls="ktHTMLBasedDlg").hwnd, 0x0010, 0, 0)
         wait_for(lambda: not [w for w in world.windows() if w.title == "Friends"], 15, "the friends to close")
@@ -177,4 +180,37 @@ def test_each_account_keeps_its_own_options_and_friends(world, service):
     service.wait_for_request("/friends.php", count=count + 1)
     assert alert_option(world, client, PUBLISHER) is False, "alice's options were lost"
     assert listed_friends(world, client, PUBLISHER, ((1002,), ()))
+    client.exit()
+
+
+def test_a_change_of_account_while_the_last_replies_are_due_keeps_each_accounts_own(world, service):
+    alice, bob = ACCOUNTS["alice"], ACCOUNTS["bob"]
+    client = Client(world).start()
+    # The service answers friends and presence 6 s late, and logs such a request only when it answers it; no news
+    # window comes in the way of the change.
+    service._control("/control/state", {"news": []})
+    for path in ("/friends.php", "/set_status.php"):
+        service.fault(path, "slow", seconds=6)
+    client.log_in(*alice)
+    service.wait_for_request("/check_login.php")
+    wait_for(lambda: not [w for w in world.windows() if w.title == "Log in please"], 20, "alice's login to end")
+    time.sleep(2.5)  # the session's first friends refresh goes out a second after the login
+    change_account(client, PUBLISHER, *bob)
+    wait_for(lambda: any(fields_of(r)["login"] == bob[0] for r in service.requests("/check_login.php")), 20,
+             "bob's login")
+    assert not service.requests("/friends.php") and not service.requests("/set_status.php"), \
+        "alice's replies came before the change"
+    # Alice's friends reply comes during bob's session: his Friends window never lists her friends, and shows his own
+    # once his refresh has been answered.
+    wait_for(lambda: service.requests("/friends.php"), 20, "alice's friends reply")
+    seen = []
+    assert listed_friends(world, client, NON_PUBLISHER, ((1001,), (1004,)), seen, timeout=30)
+    assert not [shown for shown in seen if 1002 in shown[0]], seen
+    assert [fields_of(r)["login"] for r in service.requests("/friends.php")] == [alice[0], bob[0]]
+    wait_for(lambda: any(fields_of(r)["login"] == bob[0] and "set[_ktclient_logged][]" in fields_of(r)
+                         for r in service.requests("/set_status.php")), 30, "bob's presence")
+    # Alice's key is cleared under her own login, and none of her clears goes out under bob's.
+    posts = [fields_of(r) for r in service.requests("/set_status.php")]
+    assert any(p["login"] == alice[0] and "clear[_ktclient_logged]" in p for p in posts), posts
+    assert not any(p["login"] == bob[0] and any(k.startswith("clear[") for k in p) for p in posts), posts
     client.exit()

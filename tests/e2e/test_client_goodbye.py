@@ -16,7 +16,7 @@ from driver import Game, request, text_mapping  # noqa: E402
 from harness import wait_for  # noqa: E402
 from harness.irc import ScriptedServer  # noqa: E402
 from harness.service import ACCOUNTS  # noqa: E402
-from test_client_session import Client, fresh_settings, said_goodbye, service  # noqa: E402,F401
+from test_client_session import LOGGED_OUT, Client, fresh_settings, menu_height, said_goodbye, service  # noqa: E402,F401
 
 ALICE, BOB = ACCOUNTS["alice"], ACCOUNTS["bob"]
 WM_CLOSE, WM_QUERYENDSESSION, WM_ENDSESSION = 0x0010, 0x0011, 0x0016
@@ -120,20 +120,26 @@ def test_the_uninstaller_of_the_clients_folder_named_in_another_form_closes_it(w
     assert ended(client, 30)
 
 
+def log_out_against(chat, world, service):
+    """Alice logged in from a game, whose log-out then waits on the stalled chat server: the client and the thread
+    whose game waits for the log-out's answer."""
+    client = Client(world).start()
+    game = Game(world)
+    log_in(game, service)
+    chat.welcome("alice")
+    logout = threading.Thread(target=lambda: game.sync(0x11, 0), daemon=True)
+    logout.start()
+    chat.wait_received(rb"QUIT[^\r\n]*\r\n")
+    return client, logout
+
+
 def test_a_login_and_a_close_during_a_log_out_wait_for_it_and_run_in_turn(world, service):
     chat = StalledChatServer()
     try:
-        client = Client(world).start()
-        game = Game(world)
-        log_in(game, service)
-        chat.welcome("alice")
-        window = client.main_window()[0]
-        before = len(service.requests("/set_status.php"))
         # A game logs out; leaving the chat waits for a server that never lets go, and meanwhile another game logs in
         # as bob and another program closes the client.
-        logout = threading.Thread(target=lambda: game.sync(0x11, 0), daemon=True)
-        logout.start()
-        chat.wait_received(rb"QUIT[^\r\n]*\r\n")
+        client, logout = log_out_against(chat, world, service)
+        window = client.main_window()[0]
         answer, _ = Game(world).sync(0xD, 1, credentials(BOB))
         # The leaving of the chat takes no message, so bob's login is either refused while alice's log-out runs or
         # waits for it to end: in no case does it run inside it.
@@ -154,5 +160,25 @@ def test_a_login_and_a_close_during_a_log_out_wait_for_it_and_run_in_turn(world,
         assert ended(client, 60)
         # Bob, when his login came after the log-out, is the one who says goodbye.
         assert said_goodbye(service, before) == (answer == 0)
+    finally:
+        chat.close()
+
+
+def test_the_tray_during_a_log_out_opens_after_it_and_its_exit_opens_no_login(world, service):
+    chat = StalledChatServer()
+    try:
+        client, logout = log_out_against(chat, world, service)
+        # The user opens the tray menu while the log-out waits for the chat server: the menu comes once the log-out
+        # has ended, with the logged-out rows, and never holds it.
+        world.click(*client.tray_icon().centre, 3)
+        menu = wait_for(lambda: client.menus() and client.menus()[0], 30, "the tray menu")
+        wait_for(lambda: not logout.is_alive(), 10, "the log-out to end while the tray menu is open")
+        assert menu.bottom - menu.top == menu_height(LOGGED_OUT), menu
+        client.click_row(menu, LOGGED_OUT, "Exit")
+        login = wait_for(lambda: client.process.poll() is not None
+                         or next((w for w in world.windows() if w.title == "Log in please"), None),
+                         30, "the client to end")
+        assert login is True, "a login dialog opened during the exit"
+        assert ended(client)
     finally:
         chat.close()

@@ -1,20 +1,76 @@
 // Pipe commands end to end inside the process: a request goes to the dispatcher, its worker asks the fake service,
 // and the reply arrives at the game's end of the outcome pipe.
 #include "client/base/files/files.h"
+#include "client/base/threads/mainthread.h"
 #include "client/gameapi/commands/commands.h"
 #include "client/gameapi/dispatch.h"
 #include "client/gameapi/messages.h"
 #include "client/gameapi/pipes.h"
+#include "client/gameapi/status.h"
+#include "client/gameapi/windowmessages.h"
 #include "platform/win/handles.h"
 #include "tests/unit/client/gameapi/fakeclient.h"
 #include "tests/unit/client/gameapi/gamepeer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
+
+constexpr UINT WM_TEST_MARKER = WM_APP + 1;
+
+// The main window as far as game requests go: it hands each posted request to the dispatcher, and notes how many nicks
+// had been asked for when a marker message posted behind them came.
+class ktRequestWindow {
+public:
+    ktRequestWindow()
+        : m_window(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr))
+    {
+        SetWindowLongPtrW(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&procedure));
+    }
+    ~ktRequestWindow() { DestroyWindow(m_window); }
+
+    HWND handle() const { return m_window; }
+
+    // Serves the thread's messages, as the main loop does, until the condition holds or 10 s have passed.
+    static bool pumpUntil(const std::function<bool()>& done)
+    {
+        const ULONGLONG end = GetTickCount64() + 10000;
+        while (!done()) {
+            if (GetTickCount64() >= end)
+                return false;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&message);
+        }
+        return true;
+    }
+
+    static inline std::uint32_t askedAtMarker = UINT32_MAX;
+
+private:
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_KT_PIPE_REQUEST && takePostedRecord(message, lParam)) {
+            dispatchPipeRequest(reinterpret_cast<ktByteBuffer*>(lParam));
+            return 0;
+        }
+        if (message == WM_TEST_MARKER) {
+            askedAtMarker = fakeClient().nicksAsked;
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    HWND m_window;
+};
 
 class PipeCommands : public ::testing::Test {
 protected:
@@ -61,6 +117,26 @@ TEST_F(PipeCommands, RefusedAndUnknownRequests)
         dispatchPipeRequest(new ktByteBuffer(gameRequest(code, 9)));
     dispatchPipeRequest(new ktByteBuffer(ktByteBuffer(11, 5)));
     EXPECT_TRUE(peer.quiet());
+}
+
+TEST_F(PipeCommands, AFloodOfRequestsLetsTheWindowsOtherMessagesThroughWithinASlice)
+{
+    // Each request takes the UI thread 5 ms: a slice of 30 ms handles a few, then the window's queue comes first.
+    fakeClient().nickDelayMs = 5;
+    const ktRequestWindow window;
+    constexpr std::uint32_t kRequests = 40;
+    for (std::uint32_t id = 1; id <= kRequests; ++id)
+        ASSERT_TRUE(postRecordTo(window.handle(), WM_KT_PIPE_REQUEST, 0, new ktByteBuffer(gameRequest(5, id))));
+    PostMessageW(window.handle(), WM_TEST_MARKER, 0, 0);
+    ASSERT_TRUE(ktRequestWindow::pumpUntil([] { return fakeClient().nicksAsked == kRequests; }));
+    EXPECT_LE(ktRequestWindow::askedAtMarker, 10u) << "every posted request started a slice of its own";
+    // The backlog still goes out whole and in order.
+    for (std::uint32_t id = 1; id <= kRequests; ++id) {
+        ktByteBuffer reply;
+        ASSERT_TRUE(peer.next(reply)) << id;
+        EXPECT_EQ(word(reply, 0), id);
+        EXPECT_EQ(statusOf(reply), 0u);
+    }
 }
 
 TEST_F(PipeCommands, StatisticNamesCannotAddFields)
@@ -384,4 +460,112 @@ TEST(IncomePipe, ARequestPastTheLimitIsCutOffAndTheNextIsRead)
     }
     SetEvent(stop.get());
     server.join();
+}
+
+namespace {
+
+// A game of its own process for the bound test: "first count" in this variable names its request ids.
+constexpr wchar_t kWriterVariable[] = L"KT_TEST_BOUND_WRITER";
+
+ktWString writerWroteEvent(std::uint32_t first)
+{
+    return nameForProcess(L"kt_test_bound_writer_", first);
+}
+
+void writeRequest(const ktByteBuffer& request)
+{
+    for (int tries = 0; tries < 100; ++tries) {
+        const UniqueFile pipe(CreateFileW(kIncomePipeName, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        if (pipe) {
+            DWORD written = 0;
+            WriteFile(pipe.get(), request.data(), static_cast<DWORD>(request.size()), &written, nullptr);
+            return;
+        }
+        WaitNamedPipeW(kIncomePipeName, 100);
+    }
+}
+
+} // namespace
+
+// Run only by the next test, in a process of its own: writes its requests, says so once the busy answers have come,
+// and ends with busy answers + 100 x answers that came done.
+TEST(IncomePipe, DISABLED_AGameOfTheBoundTest)
+{
+    wchar_t setting[64] = {};
+    if (!GetEnvironmentVariableW(kWriterVariable, setting, 64))
+        GTEST_SKIP();
+    const std::uint32_t first = std::wcstoul(setting, nullptr, 10);
+    const std::uint32_t count = std::wcstoul(std::wcschr(setting, L' ') + 1, nullptr, 10);
+    const std::uint32_t busyExpected = count > kHeldRequestsPerGame ? count - kHeldRequestsPerGame : count;
+    ktGamePeer own(ktGamePeer::Names::Own);
+    for (std::uint32_t i = 0; i < count; ++i)
+        writeRequest(gameRequest(5, first + i));
+    std::uint32_t busy = 0, done = 0;
+    bool said = false;
+    ktByteBuffer reply;
+    while (busy + done < count && own.next(reply, 20000)) {
+        std::uint32_t status = 0;
+        std::memcpy(&status, reply.data() + 8, 4);
+        (status == STATUS_BUSY ? busy : done) += 1;
+        if (!said && busy == busyExpected) {
+            SetEvent(UniqueHandle(OpenEventW(EVENT_MODIFY_STATE, FALSE, writerWroteEvent(first).c_str())).get());
+            said = true;
+        }
+    }
+    std::exit(static_cast<int>(busy + 100 * done));
+}
+
+TEST(IncomePipe, RequestsPastTheGamesOrTheWholeBoundAreAnsweredBusyAtOnce)
+{
+    fakeClient().reset();
+    fakeClient().loggedIn = true;
+    const ktRequestWindow window;
+    setMainWindowHandle(window.handle());
+    const UniqueHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::thread server([&] { incomePipeThread(stop.get()); });
+    ASSERT_TRUE(waitForIncomePipe(5000));
+
+    // While the UI thread handles nothing, four games write 40 requests each and a fifth 8: every game past its 32 and
+    // the fifth past the 128 of all is answered busy, without waiting for the UI thread.
+    const struct {
+        std::uint32_t first, count, busy, done;
+    } games[] = {{1000, 40, 8, 32}, {2000, 40, 8, 32}, {3000, 40, 8, 32}, {4000, 40, 8, 32}, {5000, 8, 8, 0}};
+    wchar_t program[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    std::vector<PROCESS_INFORMATION> started;
+    for (const auto& game : games) {
+        const UniqueHandle wrote(CreateEventW(nullptr, TRUE, FALSE, writerWroteEvent(game.first).c_str()));
+        wchar_t setting[64] = {};
+        std::swprintf(setting, 64, L"%u %u", game.first, game.count);
+        SetEnvironmentVariableW(kWriterVariable, setting);
+        wchar_t line[MAX_PATH + 128] = {};
+        std::swprintf(line, std::size(line),
+                      L"\"%ls\" --gtest_filter=IncomePipe.DISABLED_AGameOfTheBoundTest --gtest_also_run_disabled_tests",
+                      program);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        // The game's own test run says nothing into this one's output.
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(CreateProcessW(program, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+        started.push_back(process);
+        EXPECT_EQ(WaitForSingleObject(wrote.get(), 20000), WAIT_OBJECT_0) << game.first << " got no busy answers";
+    }
+    SetEnvironmentVariableW(kWriterVariable, nullptr);
+    EXPECT_EQ(fakeClient().nicksAsked, 0u);
+
+    // The UI thread then answers every request held, and nothing more.
+    EXPECT_TRUE(ktRequestWindow::pumpUntil([] { return fakeClient().nicksAsked == kHeldRequestsInAll; }));
+    for (std::size_t i = 0; i < started.size(); ++i) {
+        WaitForSingleObject(started[i].hProcess, 30000);
+        DWORD code = 0;
+        GetExitCodeProcess(started[i].hProcess, &code);
+        EXPECT_EQ(code, games[i].busy + 100 * games[i].done) << games[i].first;
+        CloseHandle(started[i].hProcess);
+        CloseHandle(started[i].hThread);
+    }
+    EXPECT_EQ(fakeClient().nicksAsked, kHeldRequestsInAll);
+    SetEvent(stop.get());
+    server.join();
+    setMainWindowHandle(nullptr);
 }

@@ -47,7 +47,11 @@ std::int64_t currentUserId()
 }
 ktWString currentNick()
 {
-    return fakeClient().nick;
+    ktFakeClient& client = fakeClient();
+    ++client.nicksAsked;
+    if (client.nickDelayMs)
+        Sleep(client.nickDelayMs);
+    return client.nick;
 }
 ktWString currentLanguage()
 {

@@ -2,6 +2,8 @@
 // each path with a reply the test chose and keeps what was posted.
 #pragma once
 
+#include <windows.h>
+
 #include "client/base/strings.h"
 
 #include <map>
@@ -20,6 +22,9 @@ struct ktFakeClient {
     ktWString password = L"secret";
     std::int64_t userId = 1001;
     ktWString nick = L"alice";
+    // How often the nick was asked for, and how long each answer takes the UI thread.
+    std::uint32_t nicksAsked = 0;
+    DWORD nickDelayMs = 0;
     bool accepting = true;
     // Replies by path ("/iteminfo.php"); a path without one fails the transfer.
     std::map<std::string, std::vector<std::string>> replies;
