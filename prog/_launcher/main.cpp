@@ -50,6 +50,10 @@ int restart()
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand)
 {
+    // Before any window or device context: the engine draws the page at the display's DPI itself, so Windows must
+    // not stretch it again. There is no manifest to say so.
+    SetProcessDPIAware();
+
     // One launcher at a time, decided before anything else: a quick second start would otherwise get as far as a
     // second window before it sees the first. The installer's switches are not starts of the launcher.
     const bool installerSwitch =

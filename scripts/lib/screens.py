@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Takes the screenshots of scripts/screens inside a sandbox: each dialog of uishow in each language, cropped to its
 window, once the window's page has stopped changing; then a sheet per language. With a display DPI the prefix is set
-to it first, and every window must fit the smallest screen a user is expected to have."""
+to it first, and every window must fit the smallest screen a user is expected to have, on which it is shown."""
 import argparse
 import os
 import re
@@ -209,6 +209,14 @@ def main():
     if options.dpi:
         set_display_dpi(options.dpi)
         suffix, fit = f"-{options.dpi}dpi", SMALL_SCREEN
+        # A window is held to its screen's work area: only on a screen as small as that one does the sheet show the
+        # windows as such a screen shows them.
+        screen = tuple(map(int, subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True,
+                                               check=True).stdout.split()))
+        if screen != SMALL_SCREEN:
+            print(f"screens: the screen is {screen[0]} x {screen[1]}, not {SMALL_SCREEN[0]} x {SMALL_SCREEN[1]} "
+                  "(scripts/screens sets it)", file=sys.stderr)
+            return 1
     serve_avatars()
     service = serve_the_service()
     failed = 0

@@ -12,6 +12,7 @@ from harness import wait_for
 from harness.launcher import CLOSE, PLAY, Game, description, patient, wine_settled
 from publishing import children as box_children
 from test_launcher_addons import MAIN_BUTTON as ENTRY_BUTTON, start as start_with_lists
+from test_ui_windows import display_dpi, pixel  # noqa: F401 (display_dpi is a fixture)
 
 SETTINGS = {"fullscreen": (460, 253), "language": (562, 313), "save": (812, 425)}
 
@@ -19,12 +20,6 @@ SETTINGS = {"fullscreen": (460, 253), "language": (562, 313), "save": (812, 425)
 @pytest.fixture(autouse=True)
 def settled_wine(world):
     wine_settled(world)
-
-
-def pixel(image, x, y):
-    out = subprocess.run(["convert", str(image), "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"],
-                         capture_output=True, check=True)
-    return out.stdout.decode().splitlines()[-1].split()[2]
 
 
 def artifacts():
@@ -51,6 +46,43 @@ def test_the_package_alone_opens_a_shaped_titled_window(world):
     # Inside it the page is drawn: the crest, the body, the play button.
     for x, y in ((450, 10), (450, 300), PLAY):
         assert pixel(shot, left + x, top + y) != pixel(desktop, left + x, top + y), (x, y)
+
+
+def drawn_box(shot, desktop):
+    """Left, top, right and bottom of what differs between the screenshot and the desktop behind it."""
+    out = subprocess.run(["convert", str(desktop), str(shot), "-compose", "difference", "-composite", "-threshold",
+                          "0", "-trim", "-format", "%w %h %X %Y", "info:"], capture_output=True, text=True, check=True)
+    width, height, x, y = map(int, out.stdout.replace("+", "").split())
+    return x, y, x + width, y + height
+
+
+# The page is laid out at the display's DPI, and its window and shape grow with it: at 120 DPI a quarter larger than
+# at 96, the same points of the crest and corners in and out of the shape. At 144 the window, 1350 x 840 and more, is
+# held to the 1280 x 800 screen.
+def test_the_window_and_its_shape_grow_with_the_display_dpi(world, display_dpi):
+    boxes = {}
+    for dpi in (96, 120, 144):
+        display_dpi(dpi)
+        desktop = world.screenshot(world.prefix.parent / f"desktop-{dpi}.png")
+        game = Game(world, f"harrow{dpi}")
+        game.start()
+        window = game.window()
+        wait_for(lambda: game.traced("KTC_NO_KESTRA"), 30, "the first tick of the page")
+        shot = world.screenshot((artifacts() or world.prefix.parent) / f"launcher-{dpi}.png")
+        boxes[dpi] = left, top, right, bottom = drawn_box(shot, desktop)
+        assert 0 <= window.left and 0 <= window.top and window.right <= 1280 and window.bottom <= 800, (dpi, window)
+        scale = dpi / 96
+        for x, y in ((2, 2), (897, 557), (200, 8), (700, 8)) if dpi < 144 else ():
+            at = (left + round(x * scale), top + round(y * scale))
+            assert pixel(shot, *at) == pixel(desktop, *at), (dpi, x, y)
+        for x, y in ((450, 10), (450, 300), PLAY) if dpi < 144 else ((450, 10), (450, 300)):
+            at = (left + round(x * scale), top + round(y * scale))
+            assert pixel(shot, *at) != pixel(desktop, *at), (dpi, x, y)
+        game.process.kill()
+        game.process.wait(timeout=15)
+    sizes = {dpi: (right - left, bottom - top) for dpi, (left, top, right, bottom) in boxes.items()}
+    assert abs(sizes[96][0] - 900) <= 4 and abs(sizes[96][1] - 560) <= 4, sizes
+    assert all(abs(a * 1.25 - b) <= 2 for a, b in zip(sizes[96], sizes[120])), sizes
 
 
 def test_the_background_drags_the_window_and_controls_do_not(world):

@@ -41,6 +41,12 @@ def display_dpi(world):
 
 
 
+def pixel(image, x, y):
+    out = subprocess.run(["convert", str(image), "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"],
+                         capture_output=True, check=True)
+    return out.stdout.decode().splitlines()[-1].split()[2]
+
+
 def drag(dialog, start, end, release_on=None):
     """Presses at `start`, moves to `end` and lets go; with `release_on`, lets go over that element once the window
     is at rest, as a hand that stops on the corner it dragged."""
@@ -217,14 +223,21 @@ def test_a_wide_news_item_scrolls_inside_the_news_box(world):
 
 # A page is drawn at the display's DPI: at 144 DPI the login's window and its 9 pt texts are half as large again as
 # at 96, so that they keep their size on the screen.
+# The window's rounded corners are cut as far in as the page's frame is drawn: 4 px up from a bottom corner, the
+# pixel next to the edge is the desktop's, at 1.5 times that at 144 DPI.
 def test_a_dialog_and_its_text_grow_with_the_display_dpi(world, display_dpi):
     measured = {}
     for dpi in (96, 144):
         display_dpi(dpi)
+        desktop = world.screenshot(world.prefix.parent / f"desktop-{dpi}.png")
         dialog = Dialog(world, "login")
         left, top, right, bottom = dialog.window(page=True)
         label = dialog.element("LOGIN_DESC", check=lambda e: e.visible)
         measured[dpi] = (right - left, bottom - top, label.bottom - label.top)
+        shot = world.screenshot(world.prefix.parent / f"login-{dpi}.png")
+        up = bottom - round(4 * dpi / 96)
+        for x in (left + 1, right - 2):
+            assert pixel(shot, x, up) == pixel(desktop, x, up), (dpi, x - left, bottom - up)
         dialog.process.kill()
         dialog.process.wait(timeout=15)
     (width, height, text), (width15, height15, text15) = measured[96], measured[144]
@@ -232,3 +245,17 @@ def test_a_dialog_and_its_text_grow_with_the_display_dpi(world, display_dpi):
     # The page's lengths scale exactly; a text's height is its font's ascent and descent, each rounded to a pixel.
     assert abs(width15 - width * 1.5) <= 1 and abs(height15 - height * 1.5) <= 3, measured
     assert abs(text15 - text * 1.5) <= 1, measured
+
+
+# At 144 DPI the news window (540 x 680 at 96) and the game-items wizard (460 x 560) are higher than the 800-pixel
+# screen and are held to it: the news item and the wizard's page give up the height, and scroll, while the buttons
+# below them stay whole in the window.
+@pytest.mark.parametrize("name, content, button", [("news", "BROWSER", "CLOSE"), ("gameitems", "PAGES", "CANCEL")])
+def test_a_window_held_to_a_low_screen_keeps_its_buttons_in_sight(world, display_dpi, name, content, button):
+    display_dpi(144)
+    dialog = Dialog(world, name)
+    left, top, right, bottom = dialog.window(page=True)
+    assert 0 <= top and bottom <= 800, (left, top, right, bottom)
+    box = dialog.element(content, check=lambda e: e.visible)
+    pressed = dialog.element(button, check=lambda e: e.visible)
+    assert box.bottom <= pressed.top and pressed.bottom <= bottom, (box.bottom, pressed.top, pressed.bottom, bottom)

@@ -30,6 +30,29 @@ HINSTANCE moduleInstance()
     return GetModuleHandleW(nullptr);
 }
 
+// The corner region grown from 96 DPI, where its bitmap is drawn, to the display's DPI, at which the engine draws the
+// page's frame; the region given is deleted. A corner that cannot be scaled stays as it was.
+HRGN scaledToDisplay(HRGN corner)
+{
+    const HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    const DWORD size = corner ? GetRegionData(corner, 0, nullptr) : 0;
+    if (dpi <= 96 || size == 0)
+        return corner;
+    ktByteBuffer data(size);
+    if (GetRegionData(corner, size, reinterpret_cast<RGNDATA*>(data.data())) != size)
+        return corner;
+    const float scale = static_cast<float>(dpi) / 96.0f;
+    const XFORM stretch{scale, 0, 0, scale, 0, 0};
+    const HRGN scaled = ExtCreateRegion(&stretch, size, reinterpret_cast<const RGNDATA*>(data.data()));
+    if (!scaled)
+        return corner;
+    DeleteObject(corner);
+    return scaled;
+}
+
 void cutWindowShape(HWND window)
 {
     applyWindowRegion(window, g_corners[0], g_corners[1], g_corners[2], g_corners[3]);
@@ -179,6 +202,8 @@ bool ktHTMLBasedDlg::registerWindowClass()
 void ktHTMLBasedDlg::loadDialogCornerBitmaps()
 {
     applySkinShape(g_corners[0], g_corners[1], g_corners[2], g_corners[3]);
+    for (HRGN& corner : g_corners)
+        corner = scaledToDisplay(corner);
 }
 
 void ktHTMLBasedDlg::freeDialogCornerBitmaps()

@@ -2,6 +2,7 @@
 
 #include "platform/html/include/htmlayout.h"
 #include "platform/htmlkit/eventhandler.h"
+#include "platform/win/handles.h"
 #include "prog/_launcher/appWnd/bitmaskRegion.h"
 #include "prog/_launcher/appWnd/elementLookup.h"
 #include "prog/_launcher/appWnd/guiTasks.h"
@@ -13,6 +14,7 @@
 #include "prog/_launcher/textConv.h"
 #include "prog/velkaInclude/kernel/vel_debug.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace launcher {
@@ -28,6 +30,37 @@ AppWindow* g_instance = nullptr;
 HINSTANCE g_module = nullptr;
 ATOM g_class = 0;
 HICON g_fileIcon = nullptr;
+
+// The display's DPI, as the engine reads it to lay the page out: the page's sizes are written at 96.
+int screenDpi()
+{
+    const HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
+// The window centred on the screen, never larger than the work area of the monitor it lands on and moved onto it.
+RECT placeOnWorkArea(SIZE size)
+{
+    const int x = (GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2;
+    const int y = (GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2;
+    RECT place{x, y, x + size.cx, y + size.cy};
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    const HMONITOR monitor = MonitorFromRect(&place, MONITOR_DEFAULTTOPRIMARY);
+    if (!monitor || !GetMonitorInfoW(monitor, &info))
+        return place;
+    const RECT& area = info.rcWork;
+    place.right = place.left + std::min<LONG>(size.cx, area.right - area.left);
+    place.bottom = place.top + std::min<LONG>(size.cy, area.bottom - area.top);
+    OffsetRect(&place, place.right > area.right ? area.right - place.right : 0,
+               place.bottom > area.bottom ? area.bottom - place.bottom : 0);
+    OffsetRect(&place, place.left < area.left ? area.left - place.left : 0,
+               place.top < area.top ? area.top - place.top : 0);
+    return place;
+}
 
 } // namespace
 
@@ -76,15 +109,20 @@ bool AppWindow::create(HINSTANCE instance, const std::string& iconPath, const st
     if (!registerClass(iconPath))
         return false;
 
+    // The engine lays the page out at the display's DPI; its size and shape are drawn at 96 and grow the same.
+    const int dpi = screenDpi();
     int x = CW_USEDEFAULT;
     int y = CW_USEDEFAULT;
     int windowWidth = width;
     int windowHeight = height;
     if (width >= 1 && height >= 1) {
-        windowWidth = width + 2 * GetSystemMetrics(SM_CXDLGFRAME);
-        windowHeight = height + 2 * GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION);
-        x = (GetSystemMetrics(SM_CXSCREEN) - windowWidth) / 2;
-        y = (GetSystemMetrics(SM_CYSCREEN) - windowHeight) / 2;
+        const RECT place = placeOnWorkArea(
+            SIZE{MulDiv(width, dpi, 96) + 2 * GetSystemMetrics(SM_CXDLGFRAME),
+                 MulDiv(height, dpi, 96) + 2 * GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION)});
+        x = place.left;
+        y = place.top;
+        windowWidth = place.right - place.left;
+        windowHeight = place.bottom - place.top;
     }
     std::wstring title = utf8ToWide(caption);
     if (title.size() >= kMaxTitle)
@@ -98,7 +136,8 @@ bool AppWindow::create(HINSTANCE instance, const std::string& iconPath, const st
     setTaskWindow(window);
 
     if (bitmask) {
-        if (const HRGN shape = createRegionFromBitmask(bitmask->data(), static_cast<size_t>(bitmask->size()))) {
+        const UniqueRegion mask(createRegionFromBitmask(bitmask->data(), static_cast<size_t>(bitmask->size())));
+        if (const HRGN shape = mask ? scaledRegion(mask.get(), dpi, 96) : nullptr) {
             OffsetRgn(shape, GetSystemMetrics(SM_CXDLGFRAME),
                       GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION));
             // The window owns the region from here on.

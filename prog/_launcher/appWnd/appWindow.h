@@ -20,7 +20,9 @@ public:
     AppWindow(const AppWindow&) = delete;
     AppWindow& operator=(const AppWindow&) = delete;
 
-    // The caption is UTF-8; a width or height below 1 lets Windows choose. True at once when the window exists.
+    // The caption is UTF-8. The page's width and height and the mask are at 96 DPI and grow with the display's; the
+    // window never outgrows the work area. A width or height below 1 lets Windows choose. True at once when the
+    // window exists.
     bool create(HINSTANCE instance, const std::string& iconPath, const std::string& caption, int width, int height,
                 MemGeneralLoadCB* bitmask);
     void show(int showCommand);

@@ -89,4 +89,17 @@ HRGN createRegionFromBitmask(const unsigned char* file, size_t size)
     return shape;
 }
 
+HRGN scaledRegion(HRGN region, int numerator, int denominator)
+{
+    const DWORD size = GetRegionData(region, 0, nullptr);
+    if (size == 0 || numerator <= 0 || denominator <= 0)
+        return nullptr;
+    std::vector<unsigned char> data(size);
+    if (GetRegionData(region, size, reinterpret_cast<RGNDATA*>(data.data())) != size)
+        return nullptr;
+    const float scale = static_cast<float>(numerator) / static_cast<float>(denominator);
+    const XFORM stretch{scale, 0, 0, scale, 0, 0};
+    return ExtCreateRegion(&stretch, size, reinterpret_cast<const RGNDATA*>(data.data()));
+}
+
 } // namespace launcher
