@@ -56,7 +56,8 @@ LRESULT handleFriendStatusRequest();
 LRESULT handleUninstallNotice(std::uint32_t size);
 LRESULT handleGameStatusRequest(std::uint32_t size);
 
-// The item downloader program: fetched with a progress window, saved, checked and started. 0 when it started.
+// The item downloader program: fetched with a progress window, saved, checked and started. 0 when it started, else
+// the step at which it stopped, as publishing names them (client/publishing/host.h).
 std::uint32_t runItemDownloader(const ktWString& guid, const ktWString& folder);
 // Its arguments for a target folder: "-d", the folder (quoted when it holds a space, never with a backslash before
 // the closing quote) and "-ne"; empty without a folder.
