@@ -14,6 +14,7 @@
 #include "prog/_launcher/ftpClient/workers.h"
 #include "prog/_launcher/gameExplorer/gameExplorer.h"
 #include "prog/_launcher/programPaths.h"
+#include "prog/_launcher/script/kestraWatch.h"
 #include "prog/_launcher/script/scriptHost.h"
 #include "prog/_launcher/script/systemNatives.h"
 #include "prog/_launcher/soundPlayer.h"
@@ -67,9 +68,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
     SetCurrentDirectoryW(programFolderW().c_str());
     htmlKitBindModule(GetModuleHandleW(L"htmlayout.dll"));
 
-    ktgcInit(onKestraEvent);
-    ktgcSetClientPath(L"Kestra");
-    ktgcSetBaseDir(L"Kestra");
+    // The installer's switches ask the client here and end; the window's page asks only through the Kestra watch.
+    if (installerSwitch)
+        initKestraLibrary();
 
     if (has(commandLine, "-ge_install")) {
         ge_install(true);
@@ -106,7 +107,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
         debug_printf("initApplication failed");
         reportDamagedData(*files);
         stopWorkerThreads();
-        ktgcShutdown();
         return 1;
     }
     const AppSettings& settings = appSettings();
@@ -114,18 +114,18 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
         debug_printf("checking for copy");
         if (activateRunningCopy(settings.caption)) {
             stopWorkerThreads();
-            ktgcShutdown();
             fileManager = nullptr;
             return 0;
         }
     }
 
+    startKestraWatch();
     auto window = std::make_unique<AppWindow>(*files, settings.localized);
     if (!window->create(instance, settings.icon, settings.caption, settings.width, settings.height,
                         files->getFile("bitmask.bmp"))) {
         window.reset();
         stopWorkerThreads();
-        ktgcShutdown();
+        stopKestraWatch();
         fileManager = nullptr;
         return 1;
     }
@@ -144,7 +144,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
 
     closeAllSounds();
     stopWorkerThreads();
-    ktgcShutdown();
+    stopKestraWatch();
     window.reset();
     fileManager = nullptr;
     files.reset();

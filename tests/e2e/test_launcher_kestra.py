@@ -6,7 +6,7 @@ import time
 import pytest
 
 from harness import wait_for
-from harness.launcher import CLOSE, Game, patient, wine_settled
+from harness.launcher import CLOSE, WINDOW_CLASS, Game, patient, wine_settled
 from harness.service import ACCOUNTS
 
 LOG_IN = (782, 425)
@@ -124,3 +124,35 @@ def test_closing_ends_the_launcher_with_0_well_within_five_seconds(world, case):
     game.click(*CLOSE)
     assert game.wait_exit(timeout=10) == 0
     assert time.monotonic() - started < 5
+
+
+# A client whose window never answers again once asked, and one that takes 4.5 s over each answer, which never looks
+# hung to the system and so is waited for up to the library's limit at every question.
+@pytest.mark.parametrize("case, delay, shown", [("hangs", 600000, 2), ("answers late", 4500, 3)])
+def test_a_client_that_does_not_answer_holds_up_neither_the_window_nor_the_close(world, case, delay, shown):
+    """The launcher's window still comes at once and keeps answering through the page's checks of the client, the
+    page shows what the client did answer, and a close ends the launcher."""
+    game = Game(world)
+    peer = game.install_peer(nick="Bob", loggedIn=True, syncDelayMs=delay)
+    world.start(peer / "Kestra.exe")
+    wait_for(lambda: client_window(world), 30, "the client to run")
+    started = time.monotonic()
+    mark = game.mark()
+    game.start(data=game.use_data_folder())
+    window = wait_for(lambda: patient(lambda: next((w for w in world.windows() if w.cls == WINDOW_CLASS), None)), 30,
+                      "the launcher's window")
+    assert time.monotonic() - started < 3, "the window waited for the client"
+
+    # Through at least two of the page's 3-second checks, each empty message is answered at once.
+    times = []
+    while time.monotonic() - started < 10:
+        asked = time.monotonic()
+        world.wintool("send", window.hwnd, 0, 0, 0, timeout=30)
+        times.append(time.monotonic() - asked)
+    assert max(times) < 2, times
+    status(game, shown, mark)
+
+    closed = time.monotonic()
+    game.click(*CLOSE, window=window)
+    assert game.wait_exit(timeout=15) == 0
+    assert time.monotonic() - closed < 5

@@ -40,8 +40,8 @@ def tampered(program):
     return bytes(data)
 
 
-def serve(world, program, version="1.2.0.15"):
-    ftp = FtpServer(world)
+def serve(world, program, version="1.2.0.15", rate=0):
+    ftp = FtpServer(world, rate)
     ftp.put(f"updates/{version}.txt", "harrow_update_1.3.exe\r\n\r\n" + DESCRIPTION)
     ftp.put("updates/files/harrow_update_1.3.exe", program)
     return ftp.start()
@@ -116,28 +116,38 @@ def test_an_update_without_the_publishers_valid_signature_does_not_run(world, si
 
 
 def test_an_update_swapped_on_disk_while_it_waits_never_runs(world, signed):
-    """A program of the same user renames one program after another over the downloaded update, from the end of its
-    download to the launcher's end: the update that runs is the one that was checked, and the swapped one never."""
-    serve(world, signed)
+    """A program of the same user renames one program after another over the update from the middle of its download
+    to the launcher's end, retrying at once whenever a rename fails: none of its renames ever takes, and the update
+    that runs is the one that was checked."""
+    serve(world, signed, rate=len(signed) // 4)
     game = Game(world)
     game.ftp_account()
     log = check_for_update(world, game)
-    mark = download_update(game)
-    assert game.probed("UPDATE_STATUS", mark).startswith("The update is downloaded")
-    target = next((world.prefix / "drive_c" / "users").rglob("harrow_update_1.3.exe"))
+    mark = game.mark()
+    game.click(*DOWNLOAD)
+    target = wait_for(lambda: next((world.prefix / "drive_c" / "users").rglob("harrow_update_1.3.exe"), None), 30,
+                      "the download to begin")
 
-    # The swapped-in program is the game's stand-in: it leaves its log beside itself when it runs.
+    # The swapped-in programs: the same signed bytes, and the game's stand-in, which leaves its log beside itself.
     sources = world.prefix.parent / "swaps"
     sources.mkdir(exist_ok=True)
     (sources / "same.exe").write_bytes(signed)
     (sources / "other.exe").write_bytes((PROGRAMS / "hrgame" / "hrgame.exe").read_bytes())
     swapper = subprocess.Popen(["wine", str(PROGRAMS / "updater" / "swapper.exe"), windows_path(target),
-                                windows_path(sources / "same.exe"), windows_path(sources / "other.exe"), "40"],
-                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+                                windows_path(sources / "same.exe"), windows_path(sources / "other.exe"), "60"],
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     world.processes.append(swapper)
     assert swapper.stdout.readline().strip() == "started"
-    # Held while it waits: every rename the swapper tries now fails, as the file shows.
+    assert "PROBE event onUpdateDownloaded" not in game.trace()[mark:], "the swapper began before the download ended"
+
+    wait_for(lambda: "PROBE event onUpdateDownloaded" in game.trace()[mark:], 60, "the update's download")
+    assert game.probed("UPDATE_STATUS", mark).startswith("The update is downloaded")
+    swapper.stdin.write("\n")
+    swapper.stdin.flush()
+    tries, swapped = map(int, swapper.stdout.readline().split())
+    assert tries > 0 and swapped == 0, f"{swapped} of {tries} renames took"
     assert target.read_bytes() == signed
+
     game.click(*CLOSE)
     assert game.wait_exit() == 0
     line = wait_for(lambda: log.exists() and log.read_text(encoding="utf-8").strip(), 30, "the update program")

@@ -275,23 +275,18 @@ function onAddonDelete() {
 
 // ---- Kestra -----------------------------------------------------------------------------------------------------
 
-kestraNick <- "";
-
-// Asking for the nick while nobody is logged in would start the client's login, so it is asked for only once the
-// status says that someone is.
+// The status and nick are the client's last answers, which the launcher keeps asking for on a thread of its own:
+// this runs whenever they change, and never waits for the client. Until its first answer the page shows nothing.
 function refreshKestra() {
     local status = getKestraStatus();
-    if (status == KESTRA_LOGGED_IN) {
-        if (kestraNick == "")
-            kestraNick = getKestraLoggedNick();
-    } else {
-        kestraNick = "";
-    }
+    if (status < 0)
+        return;
+    local nick = getKestraLoggedNick();
     local texts = ["account_none", "account_installed", "account_running", "account_logged_in"];
     setTextRaw("ACCOUNT_STATUS", getLocText(texts[status]));
-    setTextRaw("ACCOUNT_NICK", kestraNick);
-    if (kestraNick != "")
-        setTextRaw("KESTRA_BAR", "Kestra: " + kestraNick);
+    setTextRaw("ACCOUNT_NICK", nick);
+    if (nick != "")
+        setTextRaw("KESTRA_BAR", "Kestra: " + nick);
     else
         setTextRaw("KESTRA_BAR", getLocText("kestra_offline"));
     if (status == KESTRA_NONE || status == KESTRA_LOGGED_IN)
@@ -309,6 +304,5 @@ function onKestraLogin() {
 }
 
 function onKestraSwitch() {
-    kestraNick = "";
     forceLoginKestra();
 }

@@ -1,8 +1,10 @@
 #include "prog/_launcher/ftpClient/ftpClient.h"
 
+#include "platform/win/signature.h"
 #include "prog/_launcher/debugOut.h"
 #include "prog/_launcher/ftpClient/fileNames.h"
 #include "prog/_launcher/programPaths.h"
+#include "prog/_launcher/textConv.h"
 #include "prog/velkaInclude/ioSys/vel_dataBlock.h"
 #include "prog/velkaInclude/ioSys/vel_fileIo.h"
 #include "prog/velkaInclude/kernel/vel_debug.h"
@@ -10,7 +12,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -38,9 +39,11 @@ const char* orNull(const char* text)
     return text && *text ? text : nullptr;
 }
 
-bool writeAll(FILE* file, const std::vector<char>& buffer, size_t count)
+bool writeAll(HANDLE file, const std::vector<char>& buffer, size_t count)
 {
-    return count == 0 || fwrite(buffer.data(), 1, count, file) == count;
+    DWORD written = 0;
+    return count == 0 ||
+           (WriteFile(file, buffer.data(), static_cast<DWORD>(count), &written, nullptr) && written == count);
 }
 
 } // namespace
@@ -285,7 +288,7 @@ void FtpClient::addReceived(int64_t bytes)
     m_progress(m_expectedSize > 0 ? static_cast<int>(double(m_received) * 100.0 / double(m_expectedSize)) : 0);
 }
 
-bool FtpClient::downloadFile(const char* remoteName, const char* localPath)
+bool FtpClient::downloadFile(const char* remoteName, const char* localPath, UniqueFile* held)
 {
     if (!connected())
         return false;
@@ -308,10 +311,11 @@ bool FtpClient::downloadFile(const char* remoteName, const char* localPath)
         return false;
     }
     m_remote = remote;
-    FILE* local = fopen(localPath, "wb");
-    bool ok = local && transfer(remote, local, remoteName);
-    if (local)
-        ok = fclose(local) == 0 && ok;
+    // Shared only for reading: while it is written, nobody else may write, rename or delete the file.
+    UniqueFile local(
+        CreateFileA(localPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const bool created = bool(local);
+    bool ok = created && transfer(remote, local.get(), remoteName);
     // Closing the file reads the server's final reply, which says whether all of it was sent. From here the close
     // is the call's own; giving up on it closes the connection, which takes the file's handle with it.
     m_remote = nullptr;
@@ -319,7 +323,14 @@ bool FtpClient::downloadFile(const char* remoteName, const char* localPath)
         outDebugPrintf("couldn't read file %s. the server ended it with: %s", remoteName, m_lastReply.c_str());
         ok = false;
     }
-    if (!ok && local)
+    if (ok && held) {
+        *held = keepWrittenProgram(std::move(local), ansiToWide(localPath).c_str());
+        ok = bool(*held);
+        if (!ok)
+            outDebugPrintf("couldn't keep hold of %s once written", localPath);
+    }
+    local.reset();
+    if (!ok && created)
         DeleteFileA(localPath);
     return ok;
 }
@@ -398,7 +409,7 @@ bool FtpClient::closeRemote(HINTERNET remote)
     return closed && !failed;
 }
 
-bool FtpClient::transfer(HINTERNET remote, FILE* local, const char* remoteName)
+bool FtpClient::transfer(HINTERNET remote, HANDLE local, const char* remoteName)
 {
     // The reads fill it from the calls' thread, which may outlive this frame.
     const auto buffer = std::make_shared<std::vector<char>>(kBufferSize);
@@ -479,7 +490,7 @@ const FtpAccount& ftpAccount()
 }
 
 bool ftpDownloadToTemp(const char* remoteFolder, const char* fileName, std::string& localPath,
-                       FtpClient::ProgressFn progress)
+                       FtpClient::ProgressFn progress, UniqueFile* held)
 {
     if (!fileName || !isPlainFileName(fileName))
         return false;
@@ -494,7 +505,7 @@ bool ftpDownloadToTemp(const char* remoteFolder, const char* fileName, std::stri
     char temp[2048] = {};
     GetTempPathA(sizeof temp, temp);
     localPath = combine_path(temp, fileName).str();
-    return client.downloadFile(fileName, localPath.c_str()) && base_file_exists(localPath.c_str());
+    return client.downloadFile(fileName, localPath.c_str(), held) && base_file_exists(localPath.c_str());
 }
 
 } // namespace launcher

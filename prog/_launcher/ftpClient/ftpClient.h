@@ -39,8 +39,10 @@ public:
     bool setCurrentDir(const char* folder);
     // Appends the entries that match the mask (null: the whole folder); true when there was at least one.
     bool listDir(std::vector<FileInfo>& list, const char* mask);
-    // True when the whole file was written; a failed or cancelled transfer leaves no local file.
-    bool downloadFile(const char* remoteName, const char* localPath);
+    // True when the whole file was written; a failed or cancelled transfer leaves no local file. Nobody else may
+    // write, rename or delete the file while it is written. With `held`, that stays so after the call: the file is
+    // handed from the writing handle to `held` (read access) without a moment in which it could be swapped.
+    bool downloadFile(const char* remoteName, const char* localPath, UniqueFile* held = nullptr);
     void disconnect();
 
     // Makes the running transfer fail at once, or the next one when none runs.
@@ -68,7 +70,7 @@ private:
     struct StatusTarget;
     static void CALLBACK statusCallback(HINTERNET, DWORD_PTR context, DWORD status, void* info, DWORD length);
     void addReceived(int64_t bytes);
-    bool transfer(HINTERNET remote, FILE* local, const char* remoteName);
+    bool transfer(HINTERNET remote, HANDLE local, const char* remoteName);
     // The size the server gives for the file, or -1.
     int64_t sizeOnServer(const char* remoteName);
     // Closes the file's handle and reads the server's final reply; false when it tells of an error.
@@ -105,8 +107,8 @@ struct FtpAccount {
 const FtpAccount& ftpAccount();
 
 // Downloads one file of the server folder into the temporary folder; `localPath` receives where. The name must be
-// a plain file name.
+// a plain file name. With `held`, the file stays held from its last byte on, as `FtpClient::downloadFile` says.
 bool ftpDownloadToTemp(const char* remoteFolder, const char* fileName, std::string& localPath,
-                       FtpClient::ProgressFn progress);
+                       FtpClient::ProgressFn progress, UniqueFile* held = nullptr);
 
 } // namespace launcher

@@ -25,7 +25,7 @@ namespace {
 sqbind::ScriptObject g_found, g_none, g_updateDone;
 std::optional<UpdateDescription> g_update;
 std::string g_updateProgram;
-UniqueFile g_heldProgram; // from the end of the download through the check to the start
+UniqueFile g_heldProgram; // from the end of the download through the checks to the start
 
 // Absent when the server has no such description or it offers no update; Refused when it names a program that
 // cannot be taken, which the page reports as a failed update rather than falling back.
@@ -91,12 +91,10 @@ void updateDownloadWorker(void* argument)
     disableAddonControls(4);
     std::string local;
     UniqueFile held;
-    if (ftpDownloadToTemp(getUpdateFilesFolder().c_str(), fileName->c_str(), local, onFtpProgress)) {
-        held = holdProgramFile(ansiToWide(local).c_str());
-        if (!held)
-            outDebugPrintf("update program %s cannot be held for its check", local.c_str());
-    }
-    const bool downloaded = held && isFromPublisher(held, local);
+    // Held from its last byte on: nobody can swap the program that is checked and later started.
+    const bool downloaded =
+        ftpDownloadToTemp(getUpdateFilesFolder().c_str(), fileName->c_str(), local, onFtpProgress, &held) &&
+        isFromPublisher(held, local);
     if (downloaded) {
         g_heldProgram = std::move(held);
         g_updateProgram = local;

@@ -6,29 +6,26 @@
 
 #include "prog/_launcher/script/systemNatives.h"
 
+#include "ktgameclient/src/ktgameclient.h"
 #include "platform/win/handles.h"
 #include "prog/_launcher/appSettings.h"
 #include "prog/_launcher/appWnd/elementLookup.h"
 #include "prog/_launcher/debugOut.h"
 #include "prog/_launcher/localizedText.h"
+#include "prog/_launcher/script/kestraWatch.h"
 #include "prog/_launcher/script/scriptText.h"
 #include "prog/_launcher/textConv.h"
 #include "prog/velkaInclude/coreUtil/vel_localization.h"
 #include "prog/velkaInclude/ioSys/vel_fileIo.h"
 #include "prog/velkaInclude/util/vel_fileUtils.h"
 
-#include <mutex>
 #include <vector>
 
 namespace launcher {
 
 namespace {
 
-constexpr int kNickWaitMs = 1000;
-
 std::string g_sharedResult;
-std::mutex g_nickLock;
-std::string g_nick;
 
 HKEY hiveOf(int hive)
 {
@@ -303,67 +300,40 @@ bool is_launched_from_steam()
     return found;
 }
 
+// The client's answers come from the Kestra watch, which asks on its own thread: nothing here waits for the client.
 bool isKestraInstalled()
 {
-    return ktgcGetStatus() > KTGC_STATUS_NONE;
+    return lastKestraStatus() > KTGC_STATUS_NONE;
 }
 
 void loginKestra()
 {
-    ktgcLogin();
+    requestKestraLogin();
 }
 
 void forceLoginKestra()
 {
-    ktgcForceLogin(nullptr);
+    requestKestraForceLogin();
 }
 
 bool isKestraLoggedIn()
 {
-    return ktgcProbeStatus() > KTGC_STATUS_RUNNING;
+    return lastKestraStatus() > KTGC_STATUS_RUNNING;
 }
 
 const char* getKestraLoggedNick()
 {
-    {
-        const std::lock_guard lock(g_nickLock);
-        g_nick.clear();
-    }
-    sharedResult("");
-    ktgcRequestHandle request = 0;
-    if (ktgcRequestLoggedNick(&request) != KTGC_OK)
-        return sharedResult("");
-    // Not pending any more means answered: a fast reply reaches the callback before the wait begins.
-    const int32_t waited = ktgcWaitRequest(request, kNickWaitMs);
-    if (waited != KTGC_WAIT_DONE && waited != KTGC_WAIT_UNKNOWN)
-        return sharedResult("");
-    const std::lock_guard lock(g_nickLock);
-    return sharedResult(g_nick);
+    return sharedResult(lastKestraNick());
 }
 
 int getKestraStatus()
 {
-    static const char* const kNames[] = {"KTC_NO_KESTRA", "KTC_KESTRA_INSTALLED", "KTC_KESTRA_RUNNING",
-                                         "KESTRA_LOGGED_IN"};
-    const int32_t status = ktgcGetStatus();
-    if (status < KTGC_STATUS_NONE || status > KTGC_STATUS_LOGGED_IN)
-        return 0;
-    outDebugPrintf("%s", kNames[status]);
-    return status;
+    return lastKestraStatus();
 }
 
 void kestraCheckUpdates(const char* gameId, const char* version)
 {
-    ktgcCheckUpdates(ansiToWide(orEmpty(gameId)).c_str(), ansiToWide(orEmpty(version)).c_str());
-}
-
-void onKestraEvent(int32_t kind, ktgcRequestHandle, int32_t code, const void* payload)
-{
-    outDebugPrintf("msg %d, code %d, data %p", static_cast<int>(kind), static_cast<int>(code), payload);
-    if (kind == KTGC_REPLY_NICK && code == 0 && payload) {
-        const std::lock_guard lock(g_nickLock);
-        g_nick = static_cast<const char*>(payload);
-    }
+    requestKestraUpdateCheck(ansiToWide(orEmpty(gameId)), ansiToWide(orEmpty(version)));
 }
 
 } // namespace launcher

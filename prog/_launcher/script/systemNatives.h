@@ -1,8 +1,6 @@
 // The script natives for the system: the launcher itself, paths, programs, the registry, message boxes, the
-// language, versions, and the Kestra client through the game-side library. They run on the UI thread.
+// language, versions, and the Kestra client as the Kestra watch last saw it. They run on the UI thread.
 #pragma once
-
-#include "ktgameclient/src/ktgameclient.h"
 
 #include <string>
 
@@ -54,9 +52,8 @@ void loginKestra();
 void forceLoginKestra();
 bool isKestraLoggedIn();
 const char* getKestraLoggedNick();
+// 0 to 3, or kKestraStatusUnknown before the client's first answer.
 int getKestraStatus();
 void kestraCheckUpdates(const char* gameId, const char* version);
-// The game-side library's event callback; on the library's threads.
-void onKestraEvent(int32_t kind, ktgcRequestHandle request, int32_t code, const void* payload);
 
 } // namespace launcher

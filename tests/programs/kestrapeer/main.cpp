@@ -1,7 +1,7 @@
 // A stand-in "Kestra.exe" for end-to-end tests of games: the client's side of the game channels and nothing else.
-// It reads its script from "peer.ini" beside it (lines nick=..., loggedIn=0|1, loginDelayMs=...) and appends what
-// it receives to "peer.log" there. A WM_CLOSE to its window ends it as a client that stops; killing it ends it
-// as a client that crashed.
+// It reads its script from "peer.ini" beside it (lines nick=..., loggedIn=0|1, loginDelayMs=..., syncDelayMs=...) and
+// appends what it receives to "peer.log" there. A WM_CLOSE to its window ends it as a client that stops; killing it
+// ends it as a client that crashed.
 #include <windows.h>
 
 #include "tests/programs/kestrapeer/peer.h"
@@ -49,6 +49,8 @@ peer::KestraPeer::Script readScript()
             script.loggedIn = value == "1";
         else if (key == "loginDelayMs")
             script.loginDelayMs = std::stoi(value);
+        else if (key == "syncDelayMs")
+            script.syncDelayMs = std::stoi(value);
     }
     return script;
 }
