@@ -2,6 +2,7 @@
 
 #include "client/base/threads/crashguard.h"
 #include "client/base/threads/mainthread.h"
+#include "client/gameapi/status.h"
 #include "client/gameapi/windowmessages.h"
 #include "platform/win/handles.h"
 
@@ -26,7 +27,6 @@ constexpr std::uint32_t EVENT_CLIENT_STARTED = 1;
 constexpr std::uint32_t EVENT_LOGGED_IN = 3;
 constexpr std::uint32_t EVENT_LOGGED_OUT = 4;
 constexpr std::uint32_t CMD_GAME_ITEM_DIALOG = 0xC;
-constexpr std::uint32_t STATUS_NOT_NOW = 18;
 
 std::uint32_t g_pendingLoginRequestId = 0;
 // The sender of the request that this thread handles now (the UI thread's dispatcher sets it).
@@ -320,7 +320,7 @@ void handOver(std::unique_ptr<ktByteBuffer> message, std::uint32_t processId)
         return;
     if (!holdRequest(message.get(), processId)) {
         const std::uint32_t code = wordAt(*message, 0);
-        sendToProcess(processId, ktReplyMessage(wordAt(*message, 8), code == 0x1D ? 3 : code, STATUS_NOT_NOW).bytes());
+        sendToProcess(processId, ktReplyMessage(wordAt(*message, 8), code == 0x1D ? 3 : code, STATUS_BUSY).bytes());
         return;
     }
     const ktByteBuffer* posted = message.get();
