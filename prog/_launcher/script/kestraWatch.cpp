@@ -19,6 +19,8 @@ namespace launcher {
 namespace {
 
 constexpr DWORD kAskEveryMs = 1000;
+// The page shows the last answer at least this often.
+constexpr ULONGLONG kShowEveryMs = 3000;
 // A nick that comes later than this is asked for again at the next round.
 constexpr ULONGLONG kNickWaitMs = 3000;
 constexpr int32_t kNickWaitSliceMs = 100;
@@ -110,8 +112,14 @@ void askClient()
         w.status = status;
         w.nick = nick;
     }
-    if (changed)
+    // The page is also shown the answer every few seconds when nothing changed, as its own status check did: what
+    // watches the launcher's trace counts on that tick.
+    static ULONGLONG lastShown = 0;
+    const ULONGLONG now = GetTickCount64();
+    if (changed || now - lastShown >= kShowEveryMs) {
+        lastShown = now;
         refreshPage(status);
+    }
 }
 
 void runRequests()
