@@ -9,6 +9,7 @@
 #include "client/core/session.h"
 #include "client/gameapi/host.h"
 #include "client/publishing/bencode/codec.h"
+#include "client/system/settings/protected_values.h"
 #include "client/system/settings/settings.h"
 #include "client/system/update/host.h"
 #include "client/web/account.h"
@@ -45,7 +46,9 @@ ktWString currentLogin()
 
 ktWString currentPassword()
 {
-    return getSettings().credentials().password;
+    ktWString copy;
+    holdSecret(copy, getSettings().credentials().password);
+    return copy;
 }
 
 std::int64_t currentUserId()

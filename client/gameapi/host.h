@@ -17,6 +17,8 @@
 bool isUserLoggedIn();
 // Copies of the stored values; any thread.
 ktWString currentLogin();
+// Held in heap units (never a string's short buffer, which lies wherever the string does); the caller takes it into a
+// ktHeldPassword, which wipes it when it goes.
 ktWString currentPassword();
 std::int64_t currentUserId(); // -1 while no profile gave one
 ktWString currentNick();

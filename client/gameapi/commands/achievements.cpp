@@ -7,16 +7,10 @@
 
 namespace {
 
-ktByteBuffer unlockForm(const ktWString& login, const ktWString& pass, const ktWString& titleId,
-                        const ktWString& achievementId, const ktWString& language)
+void addUnlockFields(ktPasswordForm& form, const ktWString& titleId, const ktWString& achievementId,
+                     const ktWString& language)
 {
-    ktByteBuffer form;
-    addFormString(form, "login", login, true);
-    addFormString(form, "pass", pass, false);
-    addFormString(form, "title_id", titleId, false);
-    addFormString(form, "achievement", achievementId, false);
-    addFormString(form, "user_lang", language, false);
-    return form;
+    form.add("title_id", titleId).add("achievement", achievementId).add("user_lang", language);
 }
 
 class ktAchievementRecord final : public ktCommandRecord {
@@ -32,9 +26,9 @@ public:
 
     std::uint32_t run(ktReplyMessage&) override
     {
-        const ktServiceAnswer answer =
-            askService(ktServer::Api, "/achievements_set.php",
-                       unlockForm(m_account.login, m_account.pass, m_titleId, m_achievementId, m_language));
+        ktPasswordForm form(m_account.login, m_account.pass);
+        addUnlockFields(form, m_titleId, m_achievementId, m_language);
+        const ktServiceAnswer answer = askService(ktServer::Api, "/achievements_set.php", form.bytes());
         const std::uint32_t status = answer.status();
         if (status == STATUS_DONE)
             queueAchievementPopup(m_titleId, m_achievementId);
@@ -57,12 +51,10 @@ LRESULT handleUserAchievementsRequest()
     ktWString titleId;
     if (!isUserLoggedIn() || !readNamedMappingString(kTitleIdField, kTitleIdMappingSize, titleId))
         return -1;
-    ktByteBuffer form;
-    addFormString(form, "login", currentLogin(), true);
-    addFormString(form, "pass", ktHeldPassword{currentPassword()}.text, false);
-    addFormString(form, "title_id", titleId, false);
+    ktPasswordForm form(currentLogin(), ktHeldPassword{currentPassword()}.text);
+    form.add("title_id", titleId);
     ktByteBuffer reply;
-    if (!postToService(serviceUrl(ktServer::Api, "/user_achievements.php"), &form, reply, nullptr))
+    if (!postToService(serviceUrl(ktServer::Api, "/user_achievements.php"), &form.bytes(), reply, nullptr))
         return -1;
     ktWordList ids;
     if (!reply.empty()) {
@@ -89,10 +81,11 @@ LRESULT handleUnlockAchievementRequest()
     if (!readNamedMappingString(kTitleIdField, kTitleIdMappingSize, titleId) ||
         !readNamedMappingString(kAchievementIdField, kAchievementIdMappingSize, achievementId))
         return RESULT_WORD_ERROR;
-    const ktByteBuffer form =
-        unlockForm(currentLogin(), ktHeldPassword{currentPassword()}.text, titleId, achievementId, currentLanguage());
+    ktPasswordForm form(currentLogin(), ktHeldPassword{currentPassword()}.text);
+    addUnlockFields(form, titleId, achievementId, currentLanguage());
     ktByteBuffer reply;
-    if (!postToService(serviceUrl(ktServer::Api, "/achievements_set.php"), &form, reply, nullptr) || reply.empty())
+    if (!postToService(serviceUrl(ktServer::Api, "/achievements_set.php"), &form.bytes(), reply, nullptr) ||
+        reply.empty())
         return RESULT_WORD_ERROR;
     const std::uint32_t result = resultOfReply(reply);
     if (result == RESULT_WORD_DONE)

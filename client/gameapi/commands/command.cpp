@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include <cstring>
 #include <cwchar>
 #include <memory>
 #include <new>
@@ -62,6 +63,46 @@ bool readGamePassword(ktHeldPassword& password)
     password.text.assign(units, count);
     SecureZeroMemory(bytes.data(), bytes.size());
     return true;
+}
+
+ktPasswordForm::ktPasswordForm(const ktWString& login, const ktWString& password)
+{
+    add("login", login);
+    add("pass", password);
+}
+
+ktPasswordForm::~ktPasswordForm()
+{
+    SecureZeroMemory(m_bytes.data(), m_bytes.capacity());
+}
+
+ktPasswordForm& ktPasswordForm::add(const char* name, const ktWString& value)
+{
+    // A UTF-16 unit is at most three UTF-8 bytes, and each byte at most three encoded ones.
+    makeRoom(name, 9 * value.size());
+    addFormString(m_bytes, name, value, m_bytes.empty());
+    return *this;
+}
+
+ktPasswordForm& ktPasswordForm::add(const char* name, std::int64_t value)
+{
+    constexpr std::size_t kDigits = 20; // a sign and 19 digits
+    makeRoom(name, kDigits);
+    addFormInt(m_bytes, name, value, m_bytes.empty());
+    return *this;
+}
+
+void ktPasswordForm::makeRoom(const char* name, std::size_t valueBytes)
+{
+    // "&", the name and "=" before the value.
+    const std::size_t needed = m_bytes.size() + std::strlen(name) + 2 + valueBytes;
+    if (needed <= m_bytes.capacity())
+        return;
+    ktByteBuffer larger;
+    larger.reserve(std::max<std::size_t>(2 * needed, 256));
+    larger.assign(m_bytes.begin(), m_bytes.end());
+    SecureZeroMemory(m_bytes.data(), m_bytes.capacity());
+    m_bytes.swap(larger);
 }
 
 ktAccountCopy::~ktAccountCopy()

@@ -34,6 +34,28 @@ struct ktHeldPassword {
 // The password that the game put in its mapping, read straight into heap units; false when the mapping is missing.
 bool readGamePassword(ktHeldPassword& password);
 
+// The URL-encoded body of a request that carries the password: "login" and "pass" first, then the caller's fields.
+// A field goes in only once the body has room for all of it, and a body that must grow is copied and the old bytes
+// wiped, so that no copy stays behind in freed memory; the bytes are wiped when the body goes, after its request.
+class ktPasswordForm {
+public:
+    ktPasswordForm() = default;
+    ktPasswordForm(const ktWString& login, const ktWString& password);
+    ~ktPasswordForm();
+    ktPasswordForm(const ktPasswordForm&) = delete;
+    ktPasswordForm& operator=(const ktPasswordForm&) = delete;
+
+    ktPasswordForm& add(const char* name, const ktWString& value);
+    ktPasswordForm& add(const char* name, std::int64_t value);
+    const ktByteBuffer& bytes() const { return m_bytes; }
+
+private:
+    // Room for a field of that name and a value of that many encoded bytes at most.
+    void makeRoom(const char* name, std::size_t valueBytes);
+
+    ktByteBuffer m_bytes;
+};
+
 // The stored login and password, copied on the UI thread for a worker that acts for the user.
 struct ktAccountCopy {
     ktAccountCopy() = default;

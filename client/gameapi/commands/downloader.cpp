@@ -24,12 +24,9 @@ public:
 
     std::uint32_t run(ktReplyMessage& reply) override
     {
-        ktByteBuffer form;
-        addFormString(form, "login", m_account.login, true);
-        addFormString(form, "pass", m_account.pass, false);
-        addFormString(form, "guid", m_guid, false);
-        addFormInt(form, "data_only", 1, false);
-        const ktServiceAnswer answer = askService(ktServer::Api, "/get_downloader.php", form);
+        ktPasswordForm form(m_account.login, m_account.pass);
+        form.add("guid", m_guid).add("data_only", 1);
+        const ktServiceAnswer answer = askService(ktServer::Api, "/get_downloader.php", form.bytes());
         // The bare success word has no record, yet a game reads one after every status 0: it gets empty fields.
         if (answer.status() != STATUS_DONE && !answer.isData())
             return answer.status();
@@ -59,13 +56,11 @@ std::uint32_t fetchItemDownloader(const ktWString& guid, ktWString& path, Unique
 {
     if (!isFileNameSafe(guid))
         return RESULT_WORD_ERROR;
-    ktByteBuffer form;
-    addFormString(form, "login", currentLogin(), true);
-    addFormString(form, "pass", ktHeldPassword{currentPassword()}.text, false);
-    addFormString(form, "guid", guid, false);
+    ktPasswordForm form(currentLogin(), ktHeldPassword{currentPassword()}.text);
+    form.add("guid", guid);
     ktByteBuffer reply;
     const ktString url = serviceUrl(ktServer::Api, "/get_downloader.php");
-    if (!downloadWithProgress(url.c_str(), &form, reply, "CAPTION_RECEIVING_DOWNLOADER"_id, nullptr))
+    if (!downloadWithProgress(url.c_str(), &form.bytes(), reply, "CAPTION_RECEIVING_DOWNLOADER"_id, nullptr))
         return RESULT_WORD_ERROR;
     const std::uint32_t result = reply.empty() ? RESULT_WORD_ERROR : resultOfReply(reply);
     // DONE brings no program either.

@@ -12,13 +12,11 @@ LRESULT handleFriendsRequest(bool ban)
 {
     if (!isUserLoggedIn())
         return -1;
-    ktByteBuffer form;
-    addFormString(form, "login", currentLogin(), true);
-    addFormString(form, "pass", ktHeldPassword{currentPassword()}.text, false);
+    ktPasswordForm form(currentLogin(), ktHeldPassword{currentPassword()}.text);
     if (ban)
-        addFormInt(form, "ban", 1, false);
+        form.add("ban", 1);
     ktByteBuffer reply;
-    if (!postToService(serviceUrl(ktServer::Api, "/friends.php"), &form, reply, nullptr))
+    if (!postToService(serviceUrl(ktServer::Api, "/friends.php"), &form.bytes(), reply, nullptr))
         return -1;
     ktRecordList rows;
     if (!reply.empty()) {

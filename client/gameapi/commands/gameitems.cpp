@@ -38,12 +38,9 @@ private:
         // The file is named after the user; until the profile has given the id the game is told to ask again.
         if (m_userId < 0)
             return STATUS_BUSY;
-        ktByteBuffer form;
-        addFormString(form, "login", m_account.login, true);
-        addFormString(form, "pass", m_account.pass, false);
-        addFormString(form, "title_id", m_titleId, false);
-        addFormString(form, "guid", m_guid, false);
-        const ktServiceAnswer answer = askService(ktServer::Api, "/game_item_get.php", form);
+        ktPasswordForm form(m_account.login, m_account.pass);
+        form.add("title_id", m_titleId).add("guid", m_guid);
+        const ktServiceAnswer answer = askService(ktServer::Api, "/game_item_get.php", form.bytes());
         if (!answer.isData())
             return answer.status();
         path = tempFilePath(formatWString(L"%I64i_%s", m_userId, m_guid.c_str()));
@@ -75,13 +72,9 @@ public:
 
     std::uint32_t run(ktReplyMessage& reply) override
     {
-        ktByteBuffer form;
-        addFormString(form, "login", m_account.login, true);
-        addFormString(form, "pass", m_account.pass, false);
-        addFormString(form, "title_id", m_titleId, false);
-        addFormString(form, "guid", m_guid, false);
-        addFormInt(form, "points", m_points, false);
-        const std::uint32_t status = askService(ktServer::Api, "/game_item_vote.php", form).status();
+        ktPasswordForm form(m_account.login, m_account.pass);
+        form.add("title_id", m_titleId).add("guid", m_guid).add("points", m_points);
+        const std::uint32_t status = askService(ktServer::Api, "/game_item_vote.php", form.bytes()).status();
         reply.writeWString(m_guid);
         return status;
     }

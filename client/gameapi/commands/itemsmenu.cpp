@@ -151,15 +151,10 @@ public:
 
     std::uint32_t run(ktReplyMessage& reply) override
     {
-        ktByteBuffer form;
-        addFormString(form, "login", m_account.login, true);
-        addFormString(form, "pass", m_account.pass, false);
-        addFormString(form, "title_id", m_titleId, false);
-        addFormString(form, "lang", m_language, false);
-        addFormString(form, "section", m_section, false);
-        addFormInt(form, "offset", m_offset, false);
-        addFormInt(form, "cnt", m_count, false);
-        const ktServiceAnswer answer = askService(ktServer::Api, "/game_items_menu.php", form);
+        ktPasswordForm form(m_account.login, m_account.pass);
+        form.add("title_id", m_titleId).add("lang", m_language).add("section", m_section);
+        form.add("offset", m_offset).add("cnt", m_count);
+        const ktServiceAnswer answer = askService(ktServer::Api, "/game_items_menu.php", form.bytes());
 
         ktMenuSection root;
         std::uint32_t status = answer.status();

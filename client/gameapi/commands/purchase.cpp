@@ -13,13 +13,11 @@ constexpr std::uint32_t kGuidRecordBytes = 72;
 
 std::uint32_t checkPurchaseAbility(const ktWString& login, const ktWString& pass, const ktWordList& guids)
 {
-    ktByteBuffer form;
-    addFormString(form, "login", login, true);
-    addFormString(form, "pass", pass, false);
+    ktPasswordForm form(login, pass);
     for (const ktWString& guid : guids)
-        addFormString(form, "guids[]", guid, false);
+        form.add("guids[]", guid);
     ktByteBuffer reply;
-    if (!postToService(serviceUrl(ktServer::Api, "/check_purchase_ability.php"), &form, reply, nullptr))
+    if (!postToService(serviceUrl(ktServer::Api, "/check_purchase_ability.php"), &form.bytes(), reply, nullptr))
         return RESULT_WORD_ERROR;
     return reply.empty() ? RESULT_WORD_ERROR : resultOfReply(reply);
 }

@@ -10,6 +10,15 @@
 namespace {
 
 constexpr std::size_t kUploadChunk = 0x40000;
+// Beyond the values: the parts' heads, the boundaries and the close.
+constexpr std::size_t kPartsRoom = 1024;
+
+// A multipart body that may carry the password: it is given all its room at once, so that growing leaves no copy
+// behind in freed memory, and wiped, spare room included, on every way out.
+struct ktWipedBody {
+    ~ktWipedBody() { SecureZeroMemory(bytes.data(), bytes.capacity()); }
+    ktByteBuffer bytes;
+};
 
 class ktSetUserDataRecord final : public ktCommandRecord {
 public:
@@ -26,14 +35,18 @@ public:
         computeMd5(digest, m_account.login.data(), static_cast<std::int32_t>(m_account.login.size() * 2));
         const char* boundary = digest.hex;
         for (std::size_t offset = 0; offset < m_data.size(); offset += kUploadChunk) {
-            ktByteBuffer body;
+            const std::size_t end = std::min(m_data.size(), offset + kUploadChunk);
+            ktWipedBody wiped;
+            ktByteBuffer& body = wiped.bytes;
+            // A UTF-16 unit is at most three UTF-8 bytes.
+            body.reserve(end - offset + kPartsRoom +
+                         3 * (m_titleId.size() + m_account.login.size() + m_account.pass.size()));
             appendFormWString(body, "title_id", m_titleId, boundary);
             appendFormWString(body, "login", m_account.login, boundary);
             if (offset == 0) {
                 appendFormWString(body, "pass", m_account.pass, boundary);
                 appendFormInt(body, "initial", 1, boundary);
             }
-            const std::size_t end = std::min(m_data.size(), offset + kUploadChunk);
             const ktByteBuffer chunk(m_data.begin() + static_cast<std::ptrdiff_t>(offset),
                                      m_data.begin() + static_cast<std::ptrdiff_t>(end));
             appendFormBytes(body, "data", chunk, boundary);
@@ -62,14 +75,12 @@ public:
 
     std::uint32_t run(ktReplyMessage& reply) override
     {
-        ktByteBuffer form;
-        if (ForUser) {
-            addFormString(form, "login", m_account.login, true);
-            addFormString(form, "pass", m_account.pass, false);
-        }
-        addFormString(form, "title_id", m_titleId, !ForUser);
+        ktPasswordForm form;
+        if (ForUser)
+            form.add("login", m_account.login).add("pass", m_account.pass);
+        form.add("title_id", m_titleId);
         ktServiceAnswer answer =
-            askService(ktServer::Stats, ForUser ? "/get_user_data.php" : "/get_title_data.php", form);
+            askService(ktServer::Stats, ForUser ? "/get_user_data.php" : "/get_title_data.php", form.bytes());
         reply.writeBlob(answer.body);
         return answer.isData() ? STATUS_DONE : answer.status();
     }
