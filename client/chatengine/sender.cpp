@@ -1,6 +1,7 @@
 #include "client/chatengine/engine.h"
 
 #include "client/base/threads/crashguard.h"
+#include "client/base/threads/mainthread.h"
 #include "client/base/threads/stack.h"
 #include "client/chatengine/pieces.h"
 
@@ -8,9 +9,6 @@ namespace {
 
 constexpr DWORD kPieceGap = 200;
 constexpr DWORD kIdleWait = 1000;
-// The message that asks the client's main window to show the crash report, and the class it is found by.
-constexpr UINT kShowErrorMessage = 0x8002;
-constexpr char kMainWindowClass[] = "Kestra_main_window_class__";
 
 } // namespace
 
@@ -46,9 +44,7 @@ unsigned ktChatEngine::runSender()
     if (finished)
         return 0;
     // The crash filter has written the report, and the guard gave back the locks this thread held.
-    if (const HWND main = FindWindowA(kMainWindowClass, nullptr))
-        PostMessageA(main, kShowErrorMessage, 0, 0);
-    else
+    if (!postFatalReport())
         exit(1);
     return 1;
 }

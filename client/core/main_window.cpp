@@ -72,7 +72,8 @@ LRESULT onPrivateMessage(ktApplication& application, UINT message, WPARAM wParam
             showNewsDialog(reinterpret_cast<ktNewsList*>(lParam), wParam == 1);
         break;
     case WM_KT_SHOW_ERROR:
-        reportFatalError();
+        if (takePostedRecord(message, lParam))
+            reportFatalError();
         break;
     case WM_KT_ACHIEVEMENT_POPUP:
     case WM_KT_USER_ONLINE_POPUP:

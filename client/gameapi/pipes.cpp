@@ -255,10 +255,8 @@ void senderLoop(std::uint32_t processId)
 unsigned __stdcall senderThread(void* argument)
 {
     const auto processId = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(argument));
-    if (!runGuarded([&] { senderLoop(processId); })) {
-        if (const HWND window = mainWindowHandle())
-            PostMessageW(window, WM_KT_SHOW_ERROR, 0, 0);
-    }
+    if (!runGuarded([&] { senderLoop(processId); }))
+        static_cast<void>(postFatalReport());
     return 0;
 }
 

@@ -21,7 +21,7 @@ from test_client_session import LOGGED_OUT, Client, fresh_settings, menu_height,
 ALICE, BOB = ACCOUNTS["alice"], ACCOUNTS["bob"]
 WM_CLOSE, WM_QUERYENDSESSION, WM_ENDSESSION = 0x0010, 0x0011, 0x0016
 # The main window's private messages whose lParam is a record of the client's own.
-RECORD_MESSAGES = (0x8001, 0x8004, 0x8005, 0x8006, 0x800A, 0x800E, 0x8010)
+RECORD_MESSAGES = (0x8001, 0x8002, 0x8004, 0x8005, 0x8006, 0x800A, 0x800E, 0x8010)
 
 
 
@@ -74,7 +74,7 @@ def test_posted_records_from_another_program_are_ignored_and_its_close_says_good
     listener.close()
     window = client.main_window()[0]
     for message in RECORD_MESSAGES:
-        for value in (0x10, 0x7FFE0000):
+        for value in (0, 0x10, 0x7FFE0000):
             assert world.wintool("post", window, message, 1, value)[0] == 0
     # A game's request comes behind the posts: its answer says the main window handled them all.
     reply = game.ask(request(5, 71))

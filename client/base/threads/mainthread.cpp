@@ -16,6 +16,8 @@ struct ktPostedRecord {
     LPARAM record;
 };
 SRWLOCK g_postedGuard = SRWLOCK_INIT;
+// The record that WM_KT_SHOW_ERROR carries: only its address counts, noted once per post.
+constinit const char g_fatalReport = 0;
 
 // Built on first use; read and changed under the guard.
 ktVector<ktPostedRecord>& postedRecords()
@@ -121,4 +123,9 @@ bool postRecordTo(HWND window, UINT message, WPARAM wParam, const void* record)
 bool takePostedRecord(UINT message, LPARAM record)
 {
     return record != 0 && takeRecord(message, record);
+}
+
+bool postFatalReport()
+{
+    return postRecordTo(mainWindowHandle(), WM_KT_SHOW_ERROR, 0, &g_fatalReport);
 }

@@ -5,7 +5,8 @@
 
 #include <windows.h>
 
-// A failed worker tells the main window to show the crash report.
+// A failed worker tells the main window to show the crash report (postFatalReport); the window takes it only with the
+// client's own record.
 inline constexpr UINT WM_KT_SHOW_ERROR = 0x8002;
 
 // Heap-allocated by its producer; from the push on it belongs to the queue, which runs it and deletes it.
@@ -54,3 +55,7 @@ bool postRecordTo(HWND window, UINT message, WPARAM wParam, const void* record);
 // The receiver's thread: true once for a record posted with this message, whose note it takes out; false for any other
 // value, which the receiver must leave alone.
 bool takePostedRecord(UINT message, LPARAM record);
+
+// Any thread: posts WM_KT_SHOW_ERROR to the main window with the client's own record, so that the report shows only
+// for a crash in this process; false without a main window or when the post failed.
+bool postFatalReport();

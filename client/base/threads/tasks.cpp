@@ -63,10 +63,8 @@ unsigned __stdcall taskThreadMain(void* argument)
         delete start;
     });
     if (!finished) {
-        if (const HWND window = mainWindowHandle()) {
-            PostMessageW(window, WM_KT_SHOW_ERROR, 0, 0);
+        if (postFatalReport())
             _endthreadex(1);
-        }
         std::exit(1);
     }
     _endthreadex(result);

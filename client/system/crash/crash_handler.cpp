@@ -342,9 +342,6 @@ const char* getCrashText()
 
 void onHttpThreadCrash()
 {
-    if (const HWND window = mainWindowHandle()) {
-        PostMessageW(window, WM_KT_SHOW_ERROR, 0, 0);
-        return;
-    }
-    ExitProcess(1);
+    if (!postFatalReport())
+        ExitProcess(1);
 }
