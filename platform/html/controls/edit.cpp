@@ -51,11 +51,39 @@ std::wstring pasteFromClipboard(HWND owner)
     return text;
 }
 
+// Zeroes all of the string's storage, its spare room included, and leaves it empty with that storage kept.
+void wipe(std::wstring& s)
+{
+    s.resize(s.capacity());
+    SecureZeroMemory(s.data(), s.size() * sizeof(wchar_t));
+    if (passwordBufferWiped)
+        passwordBufferWiped(s.data(), s.size());
+    s.clear();
+}
+
+// Zeroes what lies past the end of the string in its storage (what a shorter text left there).
+void zeroSpare(std::wstring& s)
+{
+    const size_t size = s.size();
+    s.resize(s.capacity());
+    s.resize(size);
+}
+
 } // namespace
+
+void (*passwordBufferWiped)(const wchar_t* units, size_t count) = nullptr;
 
 EditControl::EditControl(Element* e, Kind kind) : m_kind(kind)
 {
     EditControl::contentChanged(e);
+}
+
+EditControl::~EditControl()
+{
+    if (secret()) {
+        wipe(m_text);
+        wipe(valueScratch);
+    }
 }
 
 UINT EditControl::type() const
@@ -94,18 +122,28 @@ void EditControl::contentChanged(Element* e)
                 normal.push_back(text[i]);
             }
         }
-        setText(std::move(normal));
+        setText(normal);
     } else {
         const std::wstring* value = e->attribute("value");
         std::wstring text = value ? *value : std::wstring();
         std::erase_if(text, [](wchar_t c) { return c == L'\r' || c == L'\n'; });
-        setText(std::move(text));
+        setText(text);
     }
 }
 
-void EditControl::setText(std::wstring text)
+void EditControl::setText(std::wstring& text)
 {
-    m_text = std::move(text);
+    if (secret()) {
+        // Copied, not moved: a move of a short text leaves its characters in the source's own buffer. The old
+        // storage is zeroed before a larger one replaces it, and the copies handed out go with the old text.
+        wipe(m_text);
+        wipe(valueScratch);
+        m_text.reserve(text.size());
+        m_text.assign(text);
+        wipe(text);
+    } else {
+        m_text = std::move(text);
+    }
     m_caret = m_anchor = m_text.size();
     m_wrapWidth = -1;
     m_scrollX = 0;
@@ -365,8 +403,26 @@ void EditControl::replaceSelection(View& view, Element* e, std::wstring_view wit
     }
     if (insert.empty() && a == b)
         return;
-    m_text.replace(a, b - a, insert);
+    if (secret()) {
+        // Grown by hand, so that no storage is let go before it is zeroed; a shorter text leaves nothing behind it.
+        const size_t size = m_text.size() - (b - a) + insert.size();
+        if (size > m_text.capacity()) {
+            std::wstring grown;
+            grown.reserve(std::max(size, 2 * m_text.capacity()));
+            grown.assign(m_text);
+            wipe(m_text);
+            m_text.reserve(grown.capacity());
+            m_text.assign(grown);
+            wipe(grown);
+        }
+        m_text.replace(a, b - a, insert);
+        zeroSpare(m_text);
+    } else {
+        m_text.replace(a, b - a, insert);
+    }
     m_caret = m_anchor = a + insert.size();
+    if (secret())
+        wipe(insert);
     if (notify)
         changed(view, e);
 }
@@ -553,8 +609,12 @@ bool EditControl::onKey(View& view, Element* e, HL_KEY_PARAMS& p)
     case 'V':
         if (!ctrl)
             return false;
-        if (!ro)
-            replaceSelection(view, e, pasteFromClipboard(view.hwnd), true);
+        if (!ro) {
+            std::wstring pasted = pasteFromClipboard(view.hwnd);
+            replaceSelection(view, e, pasted, true);
+            if (secret())
+                wipe(pasted);
+        }
         return true;
     case VK_RETURN:
         return m_kind == Kind::Area;
@@ -584,10 +644,21 @@ bool EditControl::getValue(Element* e, HL_VALUE& value)
         value = HL_VALUE{HL_T_INT, 0, static_cast<UINT_PTR>(static_cast<UINT>(readInt(t))), 0};
         return true;
     }
-    valueScratch = m_text;
-    value = HL_VALUE{HL_T_STRING, static_cast<UINT>(valueScratch.size()),
-                     reinterpret_cast<UINT_PTR>(valueScratch.c_str()), 0};
+    const std::wstring& text = handOut();
+    value = HL_VALUE{HL_T_STRING, static_cast<UINT>(text.size()), reinterpret_cast<UINT_PTR>(text.c_str()), 0};
     return true;
+}
+
+const std::wstring& EditControl::handOut()
+{
+    if (secret()) {
+        wipe(valueScratch);
+        valueScratch.reserve(m_text.size());
+        valueScratch.assign(m_text);
+    } else {
+        valueScratch = m_text;
+    }
+    return valueScratch;
 }
 
 bool EditControl::setValue(Element* e, const HL_VALUE& value)
@@ -617,7 +688,7 @@ bool EditControl::setValue(Element* e, const HL_VALUE& value)
     }
     if (m_kind != Kind::Area)
         std::erase_if(text, [](wchar_t c) { return c == L'\r' || c == L'\n'; });
-    setText(std::move(text));
+    setText(text);
     return true;
 }
 
@@ -626,9 +697,9 @@ HLDOM_RESULT EditControl::method(Element* e, HL_METHOD_PARAMS* params)
     switch (params->methodId) {
     case HL_TEXT_EDIT_GET_TEXT: {
         auto* p = reinterpret_cast<HL_TEXT_PARAMS*>(params);
-        valueScratch = m_text;
-        p->text = valueScratch.c_str();
-        p->length = static_cast<UINT>(valueScratch.size());
+        const std::wstring& text = handOut();
+        p->text = text.c_str();
+        p->length = static_cast<UINT>(text.size());
         return HLDOM_OK;
     }
     case HL_TEXT_EDIT_SET_TEXT: {
@@ -637,7 +708,7 @@ HLDOM_RESULT EditControl::method(Element* e, HL_METHOD_PARAMS* params)
         const size_t zero = text.find(L'\0');
         if (zero != std::wstring::npos)
             text.resize(zero);
-        setText(std::move(text));
+        setText(text);
         if (View* v = View::ofElement(e))
             v->invalidate(e);
         return HLDOM_OK;

@@ -9,10 +9,15 @@
 
 namespace hl {
 
+// Called with each buffer that held a password field's text, just after it was zeroed and before the field lets it
+// go; tests set it to see that nothing of the password stays behind. Null in the product.
+extern void (*passwordBufferWiped)(const wchar_t* units, size_t count);
+
 class EditControl : public Control {
 public:
     enum class Kind { Text, Password, Number, Area };
     EditControl(Element* e, Kind kind);
+    ~EditControl() override;
 
     UINT type() const override;
     bool intrinsicSize(Element* e, int& width, int& height) override;
@@ -33,7 +38,11 @@ private:
     struct Line {
         size_t start, end; // end excludes the break
     };
-    void setText(std::wstring text);
+    // Takes the characters of text; in a password field text is wiped afterwards.
+    void setText(std::wstring& text);
+    // The text copied into valueScratch, for a caller to read until the next call.
+    const std::wstring& handOut();
+    bool secret() const { return m_kind == Kind::Password; }
     void replaceSelection(View& view, Element* e, std::wstring_view with, bool notify);
     void changed(View& view, Element* e);
     std::wstring shown() const;

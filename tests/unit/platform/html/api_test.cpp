@@ -1,10 +1,14 @@
 // The element calls as hosts use them: attributes, searches, values of controls, access keys, tabs, data.
 #include "tests/unit/platform/html/fixture.h"
 
+#include "platform/html/controls/edit.h"
+#include "platform/html/dom/element.h"
 #include "platform/htmlkit/eventhandler.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,6 +182,87 @@ TEST(Controls, FieldsTakeKeysButNeverTheWordDeletionCharacter)
     HTMLayoutCallBehaviorMethod(t, reinterpret_cast<HL_METHOD_PARAMS*>(&get));
     EXPECT_EQ(get.start, 1u);
     EXPECT_EQ(get.end, 1u);
+}
+
+namespace {
+
+// The buffers a password field zeroed before letting them go, and whether all of each was zero.
+std::vector<const wchar_t*> g_wiped;
+bool g_wipedAllZero = true;
+
+void noteWiped(const wchar_t* units, size_t count)
+{
+    g_wiped.push_back(units);
+    g_wipedAllZero = g_wipedAllZero && std::all_of(units, units + count, [](wchar_t c) { return c == 0; });
+}
+
+} // namespace
+
+// Every buffer that held some of a typed password (the field's text as it grew, the copies read out of it) is zeroed
+// before the field lets it go, whether its value is set anew or the field goes; a plain field wipes nothing.
+TEST(Controls, APasswordFieldZeroesEveryBufferOfItsTextBeforeLettingItGo)
+{
+    const std::wstring password = L"correct horse battery staple";
+    const struct {
+        const char* name;
+        std::function<void(TestView&, HELEMENT)> end;
+    } endings[] = {
+        {"value set anew",
+         [](TestView&, HELEMENT p) {
+             HL_VALUE v{HL_T_STRING, 3, reinterpret_cast<UINT_PTR>(L"new"), 0};
+             HTMLayoutControlSetValue(p, &v);
+         }},
+        {"text set by the method",
+         [](TestView&, HELEMENT p) {
+             HL_TEXT_PARAMS set{HL_TEXT_EDIT_SET_TEXT, L"", 0};
+             HTMLayoutCallBehaviorMethod(p, reinterpret_cast<HL_METHOD_PARAMS*>(&set));
+         }},
+        {"field deleted", [](TestView&, HELEMENT p) { HTMLayoutDeleteElement(p); }},
+        {"page replaced", [](TestView& view, HELEMENT) { ASSERT_TRUE(view.load("<p>gone</p>")); }},
+    };
+    for (const auto& ending : endings) {
+        TestView view(300, 100);
+        ASSERT_TRUE(view.load("<input id=t type=text><input id=p type=password>"));
+        g_wiped.clear();
+        g_wipedAllZero = true;
+        hl::passwordBufferWiped = noteWiped;
+        HELEMENT t = view.find("#t"), p = view.find("#p");
+        HTMLayoutSetElementState(t, HL_STATE_FOCUS, 0, TRUE);
+        view.type(L"a plain text long enough to grow its buffer");
+        EXPECT_TRUE(g_wiped.empty()) << "a plain field's text";
+        HTMLayoutSetElementState(p, HL_STATE_FOCUS, 0, TRUE);
+        auto* field = dynamic_cast<hl::EditControl*>(hl::toElement(p)->control.get());
+        ASSERT_NE(field, nullptr);
+        std::vector<const wchar_t*> held;
+        for (wchar_t c : password) {
+            view.type(std::wstring(1, c));
+            if (held.empty() || held.back() != field->text().data())
+                held.push_back(field->text().data());
+        }
+        ASSERT_EQ(field->text(), password);
+        for (int read = 0; read < 2; ++read)
+            held.push_back(reinterpret_cast<const wchar_t*>(valueOf(p).d));
+        HL_TEXT_PARAMS get{HL_TEXT_EDIT_GET_TEXT, nullptr, 0};
+        HTMLayoutCallBehaviorMethod(p, reinterpret_cast<HL_METHOD_PARAMS*>(&get));
+        held.push_back(get.text);
+        ending.end(view, p);
+        hl::passwordBufferWiped = nullptr;
+        for (const wchar_t* buffer : held)
+            EXPECT_GE(std::count(g_wiped.begin(), g_wiped.end(), buffer), std::count(held.begin(), held.end(), buffer))
+                << ending.name << ": a buffer that held the password was let go unwiped";
+        EXPECT_TRUE(g_wipedAllZero) << ending.name;
+    }
+    // A plain field and a text area wipe nothing.
+    TestView view(300, 100);
+    ASSERT_TRUE(view.load("<input id=t type=text value='some text'><textarea id=a>more text</textarea>"));
+    g_wiped.clear();
+    hl::passwordBufferWiped = noteWiped;
+    HL_VALUE v{HL_T_STRING, 5, reinterpret_cast<UINT_PTR>(L"other"), 0};
+    HTMLayoutControlSetValue(view.find("#t"), &v);
+    HTMLayoutControlSetValue(view.find("#a"), &v);
+    ASSERT_TRUE(view.load("<p>gone</p>"));
+    hl::passwordBufferWiped = nullptr;
+    EXPECT_TRUE(g_wiped.empty());
 }
 
 TEST(AccessKeys, ReturnAndEscapeClickTheirButtons)
