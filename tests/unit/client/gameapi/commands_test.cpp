@@ -9,6 +9,7 @@
 #include "client/gameapi/status.h"
 #include "client/gameapi/windowmessages.h"
 #include "platform/win/handles.h"
+#include "tests/unit/client/gameapi/boundwriter.h"
 #include "tests/unit/client/gameapi/fakeclient.h"
 #include "tests/unit/client/gameapi/gamepeer.h"
 
@@ -462,59 +463,6 @@ TEST(IncomePipe, ARequestPastTheLimitIsCutOffAndTheNextIsRead)
     server.join();
 }
 
-namespace {
-
-// A game of its own process for the bound test: "first count" in this variable names its request ids.
-constexpr wchar_t kWriterVariable[] = L"KT_TEST_BOUND_WRITER";
-
-ktWString writerWroteEvent(std::uint32_t first)
-{
-    return nameForProcess(L"kt_test_bound_writer_", first);
-}
-
-void writeRequest(const ktByteBuffer& request)
-{
-    for (int tries = 0; tries < 100; ++tries) {
-        const UniqueFile pipe(CreateFileW(kIncomePipeName, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-        if (pipe) {
-            DWORD written = 0;
-            WriteFile(pipe.get(), request.data(), static_cast<DWORD>(request.size()), &written, nullptr);
-            return;
-        }
-        WaitNamedPipeW(kIncomePipeName, 100);
-    }
-}
-
-} // namespace
-
-// Run only by the next test, in a process of its own: writes its requests, says so once the busy answers have come,
-// and ends with busy answers + 100 x answers that came done.
-TEST(IncomePipe, DISABLED_AGameOfTheBoundTest)
-{
-    wchar_t setting[64] = {};
-    if (!GetEnvironmentVariableW(kWriterVariable, setting, 64))
-        GTEST_SKIP();
-    const std::uint32_t first = std::wcstoul(setting, nullptr, 10);
-    const std::uint32_t count = std::wcstoul(std::wcschr(setting, L' ') + 1, nullptr, 10);
-    const std::uint32_t busyExpected = count > kHeldRequestsPerGame ? count - kHeldRequestsPerGame : count;
-    ktGamePeer own(ktGamePeer::Names::Own);
-    for (std::uint32_t i = 0; i < count; ++i)
-        writeRequest(gameRequest(5, first + i));
-    std::uint32_t busy = 0, done = 0;
-    bool said = false;
-    ktByteBuffer reply;
-    while (busy + done < count && own.next(reply, 20000)) {
-        std::uint32_t status = 0;
-        std::memcpy(&status, reply.data() + 8, 4);
-        (status == STATUS_BUSY ? busy : done) += 1;
-        if (!said && busy == busyExpected) {
-            SetEvent(UniqueHandle(OpenEventW(EVENT_MODIFY_STATE, FALSE, writerWroteEvent(first).c_str())).get());
-            said = true;
-        }
-    }
-    std::exit(static_cast<int>(busy + 100 * done));
-}
-
 TEST(IncomePipe, RequestsPastTheGamesOrTheWholeBoundAreAnsweredBusyAtOnce)
 {
     fakeClient().reset();
@@ -530,28 +478,23 @@ TEST(IncomePipe, RequestsPastTheGamesOrTheWholeBoundAreAnsweredBusyAtOnce)
     const struct {
         std::uint32_t first, count, busy, done;
     } games[] = {{1000, 40, 8, 32}, {2000, 40, 8, 32}, {3000, 40, 8, 32}, {4000, 40, 8, 32}, {5000, 8, 8, 0}};
+    // The writer is built beside this program.
     wchar_t program[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, program, MAX_PATH);
+    *(std::wcsrchr(program, L'\\') + 1) = L'\0';
+    std::wcscat(program, kBoundWriterProgram);
     std::vector<PROCESS_INFORMATION> started;
     for (const auto& game : games) {
-        const UniqueHandle wrote(CreateEventW(nullptr, TRUE, FALSE, writerWroteEvent(game.first).c_str()));
-        wchar_t setting[64] = {};
-        std::swprintf(setting, 64, L"%u %u", game.first, game.count);
-        SetEnvironmentVariableW(kWriterVariable, setting);
-        wchar_t line[MAX_PATH + 128] = {};
-        std::swprintf(line, std::size(line),
-                      L"\"%ls\" --gtest_filter=IncomePipe.DISABLED_AGameOfTheBoundTest --gtest_also_run_disabled_tests",
-                      program);
+        const UniqueHandle wrote(CreateEventW(nullptr, TRUE, FALSE, boundWriterWroteEvent(game.first).c_str()));
+        wchar_t line[MAX_PATH + 64] = {};
+        std::swprintf(line, std::size(line), L"\"%ls\" %u %u", program, game.first, game.count);
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
-        // The game's own test run says nothing into this one's output.
-        startup.dwFlags = STARTF_USESTDHANDLES;
         PROCESS_INFORMATION process{};
         ASSERT_TRUE(CreateProcessW(program, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
         started.push_back(process);
         EXPECT_EQ(WaitForSingleObject(wrote.get(), 20000), WAIT_OBJECT_0) << game.first << " got no busy answers";
     }
-    SetEnvironmentVariableW(kWriterVariable, nullptr);
     EXPECT_EQ(fakeClient().nicksAsked, 0u);
 
     // The UI thread then answers every request held, and nothing more.

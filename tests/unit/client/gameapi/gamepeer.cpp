@@ -21,7 +21,6 @@ ktGamePeer::ktGamePeer(Names names)
 ktGamePeer::~ktGamePeer()
 {
     m_stop = true;
-    // A last connection of our own wakes the listener.
     // A last connection of our own wakes the listener; a deaf one lets go of the connection it took.
     const HANDLE wake = CreateFileW(m_pipeName.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (wake != INVALID_HANDLE_VALUE)
