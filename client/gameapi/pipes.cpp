@@ -5,6 +5,7 @@
 #include "client/gameapi/status.h"
 #include "client/gameapi/windowmessages.h"
 #include "platform/win/handles.h"
+#include "platform/win/pipe_instance.h"
 
 #include <tlhelp32.h>
 
@@ -157,12 +158,6 @@ Senders& senders()
 {
     static Senders* const all = new Senders();
     return *all;
-}
-
-DWORD remainingUntil(ULONGLONG deadline)
-{
-    const ULONGLONG now = GetTickCount64();
-    return now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
 }
 
 // Opens the game's outcome pipe and checks that the game itself serves it; null when it does not within the time.
@@ -328,160 +323,16 @@ void handOver(std::unique_ptr<ktByteBuffer> message, std::uint32_t processId)
     }
 }
 
-// One instance of the income pipe: it waits for a writer, then reads that writer's request within one deadline.
-// Every instance goes on by itself, so a slow writer holds only its own.
-class IncomeInstance {
-public:
-    bool open(bool first)
-    {
-        // All instances are made at once and no more are allowed, so that no other program adds one later.
-        m_pipe.reset(CreateNamedPipeW(
-            kIncomePipeName, PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
-            PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, kIncomeInstances, 0, kPipeBuffer, kPipeTimeoutMs,
-            nullptr));
-        m_event.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        if (!m_pipe || !m_event)
-            return false;
-        awaitWriter();
-        return true;
-    }
+// One instance of the income pipe; every whole request goes to handOver with the process that wrote it.
+using IncomeInstance = ktPipeInstance<ktByteBuffer, kPipeBuffer>;
 
-    HANDLE event() const { return m_event.get(); }
-    bool reading() const { return m_step == Step::Reading; }
-    bool idle() const { return m_step == Step::Idle; }
-    ULONGLONG deadline() const { return m_deadline; }
+constexpr IncomeInstance::Shape kIncomeShape{kIncomePipeName, kIncomeInstances, 0,
+                                             kPipeTimeoutMs,  kMaxRequestBytes, kRequestLimitMs};
 
-    // The instance's event is set: its connect or its read has come to an end.
-    void advance()
-    {
-        DWORD got = 0;
-        const bool ok = GetOverlappedResult(m_pipe.get(), &m_overlapped, &got, FALSE);
-        const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
-        if (m_step == Step::Connecting) {
-            if (m_connectedAtOnce || ok || error == ERROR_PIPE_CONNECTED || error == ERROR_NO_DATA)
-                startReading();
-            else
-                endConnection(false);
-        } else if (m_step == Step::Reading && takePiece(got, error)) {
-            readOn();
-        }
-    }
-
-    // The writer took longer than its limit, or the task stops.
-    void giveUp()
-    {
-        CancelIo(m_pipe.get());
-        DWORD unused = 0;
-        GetOverlappedResult(m_pipe.get(), &m_overlapped, &unused, TRUE);
-        endConnection(false);
-    }
-
-    void awaitWriter()
-    {
-        DisconnectNamedPipe(m_pipe.get());
-        rearm();
-        m_step = Step::Connecting;
-        const bool connected = ConnectNamedPipe(m_pipe.get(), &m_overlapped) != FALSE;
-        const DWORD error = connected ? ERROR_SUCCESS : GetLastError();
-        m_connectedAtOnce = connected || error == ERROR_PIPE_CONNECTED || error == ERROR_NO_DATA;
-        if (!m_connectedAtOnce && error != ERROR_IO_PENDING) {
-            // Tried again when the task next looks at its idle instances.
-            m_step = Step::Idle;
-            return;
-        }
-        if (m_connectedAtOnce)
-            SetEvent(m_event.get());
-    }
-
-    void stop()
-    {
-        if (m_step != Step::Idle) {
-            CancelIo(m_pipe.get());
-            DWORD unused = 0;
-            GetOverlappedResult(m_pipe.get(), &m_overlapped, &unused, TRUE);
-        }
-        m_step = Step::Idle;
-    }
-
-private:
-    enum class Step { Idle, Connecting, Reading };
-
-    void rearm()
-    {
-        m_overlapped = {};
-        m_overlapped.hEvent = m_event.get();
-        ResetEvent(m_event.get());
-    }
-
-    void startReading()
-    {
-        m_writer = 0;
-        GetNamedPipeClientProcessId(m_pipe.get(), &m_writer);
-        m_message = std::make_unique<ktByteBuffer>();
-        // One deadline for the whole request, however its bytes come.
-        m_deadline = GetTickCount64() + kRequestLimitMs;
-        m_step = Step::Reading;
-        readOn();
-    }
-
-    // Reads until a read waits or the request has ended.
-    void readOn()
-    {
-        for (;;) {
-            rearm();
-            DWORD error = ERROR_SUCCESS;
-            if (!ReadFile(m_pipe.get(), m_block, sizeof m_block, nullptr, &m_overlapped))
-                error = GetLastError();
-            if (error == ERROR_IO_PENDING)
-                return;
-            // The count of an overlapped read is only ever the one that its result gives.
-            DWORD got = 0;
-            if (error == ERROR_SUCCESS || error == ERROR_MORE_DATA)
-                GetOverlappedResult(m_pipe.get(), &m_overlapped, &got, FALSE);
-            if (!takePiece(got, error))
-                return;
-        }
-    }
-
-    // False once the request has ended, handed over or dropped.
-    bool takePiece(DWORD got, DWORD error)
-    {
-        if (m_message->size() + got > kMaxRequestBytes) {
-            endConnection(false);
-            return false;
-        }
-        m_message->insert(m_message->end(), m_block, m_block + got);
-        if (error == ERROR_MORE_DATA)
-            return true;
-        if (error == ERROR_SUCCESS) {
-            // The writer's message is whole. The close of its end is not awaited: a read after it may never end.
-            DWORD more = 0;
-            if (PeekNamedPipe(m_pipe.get(), nullptr, 0, nullptr, &more, nullptr) && more > 0)
-                return true;
-        }
-        endConnection(error == ERROR_SUCCESS || error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE);
-        return false;
-    }
-
-    void endConnection(bool whole)
-    {
-        std::unique_ptr<ktByteBuffer> message = std::move(m_message);
-        const std::uint32_t writer = m_writer;
-        awaitWriter();
-        if (whole && message)
-            handOver(std::move(message), writer);
-    }
-
-    UniqueFile m_pipe;
-    UniqueHandle m_event; // manual reset, for the instance's overlapped operations
-    OVERLAPPED m_overlapped{};
-    Step m_step = Step::Idle;
-    bool m_connectedAtOnce = false;
-    std::unique_ptr<ktByteBuffer> m_message;
-    ULONG m_writer = 0;
-    ULONGLONG m_deadline = 0;
-    std::uint8_t m_block[kPipeBuffer];
-};
+void handOverRequest(ktByteBuffer&& message, ULONG writer)
+{
+    handOver(std::make_unique<ktByteBuffer>(std::move(message)), writer);
+}
 
 HANDLE incomePipeServing()
 {
@@ -498,7 +349,7 @@ std::uint32_t incomePipeThread(void* stopEvent)
     const UniqueHandle income(CreateEventW(nullptr, FALSE, FALSE, kIncomeEventName));
     const auto instances = std::make_unique<IncomeInstance[]>(kIncomeInstances);
     for (std::uint32_t i = 0; i < kIncomeInstances; ++i) {
-        if (!income || !instances[i].open(i == 0)) {
+        if (!income || !instances[i].open(kIncomeShape, i == 0, handOverRequest)) {
             if (i == 0)
                 OutputDebugStringW(L"Kestra: the games' income pipe could not be made; another program may serve it\n");
             return 1;

@@ -3,6 +3,7 @@
 #include "ktgameclient/src/state.h"
 #include "ktgameclient/src/sync.h"
 #include "platform/win/handles.h"
+#include "platform/win/pipe_instance.h"
 
 #include <cstring>
 
@@ -13,12 +14,6 @@ namespace {
 // Each wait for a free instance of the client's pipe; a writer that finds it busy tries again, signalling anew each
 // time, until kSendTimeoutMs has passed.
 constexpr DWORD kPipeWaitMs = 500;
-
-DWORD remainingUntil(ULONGLONG deadline)
-{
-    const ULONGLONG now = GetTickCount64();
-    return now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
-}
 
 // The process of the client's ready window: the only one whose income pipe gets a request.
 DWORD clientProcess()
