@@ -184,11 +184,6 @@ UniqueFile openOutcomePipe(const ktWString& pipeName, HANDLE event, std::uint32_
     }
 }
 
-void CALLBACK breakOffStuckIo(void* thread, BOOLEAN)
-{
-    CancelSynchronousIo(static_cast<HANDLE>(thread));
-}
-
 // One message to one game: its own names when it made them, else the shared ones. `self` is the sending thread.
 void deliver(std::uint32_t processId, const Outgoing& message, HANDLE self)
 {
@@ -206,16 +201,10 @@ void deliver(std::uint32_t processId, const Outgoing& message, HANDLE self)
     const UniqueFile pipe = openOutcomePipe(pipeName, event.get(), processId, message.deadline);
     if (!pipe)
         return;
-    // The write and the flush wait for the game to read; at the message's deadline they are broken off.
-    HANDLE watchdog = nullptr;
-    if (!CreateTimerQueueTimer(&watchdog, nullptr, breakOffStuckIo, self, remainingUntil(message.deadline) + 1, 0,
-                               WT_EXECUTEONLYONCE))
-        return;
-    DWORD written = 0;
-    // The flush returns once the game has read the whole message, so the next one cannot overtake it.
-    if (WriteFile(pipe.get(), message.bytes.data(), static_cast<DWORD>(message.bytes.size()), &written, nullptr))
-        FlushFileBuffers(pipe.get());
-    DeleteTimerQueueTimer(nullptr, watchdog, INVALID_HANDLE_VALUE);
+    // The write and the flush wait for the game to read, so the next message cannot overtake this one; at the
+    // message's deadline they are broken off, and a message not taken by then is dropped.
+    writeMessageWithin(pipe.get(), message.bytes.data(), static_cast<DWORD>(message.bytes.size()), message.deadline,
+                       self);
 }
 
 void senderLoop(std::uint32_t processId)

@@ -24,11 +24,6 @@ DWORD clientProcess()
     return process;
 }
 
-void CALLBACK breakOffStuckIo(void* thread, BOOLEAN)
-{
-    CancelSynchronousIo(static_cast<HANDLE>(thread));
-}
-
 // One write of the whole request and a flush, which returns once the client has read it; both are broken off at
 // the deadline.
 bool writeWithin(HANDLE pipe, const std::vector<uint8_t>& bytes, ULONGLONG deadline)
@@ -38,18 +33,7 @@ bool writeWithin(HANDLE pipe, const std::vector<uint8_t>& bytes, ULONGLONG deadl
                          DUPLICATE_SAME_ACCESS))
         return false;
     const UniqueHandle self(thread);
-    HANDLE watchdog = nullptr;
-    if (!CreateTimerQueueTimer(&watchdog, nullptr, breakOffStuckIo, self.get(), remainingUntil(deadline) + 1, 0,
-                               WT_EXECUTEONLYONCE))
-        return false;
-    DWORD written = 0;
-    bool ok =
-        WriteFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
-    // A client that read the request and let go of the connection first fails the flush: that is no failure.
-    if (ok && !FlushFileBuffers(pipe))
-        ok = GetLastError() != ERROR_OPERATION_ABORTED;
-    DeleteTimerQueueTimer(nullptr, watchdog, INVALID_HANDLE_VALUE);
-    return ok;
+    return writeMessageWithin(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), deadline, self.get());
 }
 
 DWORD WINAPI requestThread(void* argument)

@@ -196,3 +196,24 @@ private:
     ULONGLONG m_deadline = 0;
     unsigned char m_piece[PieceSize];
 };
+
+// The writing end: one write of the whole message and a flush, which returns once the reader has taken it; both are
+// broken off at the deadline, by a timer that cancels the synchronous I/O of `thread` (a real handle of the calling
+// thread). True when all of it was written and taken; a reader that took it and let go of the connection before the
+// flush ended counts as having taken it.
+inline bool writeMessageWithin(HANDLE pipe, const void* bytes, DWORD size, ULONGLONG deadline, HANDLE thread)
+{
+    struct Watchdog {
+        static void CALLBACK breakOff(void* thread, BOOLEAN) { CancelSynchronousIo(static_cast<HANDLE>(thread)); }
+    };
+    HANDLE watchdog = nullptr;
+    if (!CreateTimerQueueTimer(&watchdog, nullptr, Watchdog::breakOff, thread, remainingUntil(deadline) + 1, 0,
+                               WT_EXECUTEONLYONCE))
+        return false;
+    DWORD written = 0;
+    bool ok = WriteFile(pipe, bytes, size, &written, nullptr) && written == size;
+    if (ok && !FlushFileBuffers(pipe))
+        ok = GetLastError() != ERROR_OPERATION_ABORTED;
+    DeleteTimerQueueTimer(nullptr, watchdog, INVALID_HANDLE_VALUE);
+    return ok;
+}
