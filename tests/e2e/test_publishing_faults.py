@@ -130,7 +130,7 @@ def test_odd_manifests_and_content_are_refused_by_name_and_publishing_goes_on(wo
     # The faults come first, while the service still hands out its signed program. A signed library is a signed
     # program that Windows will not start. A request that gets no answer is sent again, so that fault stays for the
     # whole run.
-    not_fetched = "the downloader could not be fetched: the service did not answer or refused to send it."
+    not_fetched = "the downloader could not be fetched, because the service did not answer or refused to send it."
     downloaders = {
         "an error status": (lambda: service.fault("/get_downloader.php", "404", once=True), not_fetched),
         "a cut reply": (lambda: service.fault("/get_downloader.php", "cut", once=True), not_fetched),
